@@ -1,0 +1,189 @@
+#include "cli/argument_parser.h"
+
+#include "cli/c_number.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+
+namespace corvane::cli {
+
+namespace {
+
+enum class OptionId { kind, out, preset, set, histogram, quiet, help, version };
+
+struct OptionSpec {
+    OptionId id;
+    char shortName;  // 0: none
+    const char* longName;
+    bool takesValue;
+};
+
+constexpr std::array<OptionSpec, 8> kOptions{{
+    {OptionId::kind, 'k', "kind", true},
+    {OptionId::out, 'o', "out", true},
+    {OptionId::preset, 0, "preset", true},
+    {OptionId::set, 0, "set", true},
+    {OptionId::histogram, 0, "histogram", false},
+    {OptionId::quiet, 'q', "quiet", false},
+    {OptionId::help, 'h', "help", false},
+    {OptionId::version, 0, "version", false},
+}};
+
+[[noreturn]] void fail(const QString& message) { throw UsageError(message.toStdString()); }
+
+QString quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
+
+template <class Range, class Spell>
+QString listOf(const Range& range, Spell spell) {
+    QStringList names;
+    for (const auto& item : range) names << spell(item);
+    return names.join(QStringLiteral(", "));
+}
+
+QString text(std::string_view view) { return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())); }
+
+MapKind parseKind(const QString& value) {
+    if (const auto kind = mapKindFromName(value.toStdString())) return *kind;
+    fail(QStringLiteral("unknown kind %1 (kinds: %2)")
+             .arg(quoted(value), listOf(kAllMapKinds, [](MapKind kind) { return text(name(kind)); })));
+}
+
+const StylePreset* parsePreset(const QString& value) {
+    const int index = presetIndexForName(value.toStdString());
+    if (index > 0) return &stylePresets()[static_cast<std::size_t>(index - 1)];
+    fail(QStringLiteral("unknown preset %1 (presets: %2)")
+             .arg(quoted(value), listOf(stylePresets(), [](const StylePreset& p) { return quoted(text(p.name)); })));
+}
+
+SettingAssignment parseAssignment(const QString& value) {
+    const qsizetype equals = value.indexOf(QLatin1Char('='));
+    if (equals < 0) fail(QStringLiteral("--set expects FIELD=VALUE, got %1").arg(quoted(value)));
+    const QString fieldName = value.left(equals);
+    const QString valueText = value.mid(equals + 1);
+
+    SettingAssignment assignment;
+    assignment.field = findSettingField(fieldName.toStdString());
+    if (!assignment.field) {
+        fail(QStringLiteral("unknown field %1 (fields: %2)")
+                 .arg(quoted(fieldName), listOf(settingFields(), [](const SettingField& f) { return text(f.name); })));
+    }
+    if (assignment.field->isNumber()) {
+        const auto number = parseCNumber(valueText.toStdString());
+        if (!number) fail(QStringLiteral("--set %1: %2 is not a finite number").arg(fieldName, quoted(valueText)));
+        assignment.number = *number;
+    } else if (valueText == QLatin1String("true") || valueText == QLatin1String("false")) {
+        assignment.truth = valueText == QLatin1String("true");
+    } else {
+        fail(QStringLiteral("--set %1: %2 is not true or false").arg(fieldName, quoted(valueText)));
+    }
+    return assignment;
+}
+
+// The option an argument names, with its attached value if any ("--out=x", "-ox").
+struct OptionUse {
+    const OptionSpec* spec = nullptr;
+    std::optional<QString> attached;
+};
+
+OptionUse identify(const QString& argument) {
+    OptionUse use;
+    if (argument.startsWith(QLatin1String("--"))) {
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        const QString longName = argument.mid(2, equals < 0 ? -1 : equals - 2);
+        if (equals >= 0) use.attached = argument.mid(equals + 1);
+        for (const OptionSpec& spec : kOptions) {
+            if (longName == QLatin1String(spec.longName)) use.spec = &spec;
+        }
+    } else {
+        const QChar shortName = argument.at(1);
+        if (argument.size() > 2) use.attached = argument.mid(2);
+        for (const OptionSpec& spec : kOptions) {
+            if (spec.shortName != 0 && shortName == QLatin1Char(spec.shortName)) use.spec = &spec;
+        }
+        // "-qx" is no cluster of flags here: only an option with a value takes more characters.
+        if (use.spec && !use.spec->takesValue && use.attached) use.spec = nullptr;
+    }
+    if (!use.spec) fail(QStringLiteral("unknown option %1 (see --help)").arg(argument));
+    if (!use.spec->takesValue && use.attached) fail(QStringLiteral("option --%1 takes no value").arg(use.spec->longName));
+    return use;
+}
+
+}  // namespace
+
+ParsedArguments parseArguments(const QStringList& arguments) {
+    ParsedArguments parsed;
+    BakeOptions& options = parsed.options;
+    bool help = false;
+    bool version = false;
+    bool optionsEnded = false;
+    std::vector<MapKind> kinds;
+
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || !argument.startsWith(QLatin1Char('-'))) {
+            options.inputs << argument;
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        const OptionUse use = identify(argument);
+        QString value;
+        if (use.spec->takesValue) {
+            if (use.attached) {
+                value = *use.attached;
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                fail(QStringLiteral("option --%1 needs a value").arg(use.spec->longName));
+            }
+        }
+        switch (use.spec->id) {
+            case OptionId::kind:
+                kinds.push_back(parseKind(value));
+                break;
+            case OptionId::out:
+                if (value.isEmpty()) fail(QStringLiteral("option --out needs a folder name"));
+                options.outDir = value;
+                break;
+            case OptionId::preset:
+                options.preset = parsePreset(value);
+                break;
+            case OptionId::set:
+                options.assignments.push_back(parseAssignment(value));
+                break;
+            case OptionId::histogram:
+                options.histogramOnly = true;
+                break;
+            case OptionId::quiet:
+                options.quiet = true;
+                break;
+            case OptionId::help:
+                help = true;
+                break;
+            case OptionId::version:
+                version = true;
+                break;
+        }
+    }
+
+    if (help) {
+        parsed.action = Action::help;
+    } else if (version) {
+        parsed.action = Action::version;
+    } else if (options.inputs.isEmpty()) {
+        fail(QStringLiteral("no input file (see --help)"));
+    }
+
+    // Maps are baked and listed in the fixed kind order, whatever order -k gave.
+    if (kinds.empty()) kinds.assign(kAllMapKinds.begin(), kAllMapKinds.end());
+    std::sort(kinds.begin(), kinds.end(), [](MapKind a, MapKind b) { return index(a) < index(b); });
+    kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+    options.kinds = std::move(kinds);
+    return parsed;
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "pipeline/map_kind.h"
+#include "pipeline/map_settings.h"
+#include "pipeline/style_presets.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace corvane::cli {
+
+/// One --set FIELD=VALUE, already parsed for the field's type.
+struct SettingAssignment {
+    const SettingField* field = nullptr;
+    double number = 0;   ///< the value of a number field
+    bool truth = false;  ///< the value of a truth-value field
+};
+
+/// Everything a bake run needs, as the command line gave it.
+struct BakeOptions {
+    std::vector<MapKind> kinds;                  ///< in MapKind order, each once
+    QString outDir = QStringLiteral(".");
+    const StylePreset* preset = nullptr;         ///< none: the defaults stand
+    std::vector<SettingAssignment> assignments;  ///< in command-line order
+    bool histogramOnly = false;
+    bool quiet = false;
+    QStringList inputs;
+};
+
+void applyAssignment(const SettingAssignment& assignment, MapSettings& settings);
+
+/// The kind's defaults, then the preset's five fields, then every assignment in order.
+MapSettings settingsFor(MapKind kind, const BakeOptions& options);
+
+}  // namespace corvane::cli

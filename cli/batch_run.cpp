@@ -1,0 +1,133 @@
+#include "cli/batch_run.h"
+
+#include "cli/output_layout.h"
+#include "cli/stderr_silencer.h"
+#include "codec/atomic_file.h"
+#include "codec/codec_error.h"
+#include "codec/image_decoder.h"
+#include "codec/png_encoder.h"
+#include "pipeline/map_pipeline.h"
+
+#include <QFile>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <system_error>
+#include <vector>
+
+namespace corvane::cli {
+
+namespace {
+
+constexpr const char* kProgram = "corvane-bake: ";
+
+// A failure already worded for the user; it ends one input only.
+class InputFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string text(const QString& value) { return value.toStdString(); }
+
+struct BakedMap {
+    MapKind kind;
+    Bytes bytes;
+};
+
+std::vector<BakedMap> bakeAll(const QString& input, const DecodedImage& source, const BakeOptions& options,
+                              std::ostream& err) {
+    std::vector<BakedMap> maps;
+    for (MapKind kind : options.kinds) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            const BakeResult result = bakeMap(kind, source.rgba.view(), source.width, source.height, settingsFor(kind, options));
+            maps.push_back({kind, mapBytes(kind, result)});
+        } catch (const std::bad_alloc&) {
+            throw InputFailure(text(input) + ": " + std::string(label(kind)) + ": out of memory");
+        } catch (const std::exception& e) {
+            throw InputFailure(text(input) + ": " + std::string(label(kind)) + ": " + e.what());
+        }
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (!options.quiet) err << text(input) << ": " << label(kind) << ' ' << elapsed.count() << " ms\n";
+    }
+    return maps;
+}
+
+void writeAll(const InputTarget& target, const DecodedImage& source, const std::vector<BakedMap>& maps) {
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(target.folder).toStdString(), error);
+    if (error) {
+        throw InputFailure(text(target.input) + ": cannot create folder " + text(target.folder) + ": " + error.message());
+    }
+    for (const BakedMap& map : maps) {
+        const std::string_view stem = fileStem(map.kind);
+        const QString path = mapFilePath(target.folder, QString::fromUtf8(stem.data(), static_cast<qsizetype>(stem.size())));
+        try {
+            writeFileAtomically(path, encodePng(map.bytes.view(), source.width, source.height));
+        } catch (const CodecError& e) {
+            throw InputFailure(text(target.input) + ": cannot write " + e.what());
+        }
+    }
+}
+
+DecodedImage decodeQuietly(const QString& input, const MemoryBudget& budget) {
+    const StderrSilencer silence;
+    return decodeImageFile(input, budget);
+}
+
+void bakeInput(const InputTarget& target, const BakeOptions& options, std::ostream& err) {
+    // The finished maps stay in memory until all are baked: 4 bytes per pixel each.
+    const DecodedImage source =
+        decodeQuietly(target.input, MemoryBudget::ofSystem(4 * static_cast<std::uint64_t>(options.kinds.size())));
+    // Everything is baked before anything is written, so a failing bake leaves no files.
+    const std::vector<BakedMap> maps = bakeAll(target.input, source, options, err);
+    writeAll(target, source, maps);
+}
+
+void printHistogram(const QString& input, bool withName, std::ostream& out) {
+    const DecodedImage source = decodeQuietly(input, MemoryBudget::ofSystem());
+    if (withName) out << text(input) << ": ";
+    const std::array<int, 64> bins = histogram(source.rgba.view());
+    for (std::size_t i = 0; i < bins.size(); ++i) out << (i ? " " : "") << bins[i];
+    out << '\n';
+}
+
+// Runs one input, turning its failure into one line on `err`.
+bool runInput(const std::function<void()>& work, const QString& input, std::ostream& err) {
+    try {
+        work();
+        return true;
+    } catch (const CodecError& e) {
+        err << kProgram << e.what() << '\n';
+    } catch (const InputFailure& e) {
+        err << kProgram << e.what() << '\n';
+    } catch (const std::bad_alloc&) {
+        err << kProgram << text(input) << ": out of memory\n";
+    } catch (const std::exception& e) {
+        err << kProgram << text(input) << ": " << e.what() << '\n';
+    }
+    return false;
+}
+
+}  // namespace
+
+int runBatch(const BakeOptions& options, std::ostream& out, std::ostream& err) {
+    bool allSucceeded = true;
+    if (options.histogramOnly) {
+        const bool withNames = options.inputs.size() > 1;
+        for (const QString& input : options.inputs) {
+            allSucceeded &= runInput([&] { printHistogram(input, withNames, out); }, input, err);
+        }
+    } else {
+        for (const InputTarget& target : planTargets(options.inputs, options.outDir)) {
+            allSucceeded &= runInput([&] { bakeInput(target, options, err); }, target.input, err);
+        }
+    }
+    out.flush();
+    return allSucceeded ? 0 : 1;
+}
+
+}  // namespace corvane::cli

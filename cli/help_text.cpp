@@ -1,0 +1,138 @@
+#include "cli/help_text.h"
+
+#include "pipeline/map_kind.h"
+#include "pipeline/map_settings.h"
+#include "pipeline/style_presets.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace corvane::cli {
+
+namespace {
+
+using Row = QStringList;
+
+QString text(std::string_view view) { return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())); }
+
+// Columns left-aligned, two spaces apart, each line indented.
+QString formatTable(const std::vector<Row>& rows) {
+    std::vector<qsizetype> widths;
+    for (const Row& row : rows) {
+        widths.resize(std::max<std::size_t>(widths.size(), static_cast<std::size_t>(row.size())));
+        for (qsizetype c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+    }
+    QString out;
+    for (const Row& row : rows) {
+        QString line = QStringLiteral("  ");
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            line += c + 1 < row.size() ? row[c].leftJustified(widths[c] + 2) : row[c];
+        }
+        out += line + QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString valueText(const SettingField& field, const MapSettings& settings) {
+    return std::visit(
+        [&](auto member) {
+            if constexpr (std::is_same_v<decltype(member), bool MapSettings::*>) {
+                return settings.*member ? QStringLiteral("true") : QStringLiteral("false");
+            } else {
+                return QString::number(settings.*member);
+            }
+        },
+        field.member);
+}
+
+QString kindTable() {
+    std::vector<Row> rows;
+    for (MapKind kind : kAllMapKinds) {
+        rows.push_back({text(name(kind)), text(label(kind)), text(fileStem(kind)) + QStringLiteral("-map.png")});
+    }
+    return formatTable(rows);
+}
+
+QString fieldTable() {
+    Row header{QStringLiteral("field")};
+    for (MapKind kind : kAllMapKinds) header << text(name(kind));
+    header << QStringLiteral("panel range");
+    std::vector<Row> rows{header};
+    for (const SettingField& field : settingFields()) {
+        Row row{text(field.name)};
+        for (MapKind kind : kAllMapKinds) row << valueText(field, MapSettings::defaults(kind));
+        row << (field.isNumber() ? QString::number(field.panelMin) + QStringLiteral(" to ") + QString::number(field.panelMax)
+                                 : QStringLiteral("true or false"));
+        rows.push_back(row);
+    }
+    return formatTable(rows);
+}
+
+// The fields a preset sets, found by applying it to a record of NaNs, so this
+// text follows applyPreset instead of repeating its list.
+std::vector<const SettingField*> presetFields() {
+    MapSettings probe;
+    for (const SettingField& field : settingFields()) {
+        if (field.isNumber()) probe.*std::get<double MapSettings::*>(field.member) = std::numeric_limits<double>::quiet_NaN();
+    }
+    applyPreset(stylePresets().front(), probe);
+    std::vector<const SettingField*> fields;
+    for (const SettingField& field : settingFields()) {
+        if (field.isNumber() && !std::isnan(probe.*std::get<double MapSettings::*>(field.member))) fields.push_back(&field);
+    }
+    return fields;
+}
+
+QString presetTable() {
+    const std::vector<const SettingField*> fields = presetFields();
+    Row header{QStringLiteral("preset")};
+    for (const SettingField* field : fields) header << text(field->name);
+    std::vector<Row> rows{header};
+    for (const StylePreset& preset : stylePresets()) {
+        MapSettings settings;
+        applyPreset(preset, settings);
+        Row row{QLatin1Char('"') + text(preset.name) + QLatin1Char('"')};
+        for (const SettingField* field : fields) row << valueText(*field, settings);
+        rows.push_back(row);
+    }
+    return formatTable(rows);
+}
+
+}  // namespace
+
+QString helpText() {
+    return QStringLiteral(
+               "Usage: corvane-bake [options] INPUT...\n"
+               "Bakes material maps from texture images: one 8-bit RGBA PNG per kind.\n"
+               "With several inputs, each input's maps go to a subfolder of the output\n"
+               "folder named after the input's file name without its last extension.\n"
+               "\n"
+               "Options:\n"
+               "  -k, --kind KIND        bake this kind (repeatable; default: all six)\n"
+               "  -o, --out DIR          output folder, created if missing (default: the current folder)\n"
+               "      --preset NAME      apply a style preset's fields first\n"
+               "      --set FIELD=VALUE  set a field for every kind baked, after the preset (repeatable);\n"
+               "                         numbers in C syntax, booleans true/false\n"
+               "      --histogram        print each input's 64 histogram values on one line instead of baking\n"
+               "                         (with several inputs, each line starts with the input and a colon)\n"
+               "  -q, --quiet            no progress lines\n"
+               "  -h, --help             this text\n"
+               "      --version          the version\n"
+               "\n"
+               "Kinds (each writes the file shown):\n") +
+           kindTable() + QStringLiteral("\nFields and their defaults per kind:\n") + fieldTable() +
+           QStringLiteral("\nPresets (the fields they set):\n") + presetTable() +
+           QStringLiteral(
+               "\nExit status: 0 when every input was baked, 1 when a file could not be read,\n"
+               "decoded, baked or written (the other inputs are still processed), 2 for a usage error.\n");
+}
+
+QString versionText() { return QStringLiteral("corvane-bake " CORVANE_VERSION); }
+
+}  // namespace corvane::cli

@@ -1,0 +1,43 @@
+// corvane-bake: bakes material maps from texture images without a window.
+#include "cli/argument_parser.h"
+#include "cli/batch_run.h"
+#include "cli/help_text.h"
+
+#include <QCoreApplication>
+
+#include <iostream>
+
+namespace {
+
+QtMessageHandler qtDefaultHandler = nullptr;
+
+// Qt's decoders warn on stderr ("libpng error: Read Error") besides failing;
+// the reader's error text already gives the reason, on the one line we print.
+void dropQtWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if ((type == QtCriticalMsg || type == QtFatalMsg) && qtDefaultHandler) qtDefaultHandler(type, context, message);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    qtDefaultHandler = qInstallMessageHandler(dropQtWarnings);
+    QCoreApplication app(argc, argv);  // image plugins need an application, not a display
+    using namespace corvane::cli;
+    try {
+        const ParsedArguments parsed = parseArguments(app.arguments().mid(1));
+        switch (parsed.action) {
+            case Action::help:
+                std::cout << helpText().toStdString();
+                return 0;
+            case Action::version:
+                std::cout << versionText().toStdString() << '\n';
+                return 0;
+            case Action::bake:
+                return runBatch(parsed.options, std::cout, std::cerr);
+        }
+    } catch (const UsageError& e) {
+        std::cerr << "corvane-bake: " << e.what() << '\n';
+        return 2;
+    }
+    return 0;
+}

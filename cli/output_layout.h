@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace corvane::cli {
+
+/// Where one input's maps go.
+struct InputTarget {
+    QString input;   ///< the path as the user gave it
+    QString folder;  ///< the folder its maps are written into
+};
+
+/// One input writes into `outDir` itself. Several inputs write into
+/// subfolders of `outDir` named after each file's complete base name (the
+/// name without its last extension: "brick.v2.png" → "brick.v2"). Two inputs
+/// whose subfolders would coincide, compared without regard to case so that
+/// the result is the same on every file system, raise UsageError.
+std::vector<InputTarget> planTargets(const QStringList& inputs, const QString& outDir);
+
+/// The file a map of this stem is written to inside `folder`: stem + "-map.png".
+QString mapFilePath(const QString& folder, const QString& fileStem);
+
+}  // namespace corvane::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace corvane {
+
+/// What a decode may plan with before it allocates anything.
+struct MemoryBudget {
+    /// Bytes the system can hand out now.
+    std::uint64_t availableBytes = 0;
+    /// Bytes per source pixel the caller keeps beside one bake, such as the
+    /// finished maps of a batch (4 per map).
+    std::uint64_t keptBytesPerPixel = 0;
+
+    /// The memory at hand now.
+    static MemoryBudget ofSystem(std::uint64_t keptBytesPerPixel = 0);
+};
+
+/// MemAvailable from /proc/meminfo; where that is absent, the physical pages
+/// sysconf reports (GlobalMemoryStatusEx on Windows). The largest value when
+/// nothing can be found, so that an unknown system refuses nothing.
+std::uint64_t availableMemoryBytes();
+
+/// Peak bytes to decode and bake a source of this size: the decoder's own
+/// buffer, the RGBA8 source, the five float fields a bake holds at most, and
+/// what the caller keeps. Saturates instead of overflowing.
+std::uint64_t bakeMemoryNeeded(std::uint64_t width, std::uint64_t height, std::uint64_t decoderBytesPerPixel,
+                               std::uint64_t keptBytesPerPixel);
+
+enum class Rounding { down, up };
+
+/// "12 MB", "1.5 GB", "110 GB" (binary units). A need is rounded up and what is
+/// available down, so a refusal never reads as if the two were equal.
+QString byteCountText(std::uint64_t bytes, Rounding rounding);
+
+}  // namespace corvane

@@ -1,0 +1,50 @@
+#include "pipeline/bake_job.h"
+
+#include "pipeline/map_pipeline.h"
+
+#include <limits>
+
+namespace corvane {
+
+namespace {
+
+template <class T>
+const T& entry(const BakeJob& job, std::string_view key, const char* typeName) {
+    const auto it = job.find(key);
+    if (it == job.end()) throw JobTypeError("bake job has no \"" + std::string(key) + "\" entry");
+    const T* value = std::get_if<T>(&it->second);
+    if (!value) throw JobTypeError("bake job entry \"" + std::string(key) + "\" is not " + typeName);
+    return *value;
+}
+
+int dimension(const BakeJob& job, std::string_view key) {
+    const std::int64_t value = entry<std::int64_t>(job, key, "an integer");
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+        throw JobTypeError("bake job entry \"" + std::string(key) + "\" is out of range");
+    }
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+BakeJob makeBakeJob(MapKind kind, Bytes pixels, int width, int height, const MapSettings& settings) {
+    return BakeJob{
+        {"kind", kind},
+        {"pixels", std::move(pixels)},
+        {"w", std::int64_t{width}},
+        {"h", std::int64_t{height}},
+        {"settings", settings},
+    };
+}
+
+BakeResult bakeTask(const BakeJob& job) {
+    // Every entry is checked before anything is computed.
+    const MapKind kind = entry<MapKind>(job, "kind", "a map kind");
+    const Bytes& pixels = entry<Bytes>(job, "pixels", "a byte array");
+    const int width = dimension(job, "w");
+    const int height = dimension(job, "h");
+    const MapSettings& settings = entry<MapSettings>(job, "settings", "map settings");
+    return bakeMap(kind, pixels.view(), width, height, settings);
+}
+
+}  // namespace corvane

@@ -1,0 +1,86 @@
+#include "pipeline/kernels.h"
+#include "pipeline/map_pipeline.h"
+#include "pipeline/numeric.h"
+#include "pipeline/parallel.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+// Both passes accumulate one row at a time into a row of 64-bit sums, adding
+// the 2r + 1 taps in increasing k for every pixel. That is exactly the
+// per-pixel sum in its own order, but the loop over pixels is innermost, so it
+// runs on the vector units.
+
+// Horizontal pass of one row. Columns whose whole window lies inside the row
+// read it directly; the few near the edges go through the edge rule.
+void blurRow(const float* in, float* out, std::int64_t width, std::int64_t r, bool wrap, double divisor,
+             std::vector<double>& sums, const kernels::Kernels& kernel) {
+    const std::int64_t first = std::min(r, width);               // first column with a full window
+    const std::int64_t last = std::max(first, width - r);        // one past the last such column
+    for (std::int64_t x = 0; x < width; ++x) {
+        if (x >= first && x < last) continue;
+        double sum = 0;
+        for (std::int64_t k = -r; k <= r; ++k) sum += in[detail::edgeCoord(x + k, width, wrap)];
+        out[x] = static_cast<float>(sum / divisor);
+    }
+    if (first >= last) return;
+    const auto count = static_cast<std::size_t>(last - first);
+    std::fill(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(count), 0.0);
+    for (std::int64_t k = -r; k <= r; ++k) kernel.accumulateRow(sums.data(), in + first + k, count);
+    kernel.divideRow(sums.data(), out + first, count, divisor);
+}
+
+// Vertical pass of one row: whole source rows are picked by the edge rule, so
+// no column needs special care.
+void blurColumnRow(const float* in, float* out, std::int64_t y, std::int64_t width, std::int64_t height,
+                   std::int64_t r, bool wrap, double divisor, std::vector<double>& sums, const kernels::Kernels& kernel) {
+    const auto count = static_cast<std::size_t>(width);
+    std::fill(sums.begin(), sums.end(), 0.0);
+    for (std::int64_t k = -r; k <= r; ++k) {
+        kernel.accumulateRow(sums.data(), in + detail::edgeCoord(y + k, height, wrap) * width, count);
+    }
+    kernel.divideRow(sums.data(), out, count, divisor);
+}
+
+}  // namespace
+
+Field blurField(const Field& field, int width, int height, bool wrap, double radius) {
+    if (!std::isfinite(radius)) throw std::invalid_argument("blur radius is not a finite number");
+    const std::int64_t r = detail::roundHalfAway(radius);
+    // No blur: the caller gets its own array back, not a copy.
+    if (r < 1) return field;
+    if (r > std::numeric_limits<std::int32_t>::max()) throw std::invalid_argument("blur radius is too large");
+
+    const std::size_t n = detail::pixelCount(width, height);
+    detail::requireLength(field.size(), n, "field");
+    const double divisor = static_cast<double>(2 * r + 1);
+    const std::size_t grain = detail::rowGrain(width);
+    const auto& kernel = kernels::best();
+
+    ArrayBuilder<float> across(n);
+    parallelFor(static_cast<std::size_t>(height), grain, [&](std::size_t y0, std::size_t y1) {
+        std::vector<double> sums(static_cast<std::size_t>(width));
+        for (std::size_t y = y0; y < y1; ++y) {
+            blurRow(field.data() + y * width, across.data() + y * width, width, r, wrap, divisor, sums, kernel);
+        }
+    });
+
+    // The result is as long as the input; values past width × height are not pixels and read 0.
+    ArrayBuilder<float> down(field.size());
+    std::fill(down.data() + n, down.data() + field.size(), 0.0f);
+    const float* acrossData = across.data();
+    parallelFor(static_cast<std::size_t>(height), grain, [&](std::size_t y0, std::size_t y1) {
+        std::vector<double> sums(static_cast<std::size_t>(width));
+        for (std::size_t y = y0; y < y1; ++y) {
+            blurColumnRow(acrossData, down.data() + y * width, static_cast<std::int64_t>(y), width, height, r, wrap,
+                          divisor, sums, kernel);
+        }
+    });
+    return std::move(down).finish();
+}
+
+}  // namespace corvane

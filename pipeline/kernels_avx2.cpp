@@ -1,0 +1,11 @@
+// The kernels built for one instruction set; CMake gives this file its flags.
+#include "pipeline/kernels_impl.h"
+
+namespace corvane::kernels {
+
+extern const Kernels kAvx2Kernels{
+    &occlusionSpanImpl, &normalSpanImpl, &luminanceSpanImpl, &accumulateRowImpl, &divideRowImpl,
+    &shapeSpanImpl,     &cavitySpanImpl, &roughnessSpanImpl, &graySpanImpl,      "avx2",
+};
+
+}  // namespace corvane::kernels

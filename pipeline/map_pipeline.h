@@ -1,0 +1,70 @@
+#pragma once
+
+// The pure image computations behind every map. Each function reads its
+// inputs, allocates a new output and keeps no state; any thread may call them.
+// Arithmetic is 64-bit, every stored value is the nearest 32-bit float, and
+// conversions to integers round half away from zero, so results are defined
+// to the last bit.
+//
+// Common guards, applied before any work:
+// - a negative width or height raises std::invalid_argument; 0 gives empty output;
+// - an input buffer or field shorter than the size needs raises std::out_of_range;
+// - a radius that is not finite, or too large for a 32-bit integer once
+//   rounded, raises std::invalid_argument (see blurField, ambientOcclusion);
+// - a NaN that reaches a conversion to a byte becomes 0.
+
+#include "pipeline/bake_result.h"
+#include "pipeline/map_kind.h"
+#include "pipeline/map_settings.h"
+#include "pipeline/shared_array.h"
+
+#include <array>
+
+namespace corvane {
+
+/// Rec. 709 luma of each pixel, ((R × 0.2126 + G × 0.7152) + B × 0.0722) / 255,
+/// or one minus it when `invert`. Alpha is ignored. Needs at least
+/// 4 × (width × height − 1) + 3 bytes.
+Field luminance(ByteView rgba, int width, int height, bool invert);
+
+/// Separable box blur of 2r + 1 samples per axis, r = radius rounded half away
+/// from zero; horizontal pass first, each pass rounded to 32 bits. Edges wrap
+/// (non-negative remainder) or clamp. When r < 1 the input array itself is
+/// returned, not a copy.
+Field blurField(const Field& field, int width, int height, bool wrap, double radius);
+
+/// Black and white points, midtone gamma, detail scale and contrast, clamped to [0, 1].
+Field shapeLevels(const Field& field, const MapSettings& settings);
+
+/// shapeLevels(blurField(luminance(rgba, invertHeight), seamless, blurRadius)).
+Field heightFromPixels(ByteView rgba, int width, int height, const MapSettings& settings);
+
+/// Tangent-space normal map (OpenGL Y+ unless directXGreen) as RGBA8. The four
+/// neighbours always wrap around the edges.
+Bytes normalFromHeight(const Field& field, int width, int height, bool directXGreen, double slopeStrength);
+
+/// Horizon-search occlusion over 12 directions of up to 8 samples each.
+/// Reads searchRadius, heightStrength, aoIntensity and seamless.
+Field ambientOcclusion(const Field& field, int width, int height, const MapSettings& settings);
+
+/// 0.5 − ((blurred − shaped) × heightStrength) × 4, clamped to [0, 1].
+Field cavityFromHeight(const Field& shaped, const Field& blurred, const MapSettings& settings);
+
+/// (b − 0.5) × contrast + 0.5 with b = shaped (invertHeight) or 1 − shaped, clamped.
+Field roughnessFromHeight(const Field& shaped, const MapSettings& settings);
+
+/// Grey RGBA8 of a field: value clamped to [0, 1] × 255, alpha 255.
+Bytes fieldToGray(const Field& field);
+
+/// 64-bin luminance histogram in percent of the fullest bin, sampled every
+/// fourth pixel in memory order.
+std::array<int, 64> histogram(ByteView rgba);
+
+/// Runs the chain of `kind` over the source pixels. Every numeric setting must
+/// be finite (std::invalid_argument otherwise, naming the field).
+BakeResult bakeMap(MapKind kind, ByteView rgba, int width, int height, const MapSettings& settings);
+
+/// The bytes a map of this kind shows: the normal map's RGBA, or the grey of its field.
+Bytes mapBytes(MapKind kind, const BakeResult& result);
+
+}  // namespace corvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "pipeline/map_kind.h"
+
+#include <array>
+#include <string_view>
+#include <variant>
+
+namespace corvane {
+
+/// The parameters of one map kind. The panel offers limited ranges, but every
+/// computation accepts any value and guards itself.
+struct MapSettings {
+    double searchRadius = 24.0;    ///< occlusion search, pixels
+    double heightStrength = 0.35;  ///< occlusion and cavity contrast
+    double aoIntensity = 1.5;      ///< occlusion darkening
+    double slopeStrength = 2.0;    ///< normal map steepness
+    bool directXGreen = false;     ///< negate the normal map's green
+    double blurRadius = 2.0;       ///< pre-blur, pixels, rounded where used
+    double detailScale = 1.0;      ///< stretch about mid-grey
+    double blackPoint = 0.0;       ///< input level mapped to 0
+    double whitePoint = 1.0;       ///< input level mapped to 1
+    double midtoneGamma = 1.0;     ///< output = input ^ (1 / gamma)
+    double contrast = 1.0;         ///< stretch about mid-grey, after detail
+    bool invertHeight = false;     ///< invert luminance; roughness: sense of the mapping
+    bool seamless = true;          ///< wrap at the edges instead of clamping
+
+    /// A fresh record with the defaults of `kind`.
+    static MapSettings defaults(MapKind kind);
+
+    friend bool operator==(const MapSettings&, const MapSettings&) = default;
+};
+
+/// One field of MapSettings, for code that edits settings by name
+/// (command line, panel, tests).
+struct SettingField {
+    std::string_view name;
+    std::variant<double MapSettings::*, bool MapSettings::*> member;
+    double panelMin = 0;  ///< range the panel offers (numbers only)
+    double panelMax = 0;
+
+    bool isNumber() const { return std::holds_alternative<double MapSettings::*>(member); }
+};
+
+/// The thirteen fields, in declaration order.
+const std::array<SettingField, 13>& settingFields();
+
+/// The field called `name`, or nullptr.
+const SettingField* findSettingField(std::string_view name);
+
+}  // namespace corvane

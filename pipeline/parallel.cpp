@@ -1,0 +1,174 @@
+#include "pipeline/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+// One parallelFor call: its bands are claimed by index from an atomic counter,
+// so the caller and any idle worker share them without further locking.
+struct Batch {
+    const std::function<void(std::size_t, std::size_t)>* body;
+    std::size_t count;
+    std::size_t bandSize;
+    std::size_t bandCount;
+    std::atomic<std::size_t> nextBand{0};
+    std::atomic<std::size_t> finishedBands{0};
+    std::mutex doneMutex;
+    std::condition_variable done;
+    std::exception_ptr failure;
+
+    // Runs bands until none is left unclaimed; false once there was nothing to claim.
+    bool runSomeBands() {
+        bool ranAny = false;
+        for (;;) {
+            const std::size_t band = nextBand.fetch_add(1);
+            if (band >= bandCount) return ranAny;
+            ranAny = true;
+            const std::size_t begin = band * bandSize;
+            const std::size_t end = std::min(count, begin + bandSize);
+            try {
+                (*body)(begin, end);
+            } catch (...) {
+                std::lock_guard lock(doneMutex);
+                if (!failure) failure = std::current_exception();
+            }
+            if (finishedBands.fetch_add(1) + 1 == bandCount) {
+                std::lock_guard lock(doneMutex);
+                done.notify_all();
+            }
+        }
+    }
+};
+
+thread_local bool tIsPoolWorker = false;
+
+class Pool {
+public:
+    ~Pool() { stopWorkers(); }
+
+    int threadCount() {
+        std::lock_guard lock(mutex_);
+        return threadCount_;
+    }
+
+    void setThreadCount(int count) {
+        if (count <= 0) count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        stopWorkers();
+        std::lock_guard lock(mutex_);
+        threadCount_ = count;
+    }
+
+    void run(std::size_t count, std::size_t minGrain, const std::function<void(std::size_t, std::size_t)>& body) {
+        if (count == 0) return;
+        minGrain = std::max<std::size_t>(1, minGrain);
+        const auto threads = static_cast<std::size_t>(threadCount());
+        // Nested calls run inline: a worker waiting for other workers could deadlock the pool.
+        if (threads <= 1 || count <= minGrain || tIsPoolWorker) {
+            body(0, count);
+            return;
+        }
+        startWorkers();
+
+        auto batch = std::make_shared<Batch>();
+        batch->body = &body;
+        batch->count = count;
+        // A few bands per thread evens out rows of uneven cost without much overhead.
+        batch->bandSize = std::max(minGrain, (count + threads * 4 - 1) / (threads * 4));
+        batch->bandCount = (count + batch->bandSize - 1) / batch->bandSize;
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(batch);
+        }
+        wake_.notify_all();
+
+        batch->runSomeBands();
+        {
+            std::unique_lock lock(batch->doneMutex);
+            batch->done.wait(lock, [&] { return batch->finishedBands.load() == batch->bandCount; });
+        }
+        {
+            std::lock_guard lock(mutex_);
+            std::erase(queue_, batch);
+        }
+        if (batch->failure) std::rethrow_exception(batch->failure);
+    }
+
+private:
+    void startWorkers() {
+        std::lock_guard lock(mutex_);
+        if (!workers_.empty()) return;
+        stopping_ = false;
+        for (int i = 1; i < threadCount_; ++i) workers_.emplace_back([this] { workerLoop(); });
+    }
+
+    void stopWorkers() {
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            workers.swap(workers_);
+        }
+        wake_.notify_all();
+        for (std::thread& worker : workers) worker.join();
+    }
+
+    void workerLoop() {
+        tIsPoolWorker = true;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            // Bands are claimed without the lock, so the batch found is the one to run:
+            // looking again could find it already drained.
+            std::shared_ptr<Batch> batch;
+            wake_.wait(lock, [&] {
+                if (!stopping_) batch = firstOpenBatch();
+                return stopping_ || batch != nullptr;
+            });
+            if (stopping_) return;
+            lock.unlock();
+            batch->runSomeBands();
+            lock.lock();
+        }
+    }
+
+    std::shared_ptr<Batch> firstOpenBatch() const {
+        for (const auto& batch : queue_) {
+            if (batch->nextBand.load() < batch->bandCount) return batch;
+        }
+        return nullptr;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Batch>> queue_;
+    std::vector<std::thread> workers_;
+    bool stopping_ = false;
+    int threadCount_ = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+};
+
+Pool& pool() {
+    static Pool instance;
+    return instance;
+}
+
+}  // namespace
+
+void parallelFor(std::size_t count, std::size_t minGrain,
+                 const std::function<void(std::size_t, std::size_t)>& body) {
+    pool().run(count, minGrain, body);
+}
+
+int pipelineThreadCount() { return pool().threadCount(); }
+
+void setPipelineThreadCount(int count) { pool().setThreadCount(count); }
+
+}  // namespace corvane

@@ -1,0 +1,395 @@
+// Runs the real corvane-bake on real files and checks that what it writes is
+// exactly what the pipeline computes from the same decoded pixels.
+#include "codec/image_decoder.h"
+#include "pipeline/map_pipeline.h"
+#include "pipeline/style_presets.h"
+#include "test_images.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+namespace corvane {
+namespace {
+
+using test::Pixels;
+
+const std::vector<MapKind> kAllKinds(kAllMapKinds.begin(), kAllMapKinds.end());
+
+QString qtext(std::string_view view) { return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())); }
+QString mapFileName(MapKind kind) { return qtext(fileStem(kind)) + QStringLiteral("-map.png"); }
+
+struct BakeRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QStringList errLines() const { return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+};
+
+class BakeCli : public testing::Test {
+protected:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    QString writeInput(const QString& name, const QByteArray& bytes) const {
+        QDir(dir_.path()).mkpath(QFileInfo(name).path());
+        test::writeFileBytes(path(name), bytes);
+        return name;
+    }
+
+    // Runs in the temporary folder, so relative names are what the user typed.
+    BakeRun bake(const QStringList& arguments, const std::function<void()>& inChild = {}) const {
+        QProcess process;
+        process.setWorkingDirectory(dir_.path());
+        process.setProgram(QStringLiteral(CORVANE_BAKE_PATH));
+        process.setArguments(arguments);
+        if (inChild) process.setChildProcessModifier(inChild);
+        process.start();
+        const bool finished = process.waitForFinished(120000);
+        BakeRun run;
+        if (!finished || process.exitStatus() != QProcess::NormalExit) {
+            ADD_FAILURE() << "corvane-bake did not exit normally: " << arguments.join(' ').toStdString();
+            return run;
+        }
+        run.exitCode = process.exitCode();
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    QStringList filesIn(const QString& folder) const {
+        return QDir(path(folder)).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    // What the pipeline makes of the input as the codec decodes it.
+    Pixels pipelineMap(const QString& input, MapKind kind, const MapSettings& settings) const {
+        const DecodedImage source = decodeImageFile(path(input));
+        return mapBytes(kind, bakeMap(kind, source.rgba.view(), source.width, source.height, settings)).toVector();
+    }
+
+    // Checks one written map: an 8-bit RGBA PNG of the source's size holding
+    // exactly `expected`.
+    void expectMap(const QString& file, const Pixels& expected, int width, int height) const {
+        SCOPED_TRACE(file.toStdString());
+        const test::PngHeader header = test::readPngHeader(test::readFileBytes(path(file)));
+        EXPECT_EQ(header.colourType, 6);
+        EXPECT_EQ(header.bitDepth, 8);
+        EXPECT_EQ(header.width, static_cast<std::uint32_t>(width));
+        EXPECT_EQ(header.height, static_cast<std::uint32_t>(height));
+        EXPECT_EQ(test::straightRgbaOf(path(file)), expected);
+    }
+
+    QStringList mapNames(const std::vector<MapKind>& kinds) const {
+        QStringList names;
+        for (MapKind kind : kinds) names << mapFileName(kind);
+        names.sort();
+        return names;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(BakeCli, BakesAllSixKindsExactlyAsThePipelineWithOneProgressLineEach) {
+    const QString input = writeInput(QStringLiteral("brick.png"), test::noisePng(13, 7, 11));
+    const BakeRun run = bake({input, QStringLiteral("-o"), QStringLiteral("maps/deep")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+
+    EXPECT_EQ(filesIn(QStringLiteral("maps/deep")), mapNames(kAllKinds));
+    for (MapKind kind : kAllKinds) {
+        expectMap(QStringLiteral("maps/deep/") + mapFileName(kind), pipelineMap(input, kind, MapSettings::defaults(kind)),
+                  13, 7);
+    }
+    const QStringList lines = run.errLines();
+    ASSERT_EQ(lines.size(), 6);
+    for (std::size_t i = 0; i < kAllKinds.size(); ++i) {
+        const QRegularExpression line(QStringLiteral("^brick\\.png: %1 \\d+ ms$")
+                                          .arg(QRegularExpression::escape(qtext(label(kAllKinds[i])))));
+        EXPECT_TRUE(line.match(lines[static_cast<qsizetype>(i)]).hasMatch()) << lines[static_cast<qsizetype>(i)].toStdString();
+    }
+}
+
+TEST_F(BakeCli, KindsPresetAndSetsChangeTheBakeAsThePipelineDoes) {
+    const QString input = writeInput(QStringLiteral("wall.png"), test::noisePng(17, 9, 5));
+    const StylePreset& soft = stylePresets()[0];
+    const StylePreset& deep = stylePresets()[2];
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::vector<MapKind> kinds;
+        std::function<void(MapSettings&)> change;  // empty: the defaults
+    };
+    const Case cases[] = {
+        {"-k repeated and out of order", {"-k", "normal", "-k", "ao", "-k", "normal"}, {MapKind::ao, MapKind::normal}, {}},
+        {"a preset", {"--preset", "Deep detail", "-k", "ao", "-k", "cavity"}, {MapKind::ao, MapKind::cavity},
+         [&](MapSettings& s) { applyPreset(deep, s); }},
+        {"sets apply after the preset, in order",
+         {"--set", "blurRadius=0", "--preset", "Soft", "--set", "contrast=1.5", "--set", "seamless=false", "--set",
+          "contrast=1.75", "-k", "height", "-k", "roughness"},
+         {MapKind::height, MapKind::roughness},
+         [&](MapSettings& s) {
+             applyPreset(soft, s);
+             s.blurRadius = 0;
+             s.seamless = false;
+             s.contrast = 1.75;
+         }},
+        {"attached values and booleans", {"--kind=normal", "--set=directXGreen=true", "--set", "slopeStrength=4.5e0"},
+         {MapKind::normal},
+         [](MapSettings& s) {
+             s.directXGreen = true;
+             s.slopeStrength = 4.5;
+         }},
+    };
+    int caseNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = QStringLiteral("out%1").arg(caseNumber++);
+        const BakeRun run = bake(c.arguments + QStringList{QStringLiteral("-q"), QStringLiteral("-o"), out, input});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << "quiet, yet: " << run.err.toStdString();
+        EXPECT_EQ(filesIn(out), mapNames(c.kinds));
+        bool differsFromDefaults = false;
+        for (MapKind kind : c.kinds) {
+            MapSettings settings = MapSettings::defaults(kind);
+            if (c.change) c.change(settings);
+            const Pixels expected = pipelineMap(input, kind, settings);
+            expectMap(out + QLatin1Char('/') + mapFileName(kind), expected, 17, 9);
+            differsFromDefaults |= expected != pipelineMap(input, kind, MapSettings::defaults(kind));
+        }
+        EXPECT_EQ(differsFromDefaults, bool(c.change)) << "the case must show its options at work";
+    }
+}
+
+TEST_F(BakeCli, EachFormatIsBakedFromItsPremultipliedFirstFrame) {
+    MapSettings settings = MapSettings::defaults(MapKind::height);
+    settings.blurRadius = 0;  // each pixel's height then follows its own luminance
+    for (const test::FormatCase& c : test::formatCases()) {
+        SCOPED_TRACE(c.name);
+        const QString input = writeInput(c.fileName, c.bytes);
+        const QString out = QStringLiteral("out-") + c.fileName;
+        const BakeRun run = bake({QStringLiteral("-q"), QStringLiteral("-k"), QStringLiteral("height"), QStringLiteral("--set"),
+                              QStringLiteral("blurRadius=0"), QStringLiteral("-o"), out, input});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const Pixels expected =
+            mapBytes(MapKind::height, bakeMap(MapKind::height, c.expected, c.width, c.height, settings)).toVector();
+        expectMap(out + QStringLiteral("/height-map.png"), expected, c.width, c.height);
+    }
+}
+
+QString histogramLine(const Pixels& rgba) {
+    QStringList values;
+    for (int v : histogram(rgba)) values << QString::number(v);
+    return values.join(QLatin1Char(' '));
+}
+
+TEST_F(BakeCli, HistogramPrintsThePipelinesValuesAndWritesNothing) {
+    const QString a = writeInput(QStringLiteral("a.png"), test::noisePng(40, 30, 1));
+    const QString b = writeInput(QStringLiteral("b.png"), test::noisePng(9, 33, 2));
+    const Pixels aPixels = decodeImageFile(path(a)).rgba.toVector();
+    const Pixels bPixels = decodeImageFile(path(b)).rgba.toVector();
+
+    const BakeRun one = bake({QStringLiteral("--histogram"), QStringLiteral("-o"), QStringLiteral("out"), a});
+    ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
+    EXPECT_EQ(one.out, histogramLine(aPixels) + QLatin1Char('\n'));
+    EXPECT_EQ(one.out.split(QLatin1Char(' ')).size(), 64);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out"))));
+
+    // With several inputs each line names its input, as grep does.
+    const BakeRun two = bake({QStringLiteral("--histogram"), a, b});
+    ASSERT_EQ(two.exitCode, 0) << two.err.toStdString();
+    EXPECT_EQ(two.out, QStringLiteral("a.png: ") + histogramLine(aPixels) + QStringLiteral("\nb.png: ") +
+                           histogramLine(bPixels) + QLatin1Char('\n'));
+}
+
+TEST_F(BakeCli, SeveralInputsBakeIntoSubfoldersNamedAfterTheirStems) {
+    const QString a = writeInput(QStringLiteral("a.png"), test::noisePng(12, 12, 21));
+    const QString b = writeInput(QStringLiteral("nested/b.v2.png"), test::noisePng(8, 14, 22));
+    const BakeRun run = bake({QStringLiteral("-q"), QStringLiteral("-k"), QStringLiteral("height"), QStringLiteral("-k"),
+                          QStringLiteral("normal"), QStringLiteral("-o"), QStringLiteral("out"), a, b});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b.v2")}));
+    for (MapKind kind : {MapKind::height, MapKind::normal}) {
+        expectMap(QStringLiteral("out/a/") + mapFileName(kind), pipelineMap(a, kind, MapSettings::defaults(kind)), 12, 12);
+        expectMap(QStringLiteral("out/b.v2/") + mapFileName(kind), pipelineMap(b, kind, MapSettings::defaults(kind)), 8, 14);
+    }
+}
+
+TEST_F(BakeCli, UsageErrorsExitWithTwoOnOneLineAndWriteNothing) {
+    const QString input = writeInput(QStringLiteral("in.png"), test::noisePng(6, 6, 3));
+    writeInput(QStringLiteral("one/brick.png"), test::noisePng(6, 6, 4));
+    writeInput(QStringLiteral("two/Brick.png"), test::noisePng(6, 6, 5));
+    struct Case {
+        QStringList arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"-k", "albedo", "in.png"}, "unknown kind 'albedo' (kinds: ao, height, normal, bump, roughness, cavity)"},
+        {{"--set", "bogus=1", "in.png"}, "unknown field 'bogus'"},
+        {{"--preset", "Hard", "in.png"}, "unknown preset 'Hard'"},
+        {{"--preset", "soft", "in.png"}, "unknown preset 'soft'"},
+        {{"--frobnicate", "in.png"}, "unknown option --frobnicate"},
+        {{"-x", "in.png"}, "unknown option -x"},
+        {{"-qk", "ao", "in.png"}, "unknown option -qk"},
+        {{"--quiet=yes", "in.png"}, "option --quiet takes no value"},
+        {{"in.png", "-o"}, "option --out needs a value"},
+        {{"--set", "blurRadius=3x", "in.png"}, "--set blurRadius: '3x' is not a finite number"},
+        {{"--set", "blurRadius=nan", "in.png"}, "'nan' is not a finite number"},
+        {{"--set", "aoIntensity=inf", "in.png"}, "'inf' is not a finite number"},
+        {{"--set", "contrast=", "in.png"}, "'' is not a finite number"},
+        {{"--set", "seamless=yes", "in.png"}, "--set seamless: 'yes' is not true or false"},
+        {{"--set", "seamless=1", "in.png"}, "'1' is not true or false"},
+        {{"--set", "blurRadius", "in.png"}, "--set expects FIELD=VALUE, got 'blurRadius'"},
+        {{"-k", "ao"}, "no input file"},
+        {{"one/brick.png", "two/Brick.png"}, "inputs one/brick.png and two/Brick.png would both write to the subfolder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const BakeRun run = bake(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("corvane-bake: "))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(filesIn(QStringLiteral(".")), QStringList{input});
+    }
+}
+
+TEST_F(BakeCli, AFailingInputIsNamedAndSkippedWhileTheOthersAreBaked) {
+    const QByteArray png = test::noisePng(10, 10, 8);
+    writeInput(QStringLiteral("good.png"), png);
+    writeInput(QStringLiteral("garbage.png"), "this is no image");
+    writeInput(QStringLiteral("cut.png"), png.left(png.size() / 2));
+    writeInput(QStringLiteral("huge.png"), test::withClaimedSize(png, 100000, 100000));
+    struct Failure {
+        const char* input;
+        const char* reason;
+    };
+    const Failure failures[] = {
+        {"garbage.png", "unsupported or corrupt image"},
+        {"missing.png", "No such file or directory"},
+        {"cut.png", ""},
+        {"huge.png", "image too large to bake: 100000 × 100000 px needs "},
+    };
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("good.png")};
+    for (const Failure& f : failures) arguments << QString::fromUtf8(f.input);
+    const BakeRun run = bake(arguments);
+
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList lines = run.errLines();
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(failures))) << run.err.toStdString();
+    for (std::size_t i = 0; i < std::size(failures); ++i) {
+        const QString prefix = QStringLiteral("corvane-bake: %1: %2").arg(failures[i].input, failures[i].reason);
+        EXPECT_TRUE(lines[static_cast<qsizetype>(i)].startsWith(prefix)) << lines[static_cast<qsizetype>(i)].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/") + QFileInfo(failures[i].input).completeBaseName())));
+    }
+    EXPECT_EQ(filesIn(QStringLiteral("out/good")), mapNames(kAllKinds));
+}
+
+TEST_F(BakeCli, ABakeFailureWritesNothingForThatInput) {
+    // The occlusion bakes first and fine; the height's pre-blur refuses a
+    // radius beyond 32 bits. Since all bakes precede all writes, no file appears.
+    const QString input = writeInput(QStringLiteral("in.png"), test::noisePng(8, 8, 9));
+    const BakeRun run = bake({QStringLiteral("-q"), QStringLiteral("-k"), QStringLiteral("ao"), QStringLiteral("-k"),
+                          QStringLiteral("height"), QStringLiteral("--set"), QStringLiteral("blurRadius=1e12"),
+                          QStringLiteral("-o"), QStringLiteral("out"), input});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("corvane-bake: in.png: Height map: "))) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out"))));
+}
+
+TEST_F(BakeCli, AnUnwritableOutputFolderFailsNamingInputAndFolder) {
+    const QString input = writeInput(QStringLiteral("in.png"), test::noisePng(8, 8, 10));
+    // chmod does not stop root, which the CI runs as; a folder below a regular
+    // file cannot be made by anyone.
+    QDir(path(QString())).mkdir(QStringLiteral("locked"));
+    QFile::setPermissions(path(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
+    QString out = QStringLiteral("locked");
+    if (QFile probe(path(QStringLiteral("locked/probe"))); probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        writeInput(QStringLiteral("plain-file"), "not a folder");
+        out = QStringLiteral("plain-file/maps");
+    }
+    const BakeRun run = bake({QStringLiteral("-q"), QStringLiteral("-o"), out, input});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("corvane-bake: in.png: cannot "))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(out)) << run.err.toStdString();
+    EXPECT_TRUE(filesIn(QStringLiteral("locked")).isEmpty());
+    QFile::setPermissions(path(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(BakeCli, AWriteThatFailsMidwayKeepsTheExistingFileAndLeavesNoTemporary) {
+    const QString input = writeInput(QStringLiteral("in.png"), test::noisePng(32, 32, 12));
+    writeInput(QStringLiteral("out/height-map.png"), "precious");
+    // A file-size limit makes the write itself fail, for root as well; every
+    // map of a 32 × 32 noise image is larger than 64 bytes.
+    const auto limitFileSize = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const QStringList arguments{QStringLiteral("-q"), QStringLiteral("-k"), QStringLiteral("height"), QStringLiteral("-k"),
+                                QStringLiteral("normal"), QStringLiteral("-o"), QStringLiteral("out"), input};
+    const BakeRun failed = bake(arguments, limitFileSize);
+    EXPECT_EQ(failed.exitCode, 1);
+    ASSERT_EQ(failed.errLines().size(), 1) << failed.err.toStdString();
+    EXPECT_TRUE(failed.err.startsWith(QStringLiteral("corvane-bake: in.png: cannot write out/height-map.png: ")))
+        << failed.err.toStdString();
+    EXPECT_EQ(test::readFileBytes(path(QStringLiteral("out/height-map.png"))), QByteArray("precious"));
+    EXPECT_EQ(filesIn(QStringLiteral("out")), QStringList{QStringLiteral("height-map.png")});
+
+    // Without the limit the same run replaces the file.
+    const BakeRun replaced = bake(arguments);
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
+    expectMap(QStringLiteral("out/height-map.png"),
+              pipelineMap(input, MapKind::height, MapSettings::defaults(MapKind::height)), 32, 32);
+}
+
+TEST_F(BakeCli, HelpTablesEveryKindFieldDefaultAndPreset) {
+    const BakeRun run = bake({QStringLiteral("--help")});
+    ASSERT_EQ(run.exitCode, 0);
+    const QStringList lines = run.out.split(QLatin1Char('\n'));
+    const auto lineStartingWith = [&](const QString& start) {
+        for (const QString& line : lines) {
+            if (line.startsWith(start)) return line;
+        }
+        return QString();
+    };
+    for (MapKind kind : kAllKinds) {
+        const QString line = lineStartingWith(QStringLiteral("  ") + qtext(name(kind)) + QLatin1Char(' '));
+        EXPECT_TRUE(line.contains(qtext(label(kind))) && line.contains(mapFileName(kind))) << name(kind);
+    }
+    for (const SettingField& field : settingFields()) {
+        const QStringList cells = lineStartingWith(QStringLiteral("  ") + qtext(field.name) + QLatin1Char(' '))
+                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_GE(cells.size(), 7) << field.name;
+        for (std::size_t k = 0; k < kAllKinds.size(); ++k) {
+            const MapSettings defaults = MapSettings::defaults(kAllKinds[k]);
+            const QString expected =
+                field.isNumber() ? QString::number(defaults.*std::get<double MapSettings::*>(field.member))
+                                 : QString::fromLatin1(defaults.*std::get<bool MapSettings::*>(field.member) ? "true" : "false");
+            EXPECT_EQ(cells[static_cast<qsizetype>(k) + 1], expected) << field.name << " for " << name(kAllKinds[k]);
+        }
+    }
+    for (const StylePreset& preset : stylePresets()) {
+        const QString line = lineStartingWith(QStringLiteral("  \"") + qtext(preset.name) + QLatin1Char('"'));
+        EXPECT_TRUE(line.endsWith(QString::number(preset.detailScale))) << preset.name;
+    }
+
+    const BakeRun version = bake({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("corvane-bake " CORVANE_VERSION "\n"));
+}
+
+}  // namespace
+}  // namespace corvane

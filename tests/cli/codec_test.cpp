@@ -1,0 +1,205 @@
+#include "codec/atomic_file.h"
+#include "codec/codec_error.h"
+#include "codec/image_decoder.h"
+#include "codec/memory_budget.h"
+#include "codec/png_encoder.h"
+#include "test_images.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace corvane {
+namespace {
+
+using test::Pixels;
+
+Pixels bytesOf(const DecodedImage& image) { return image.rgba.toVector(); }
+
+TEST(CodecDecode, EveryFormatGivesPremultipliedRgba8OfItsFirstFrame) {
+    QTemporaryDir dir;
+    for (const test::FormatCase& c : test::formatCases()) {
+        SCOPED_TRACE(c.name);
+        if (c.png.bitDepth != 0) {  // the fixture really is the PNG flavour it names
+            const test::PngHeader header = test::readPngHeader(c.bytes);
+            ASSERT_EQ(header.bitDepth, c.png.bitDepth);
+            ASSERT_EQ(header.colourType, c.png.colourType);
+        }
+        if (c.frames > 1) {  // an animation whose later frames really decode, and differ
+            QBuffer buffer;
+            buffer.setData(c.bytes);
+            QImageReader reader(&buffer);
+            ASSERT_EQ(reader.imageCount(), c.frames);
+            const QImage first = reader.read();
+            const QImage second = reader.read();  // frames are read in turn
+            ASSERT_FALSE(second.isNull());
+            ASSERT_NE(first, second);
+        }
+        const DecodedImage fromBytes = decodeImageBytes(c.bytes);
+        EXPECT_EQ(fromBytes.width, c.width);
+        EXPECT_EQ(fromBytes.height, c.height);
+        EXPECT_EQ(bytesOf(fromBytes), c.expected);
+
+        const QString path = dir.filePath(c.fileName);
+        test::writeFileBytes(path, c.bytes);
+        EXPECT_EQ(bytesOf(decodeImageFile(path)), c.expected);
+    }
+}
+
+TEST(CodecDecode, RefusesUnreadableInputWithAShortReason) {
+    QTemporaryDir dir;
+    const QByteArray png = test::noisePng(8, 8, 1);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not an image", "plain text, no image at all", "unsupported or corrupt image"},
+        {"empty file", QByteArray(), "unsupported or corrupt image"},
+        {"PNG cut after its header", png.left(40), ""},
+        {"PNG with a zero width", test::withClaimedSize(png, 0, 8), "unsupported or corrupt image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("broken.png"));
+        test::writeFileBytes(path, c.bytes);
+        try {
+            decodeImageFile(path);
+            ADD_FAILURE() << "decoded";
+        } catch (const CodecError& e) {
+            EXPECT_EQ(e.path(), path);
+            EXPECT_FALSE(e.reason().isEmpty());
+            EXPECT_TRUE(e.reason().startsWith(QLatin1String(c.reason))) << e.what();
+            EXPECT_EQ(std::string(e.what()), (path + ": " + e.reason()).toStdString());
+        }
+    }
+    try {
+        decodeImageFile(dir.filePath(QStringLiteral("missing.png")));
+        ADD_FAILURE() << "decoded a missing file";
+    } catch (const CodecError& e) {
+        EXPECT_EQ(e.reason(), QStringLiteral("No such file or directory"));
+    }
+}
+
+TEST(CodecDecode, AHostileHeaderIsRefusedBeforeAnyPixelBuffer) {
+    const QByteArray hostile = test::withClaimedSize(test::noisePng(4, 4, 2), 100000, 100000);
+    ASSERT_EQ(test::readPngHeader(hostile).width, 100000u);
+    try {
+        decodeImageBytes(hostile);
+        ADD_FAILURE() << "decoded";
+    } catch (const CodecError& e) {
+        // Our own refusal, worded from the claimed size; Qt's reader would
+        // only have said that it could not read the data.
+        const QString reason = e.reason();
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("image too large to bake: 100000 × 100000 px needs "))) << e.what();
+        EXPECT_TRUE(reason.endsWith(QStringLiteral(" available"))) << e.what();
+        EXPECT_TRUE(e.path().isEmpty());
+    }
+}
+
+TEST(CodecDecode, TheBudgetCountsDecoderSourceFieldsAndKeptMaps) {
+    // 16 × 16 RGB decodes into 4 bytes per pixel; the source takes 4, five
+    // float fields 20, and the caller keeps 24: 52 × 256 = 13312 bytes.
+    const QByteArray png = test::noisePng(16, 16, 3);
+    constexpr std::uint64_t needed = 13312;
+    EXPECT_EQ(decodeImageBytes(png, MemoryBudget{needed, 24}).width, 16);
+    try {
+        decodeImageBytes(png, MemoryBudget{needed - 1, 24});
+        ADD_FAILURE() << "decoded";
+    } catch (const CodecError& e) {
+        EXPECT_EQ(e.reason(), QStringLiteral("image too large to bake: 16 × 16 px needs 13 KB, 12 KB available"));
+    }
+}
+
+TEST(CodecDecode, ALargeTextureIsNotStoppedByQtsDefaultAllocationLimit) {
+    // 6000 × 6000 × 4 bytes is 144 MB, above the 128 MB Qt allows by default.
+    QImage big(6000, 6000, QImage::Format_RGB32);
+    big.fill(qRgb(10, 200, 30));
+    const DecodedImage decoded = decodeImageBytes(test::encodeWithQt(big));
+    ASSERT_EQ(decoded.width, 6000);
+    ASSERT_EQ(decoded.rgba.size(), std::size_t{6000} * 6000 * 4);
+    EXPECT_EQ(decoded.rgba[decoded.rgba.size() - 4], 10);
+    EXPECT_EQ(decoded.rgba[decoded.rgba.size() - 3], 200);
+}
+
+TEST(CodecByteCount, NeedsRoundUpAndAvailabilityRoundsDown) {
+    constexpr std::uint64_t gib = 1024ull * 1024 * 1024;
+    EXPECT_EQ(byteCountText(70000ull * 70000 * 24, Rounding::up), QStringLiteral("110 GB"));
+    EXPECT_EQ(byteCountText(20 * gib + 1, Rounding::down), QStringLiteral("20 GB"));
+    EXPECT_EQ(byteCountText(3 * gib / 2, Rounding::up), QStringLiteral("1.5 GB"));
+    EXPECT_EQ(byteCountText(3 * gib / 2 + 1, Rounding::up), QStringLiteral("1.6 GB"));
+    EXPECT_EQ(byteCountText(1000, Rounding::down), QStringLiteral("1000 bytes"));
+    EXPECT_EQ(bakeMemoryNeeded(1u << 31, 1u << 31, 16, ~0ull), ~0ull);  // saturates
+}
+
+TEST(CodecPng, EncodesStraightRgbaAsColourType6ExactlyAsGiven) {
+    // Colour under zero alpha survives only if nothing premultiplies on the way.
+    const Pixels rgba{255, 0, 0, 255, 0, 255, 0, 0, 10, 20, 30, 128, 1, 2, 3, 4, 200, 100, 50, 255, 0, 0, 0, 0};
+    const QByteArray png = encodePng(rgba, 3, 2);
+    const test::PngHeader header = test::readPngHeader(png);
+    EXPECT_EQ(header.width, 3u);
+    EXPECT_EQ(header.height, 2u);
+    EXPECT_EQ(header.bitDepth, 8);
+    EXPECT_EQ(header.colourType, 6);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.png"));
+    test::writeFileBytes(path, png);
+    EXPECT_EQ(test::straightRgbaOf(path), rgba);
+}
+
+TEST(CodecPng, RefusesABufferThatDoesNotMatchTheSize) {
+    const Pixels rgba(3 * 2 * 4, 7);
+    EXPECT_THROW(encodePng(rgba, 2, 2), CodecError);
+    EXPECT_THROW(encodePng(rgba, 3, 3), CodecError);
+    EXPECT_THROW(encodePng({}, 0, 0), CodecError);
+}
+
+TEST(CodecWrite, ReplacesAFileWholeAndNamesThePathOnFailure) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.png"));
+    writeFileAtomically(path, "first, longer content");
+    writeFileAtomically(path, "second");
+    EXPECT_EQ(test::readFileBytes(path), QByteArray("second"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.png")});
+
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder/out.png"));
+    try {
+        writeFileAtomically(missing, "bytes");
+        ADD_FAILURE() << "written";
+    } catch (const CodecError& e) {
+        EXPECT_EQ(e.path(), missing);
+        EXPECT_FALSE(e.reason().isEmpty());
+    }
+}
+
+TEST(CodecWrite, AWriteThatFailsKeepsTheOldFileAndLeavesNoTemporary) {
+    // A file-size limit makes writing fail for root too. Small writes fail
+    // only when the buffer is flushed, large ones at once.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.png"));
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    for (const qsizetype size : {qsizetype{100}, qsizetype{100000}}) {
+        SCOPED_TRACE(size);
+        test::writeFileBytes(path, "old");
+        const rlimit limit{64, saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_THROW(writeFileAtomically(path, QByteArray(size, 'x')), CodecError);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(test::readFileBytes(path), QByteArray("old"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("map.png")});
+    }
+    std::signal(SIGXFSZ, previousHandler);
+}
+
+}  // namespace
+}  // namespace corvane
