@@ -2,11 +2,15 @@
 
 #include "pipeline/shared_array.h"
 
+#include <vector>
+
 namespace corvane {
 
 /// The immutable outcome of one bake of one kind.
 class BakeResult {
 public:
+    /// An empty 0 × 0 result, so that results can travel in containers and futures.
+    BakeResult() : BakeResult(0, 0, Field(std::vector<float>{})) {}
     BakeResult(int width, int height, Field field, Bytes rgba = {})
         : width_(width), height_(height), field_(std::move(field)), rgba_(std::move(rgba)) {}
 

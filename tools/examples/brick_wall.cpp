@@ -4,6 +4,7 @@
 #include "hash.h"
 #include "maths.h"
 #include "noise.h"
+#include "row_parallel.h"
 #include "speckles.h"
 #include "surface_light.h"
 
@@ -34,7 +35,7 @@ TextureMaps makeBrickWall(int size, std::uint64_t seed) {
   const double halfJoint = layout.halfJoint();
 
   TextureMaps maps{ColourPlane(size), Plane(size)};
-  for (int iy = 0; iy < size; ++iy) {
+  forEachRow(size, [&](int iy) {
     for (int ix = 0; ix < size; ++ix) {
       const double x = ix + 0.5, y = iy + 0.5;
       const double u = x / size, v = y / size;
@@ -53,7 +54,7 @@ TextureMaps makeBrickWall(int size, std::uint64_t seed) {
       const double pit = speckles(u, v, {200, 0.35, 0.12, 0.42}, layer(kPits));
       const double face = 0.80 + brick.level + brick.tiltX * hit.along + brick.tiltY * hit.across +
                           0.035 * fbmValue(u, v, {24, 24, 4, 0.5}, layer(kUndulation)) +
-                          0.024 * fbmGradient(u, v, {128, 128, 3, 0.6}, layer(kRoughness)) +
+                          0.034 * fbmGradient(u, v, {128, 128, 3, 0.6}, layer(kRoughness)) +
                           0.020 * fbmValue(u, v, {400, 400, 2, 0.5}, layer(kSandFace)) - 0.10 * pit -
                           broken * (0.22 - 0.08 * fbmGradient(u, v, {160, 160, 2, 0.5}, layer(kChipTexture)));
 
@@ -76,7 +77,7 @@ TextureMaps makeBrickWall(int size, std::uint64_t seed) {
       clay = mix(clay, clay * Rgb{0.60, 0.55, 0.58}, flashing);
       clay = clay * (1.0 - 0.30 * speckles(u, v, {200, 0.35, 0.10, 0.32}, layer(kDarkSpecks)));
       clay = mix(clay, Rgb{0.80, 0.70, 0.58}, 0.35 * speckles(u, v, {160, 0.18, 0.10, 0.28}, layer(kLightSpecks)));
-      clay = clay * (1.0 + 0.06 * noiseAt(u, v, 700, layer(kGrain)));
+      clay = clay * (1.0 + 0.07 * noiseAt(u, v, 700, layer(kGrain)));
       // Fresh breaks show the paler, unweathered body of the brick.
       clay = mix(clay, clay * Rgb{1.10, 1.06, 1.02} + Rgb{0.03, 0.025, 0.02}, 0.6 * broken);
       clay = desaturate(clay, 0.12);
@@ -99,7 +100,7 @@ TextureMaps makeBrickWall(int size, std::uint64_t seed) {
 
       maps.colour.at(ix, iy) = albedo;
     }
-  }
+  });
 
   LightSetup light;
   light.reliefPixels = 14.0 * px;

@@ -1,5 +1,6 @@
-// Generates the built-in example textures. The output depends only on the seeds
-// below, so regenerating reproduces the shipped images.
+// Generates the built-in example textures: corvane-make-examples OUTPUT_DIR.
+// The output depends only on the seeds below, so regenerating reproduces the
+// shipped images byte for byte.
 
 #include "brick_wall.h"
 #include "noise_terrain.h"
@@ -11,7 +12,6 @@
 #include <QString>
 
 #include <cstdio>
-#include <functional>
 
 using namespace corvane::examples;
 
@@ -19,11 +19,27 @@ namespace {
 
 constexpr int kSize = 1024;
 
-bool report(bool ok, const QString& path, QElapsedTimer& timer) {
-  std::fprintf(ok ? stdout : stderr, "%s %s (%lld ms)\n", ok ? "wrote" : "could not write",
-               qPrintable(QDir::toNativeSeparators(path)), static_cast<long long>(timer.restart()));
-  return ok;
-}
+// Writes one file and reports it with the time spent since the previous report.
+class ExampleWriter {
+public:
+  explicit ExampleWriter(const QDir& folder) : folder_(folder) { timer_.start(); }
+
+  void grey(const char* name, const Plane& plane) { report(name, writeGreyPng(plane, folder_.filePath(name))); }
+  void colour(const char* name, const ColourPlane& plane) { report(name, writeRgbPng(plane, folder_.filePath(name))); }
+  bool allWritten() const { return ok_; }
+
+private:
+  void report(const char* name, bool ok) {
+    const QString path = QDir::toNativeSeparators(folder_.filePath(name));
+    std::fprintf(ok ? stdout : stderr, "%s %s (%lld ms)\n", ok ? "wrote" : "could not write", qPrintable(path),
+                 static_cast<long long>(timer_.restart()));
+    ok_ = ok_ && ok;
+  }
+
+  QDir folder_;
+  QElapsedTimer timer_;
+  bool ok_ = true;
+};
 
 }  // namespace
 
@@ -32,33 +48,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: corvane-make-examples OUTPUT_DIR\n");
     return 2;
   }
-  const QDir out(QString::fromLocal8Bit(argv[1]));
-  if (!QDir().mkpath(out.path())) {
+  const QDir folder(QString::fromLocal8Bit(argv[1]));
+  if (!folder.mkpath(".")) {
     std::fprintf(stderr, "could not create %s\n", argv[1]);
     return 1;
   }
 
-  QElapsedTimer timer;
-  timer.start();
-  bool ok = true;
-
-  const QByteArray only = qgetenv("ONLY_TMP");
-  if (only.isEmpty() || only == "brick") {
-  const TextureMaps brick = makeBrickWall(kSize, 0xB41C5EEDull);
-  ok &= report(writeRgbPng(brick.colour, out.filePath("brick_colour.png")), out.filePath("brick_colour.png"), timer);
-  ok &= report(writeGreyPng(brick.height, out.filePath("brick_heightmap.png")), out.filePath("brick_heightmap.png"), timer);
-
+  ExampleWriter writer(folder);
+  {
+    const TextureMaps brick = makeBrickWall(kSize, 0xB41C5EEDull);
+    writer.colour("brick_colour.png", brick.colour);
+    writer.grey("brick_heightmap.png", brick.height);
   }
-  if (only.isEmpty() || only == "noise") {
-  const Plane terrain = makeNoiseTerrain(kSize, 0x7E44A1Bull);
-  ok &= report(writeGreyPng(terrain, out.filePath("noise_heightmap.png")), out.filePath("noise_heightmap.png"), timer);
-
+  writer.grey("noise_heightmap.png", makeNoiseTerrain(kSize, 0x7E44A1Bull));
+  {
+    const TextureMaps fabric = makeWovenFabric(kSize, 0xFAB41Cull);
+    writer.colour("fabric_colour.png", fabric.colour);
+    writer.grey("fabric_heightmap.png", fabric.height);
   }
-  if (only.isEmpty() || only == "fabric") {
-  const TextureMaps fabric = makeWovenFabric(kSize, 0xFAB41Cull);
-  ok &= report(writeRgbPng(fabric.colour, out.filePath("fabric_colour.png")), out.filePath("fabric_colour.png"), timer);
-  ok &= report(writeGreyPng(fabric.height, out.filePath("fabric_heightmap.png")), out.filePath("fabric_heightmap.png"), timer);
-
-  }
-  return ok ? 0 : 1;
+  return writer.allWritten() ? 0 : 1;
 }

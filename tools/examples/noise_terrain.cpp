@@ -4,6 +4,7 @@
 #include "hydraulic_erosion.h"
 #include "maths.h"
 #include "noise.h"
+#include "row_parallel.h"
 
 namespace corvane::examples {
 
@@ -14,7 +15,7 @@ Plane makeNoiseTerrain(int size, std::uint64_t seed) {
   const FbmShape grainShape{512, 512, 2, 0.5};
 
   Plane height(size);
-  for (int py = 0; py < size; ++py) {
+  forEachRow(size, [&](int py) {
     for (int px = 0; px < size; ++px) {
       const double u = (px + 0.5) / size, v = (py + 0.5) / size;
       // Domain warp bends the ranges so they do not line up with the lattice.
@@ -25,7 +26,7 @@ Plane makeNoiseTerrain(int size, std::uint64_t seed) {
       const double hills = 0.5 + 0.5 * fbmGradient(wu, wv, hillShape, subSeed(seed, 4));
       height.at(px, py) = 0.65 * ridges * ridges + 0.35 * hills;
     }
-  }
+  });
 
   // The erosion rates suit slopes of about six height units across the map.
   stretchTo(height, 0.0, 6.0);

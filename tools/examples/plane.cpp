@@ -1,5 +1,7 @@
 #include "plane.h"
 
+#include "row_parallel.h"
+
 #include <algorithm>
 
 namespace corvane::examples {
@@ -10,7 +12,7 @@ Plane boxPass(const Plane& source, int radius, bool horizontal) {
   const int n = source.size();
   Plane out(n);
   const double scale = 1.0 / (2 * radius + 1);
-  for (int y = 0; y < n; ++y) {
+  forEachRow(n, [&](int y) {
     for (int x = 0; x < n; ++x) {
       double sum = 0.0;
       for (int k = -radius; k <= radius; ++k) {
@@ -18,7 +20,7 @@ Plane boxPass(const Plane& source, int radius, bool horizontal) {
       }
       out.at(x, y) = sum * scale;
     }
-  }
+  });
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "surface_light.h"
 
 #include "maths.h"
+#include "row_parallel.h"
 
 #include <cmath>
 
@@ -19,7 +20,7 @@ ColourPlane lightSurface(const ColourPlane& albedo, const Plane& height, const L
   const Plane farMean = blurred(height, static_cast<int>(light.occlusionRadius + 0.5));
 
   ColourPlane out(n);
-  for (int y = 0; y < n; ++y) {
+  forEachRow(n, [&](int y) {
     for (int x = 0; x < n; ++x) {
       const double dx = 0.5 * (height.wrapped(x + 1, y) - height.wrapped(x - 1, y)) * light.reliefPixels;
       const double dy = 0.5 * (height.wrapped(x, y + 1) - height.wrapped(x, y - 1)) * light.reliefPixels;
@@ -33,7 +34,7 @@ ColourPlane lightSurface(const ColourPlane& albedo, const Plane& height, const L
 
       out.at(x, y) = albedo.at(x, y) * (std::max(0.0, diffuse) * occlusion);
     }
-  }
+  });
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include "hash.h"
 #include "maths.h"
 #include "noise.h"
+#include "row_parallel.h"
 #include "surface_light.h"
 #include "twill_weave.h"
 #include "yarn.h"
@@ -18,6 +19,8 @@ static_assert(kThreads % TwillWeave::kRepeat == 0);
 
 constexpr double kFloor = -0.45;           // seen through gaps between threads
 constexpr Rgb kGapColour{0.07, 0.08, 0.12};
+constexpr double kLowest = 0.10;   // height-map black: the flank of a thread tucked under its crossing
+constexpr double kHighest = 0.78;  // height-map white: the crest of a tight float
 
 struct Sample {
   double top;
@@ -43,21 +46,29 @@ Sample sampleWeave(const YarnFamily& warp, const YarnFamily& weft, double x, dou
 }  // namespace
 
 TextureMaps makeWovenFabric(int size, std::uint64_t seed) {
-  const YarnFamily::Style indigo{{0.10, 0.15, 0.30}, {0.22, 0.32, 0.52}, {0.58, 0.65, 0.78}, 0.45, 0.5};
-  const YarnFamily::Style ecru{{0.70, 0.67, 0.60}, {0.84, 0.81, 0.74}, {0.92, 0.90, 0.86}, 0.3, -0.5};
+  // Indigo warp, crowded so that it covers most of the face; undyed weft, a little greyed
+  // by the indigo rubbing off on it.
+  const YarnFamily::Style indigo{{0.09, 0.13, 0.24}, {0.21, 0.29, 0.44}, {0.50, 0.57, 0.68}, 0.45, 0.5, 1.06, 0.22};
+  const YarnFamily::Style ecru{{0.50, 0.52, 0.55}, {0.66, 0.66, 0.65}, {0.78, 0.78, 0.77}, 0.25, -0.5, 0.94, 0.10};
   const YarnFamily warp(size, kThreads, true, indigo, subSeed(seed, 1));
   const YarnFamily weft(size, kThreads, false, ecru, subSeed(seed, 2));
 
   TextureMaps maps{ColourPlane(size), Plane(size)};
   // 2 × 2 samples per pixel smooth the hard edges where one thread disappears under another.
   constexpr double kOffsets[2] = {0.25, 0.75};
-  for (int iy = 0; iy < size; ++iy) {
+  // Cloth never lies quite straight: the whole weave is bent a little.
+  const FbmShape bend{4, 4, 3, 0.5};
+  const std::uint64_t bendX = subSeed(seed, 5), bendY = subSeed(seed, 6);
+  const double distortion = 0.18 * warp.pitch();
+  forEachRow(size, [&](int iy) {
     for (int ix = 0; ix < size; ++ix) {
       double top = 0.0;
       Rgb colour;
       for (double oy : kOffsets) {
         for (double ox : kOffsets) {
-          const Sample s = sampleWeave(warp, weft, ix + ox, iy + oy);
+          const double sx = ix + ox, sy = iy + oy;
+          const Sample s = sampleWeave(warp, weft, sx + distortion * fbmGradient(sx / size, sy / size, bend, bendX),
+                                       sy + distortion * fbmGradient(sx / size, sy / size, bend, bendY));
           top += 0.25 * s.top;
           colour = colour + s.colour * 0.25;
         }
@@ -72,7 +83,7 @@ TextureMaps makeWovenFabric(int size, std::uint64_t seed) {
       maps.height.at(ix, iy) = top;
       maps.colour.at(ix, iy) = colour;
     }
-  }
+  });
 
   LightSetup light;
   light.reliefPixels = 0.35 * warp.pitch();
@@ -80,7 +91,9 @@ TextureMaps makeWovenFabric(int size, std::uint64_t seed) {
   light.occlusionRadius = 0.2 * warp.pitch();
   light.occlusionStrength = 2.0;
   maps.colour = lightSurface(maps.colour, maps.height, light);
-  stretchTo(maps.height, 0.0, 1.0);
+  // Fixed scale rather than the extremes, so a few deep gaps do not flatten the threads.
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) maps.height.at(x, y) = clamp01((maps.height.at(x, y) - kLowest) / (kHighest - kLowest));
   return maps;
 }
 

@@ -15,6 +15,8 @@ public:
     Rgb fibre;        // colour of the fibres that catch the light
     double fibreShare;
     double twistSlope;  // slant of fibres against the thread axis, sign is the twist
+    double width;       // nominal thread width as a share of the spacing; above 1 they crowd
+    double lift;        // how far the thread rises to pass over a crossing thread
   };
 
   YarnFamily(int size, int threads, bool isWarp, const Style& style, std::uint64_t seed);

@@ -1,0 +1,17 @@
+#include "studio/background.h"
+
+namespace corvane {
+
+QString currentExceptionText() {
+    const std::exception_ptr current = std::current_exception();
+    if (!current) return QStringLiteral("unknown error");
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace corvane

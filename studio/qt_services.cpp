@@ -1,0 +1,92 @@
+#include "studio/lit_shader.h"
+#include "studio/services.h"
+
+#include "studio/background.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLShaderProgram>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace corvane {
+
+QStringList imageFileExtensions() {
+    return {QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("png")};
+}
+
+namespace {
+
+// Assets are compiled into the application as Qt resources under their asset path.
+class ResourceAssetStore final : public AssetStore {
+public:
+    QByteArray read(const QString& path) const override {
+        QFile file(QStringLiteral(":/") + path);
+        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no such asset: " + path.toStdString());
+        return file.readAll();
+    }
+};
+
+// One thread, so jobs can only ever run one after the other.
+class PoolBakeWorker final : public BakeWorker {
+public:
+    PoolBakeWorker() { pool_.setMaxThreadCount(1); }
+    ~PoolBakeWorker() override { pool_.waitForDone(); }
+    QFuture<BakeResult> run(BakeJob job) override {
+        return runInBackground(&pool_, [job = std::move(job)] { return bakeTask(job); });
+    }
+
+private:
+    QThreadPool pool_;
+};
+
+class TimerScheduler final : public Scheduler {
+public:
+    void singleShot(std::chrono::milliseconds delay, QObject* context, std::function<void()> action) override {
+        QTimer::singleShot(delay, context, std::move(action));
+    }
+};
+
+// Compiles and links the fragment shader with the preview's vertex shader in
+// a throw-away offscreen context, so a broken asset is caught at start.
+class OffscreenShaderLoader final : public ShaderLoader {
+public:
+    std::optional<LitProgram> load(const AssetStore& assets, const QString& path) override {
+        const QByteArray source = assets.read(path);
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("minimal")) return std::nullopt;
+        QOpenGLContext context;
+        if (!context.create()) return std::nullopt;
+        QOffscreenSurface surface;
+        surface.setFormat(context.format());
+        surface.create();
+        if (!surface.isValid() || !context.makeCurrent(&surface)) return std::nullopt;
+        bool built = false;
+        {
+            QOpenGLShaderProgram program;
+            built = program.addShaderFromSourceCode(QOpenGLShader::Vertex, litVertexShaderSource()) &&
+                    program.addShaderFromSourceCode(QOpenGLShader::Fragment, source) && program.link();
+        }
+        context.doneCurrent();
+        if (!built) return std::nullopt;
+        return LitProgram{source};
+    }
+};
+
+}  // namespace
+
+StudioServices defaultStudioServices(std::shared_ptr<DialogService> dialogs) {
+    StudioServices services;
+    services.dialogs = std::move(dialogs);
+    services.assets = std::make_shared<ResourceAssetStore>();
+    services.worker = std::make_shared<PoolBakeWorker>();
+    services.scheduler = std::make_shared<TimerScheduler>();
+    services.shaders = std::make_shared<OffscreenShaderLoader>();
+    return services;
+}
+
+}  // namespace corvane

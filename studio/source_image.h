@@ -1,0 +1,37 @@
+#pragma once
+
+#include "pipeline/shared_array.h"
+
+#include <QImage>
+
+#include <array>
+#include <optional>
+
+namespace corvane {
+
+/// A displayable image together with the RGBA8 bytes it shows. The image
+/// reads those very bytes (no second copy), so reading a source's pixels for
+/// a bake costs nothing and matches the command-line baker bit for bit.
+struct DisplayImage {
+    QImage image;  ///< premultiplied RGBA8 for a source, plain RGBA8 for a map
+    Bytes rgba;
+
+    int width() const { return image.width(); }
+    int height() const { return image.height(); }
+};
+
+/// Wraps `rgba` (width × height × 4 bytes) as a displayable image without
+/// copying it. Raises std::invalid_argument when the size does not match.
+DisplayImage imageFromRgba(const Bytes& rgba, int width, int height, bool premultiplied = false);
+
+/// A decoded source: its image and the luminance histogram of its pixels.
+struct LoadedSource {
+    DisplayImage picture;
+    std::optional<std::array<int, 64>> histogram;
+};
+
+/// Decodes encoded image bytes as a source: first frame, premultiplied RGBA8,
+/// histogram. Raises CodecError with a short reason.
+LoadedSource decodeSource(const QByteArray& encoded);
+
+}  // namespace corvane
