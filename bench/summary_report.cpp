@@ -40,8 +40,9 @@ public:
     void print() {
         printMachine();
         for (int size : kTimedSizes) printTimes(size);
-        printPeaks(kPeakSize);
-        if (peakOf(kHugeSize, MapKind::ao)) printPeaks(kHugeSize);
+        for (int size : {kPeakSize, kHugeSize}) {
+            if (anyPeakOf(size)) printPeaks(size);
+        }
         printTargets();
     }
 
@@ -92,7 +93,23 @@ private:
         if (!machine_.mallocTunables.empty()) out_ << "GLIBC_TUNABLES=" << machine_.mallocTunables << "\n";
     }
 
+    // True when any time of this size ran; a filtered run leaves the rest out.
+    bool anyTimeOf(int size) const {
+        for (Engine engine : {Engine::fast, Engine::scalar}) {
+            for (MapKind k : kAllMapKinds) {
+                for (bool allCores : {false, true}) {
+                    if (ms({engine, size, k, allCores, 0})) return true;
+                }
+            }
+        }
+        for (int v = 0; v < static_cast<int>(machine_.variants.size()); ++v) {
+            if (ms({Engine::fast, size, std::nullopt, true, v}) || ms({Engine::fast, size, std::nullopt, false, v})) return true;
+        }
+        return false;
+    }
+
     void printTimes(int size) {
+        if (!anyTimeOf(size)) return;
         out_ << "\n" << sizeLabel(size) << ", ms per bake (median wall clock)\n" << format("  %-30s", "");
         for (MapKind k : kAllMapKinds) out_ << format("%10s", std::string(name(k)).c_str());
         out_ << format("%10s", "all six") << "\n";
@@ -114,9 +131,15 @@ private:
         row("scalar ÷ fast, 1 thread", [&](auto k) { return speedup(size, k); }, "%9.1f×");
     }
 
+    bool anyPeakOf(int size) const {
+        for (MapKind k : kAllMapKinds) {
+            if (peakOf(size, k)) return true;
+        }
+        return false;
+    }
+
     void printPeaks(int size) {
-        const auto first = peakOf(size, MapKind::ao);
-        const double sourceMB = first ? first->sourceBytes / kMB : 0;
+        const double sourceMB = 4.0 * size * size / kMB;
         out_ << "\n" << sizeLabel(size) << ", peak allocated while baking one kind, all cores"
              << format(" (source %.1f MB, one float field %.1f MB; MB = 2^20 bytes)\n", sourceMB, sourceMB);
         double totalMs = 0;

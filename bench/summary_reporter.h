@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 namespace corvane::bench {
 
 class SummaryReporter : public benchmark::BenchmarkReporter {

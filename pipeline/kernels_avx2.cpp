@@ -1,4 +1,5 @@
 // The kernels built for one instruction set; CMake gives this file its flags.
+#define CORVANE_SIMD_BYTES 32
 #include "pipeline/kernels_impl.h"
 
 namespace corvane::kernels {

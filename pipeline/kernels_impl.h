@@ -18,19 +18,19 @@ constexpr int kDirections = 12;
 
 // Round half away from zero for channel values; NaN becomes 0. Truncation is
 // exact for values in [0, 255], and so is the fraction left over.
-[[gnu::always_inline]] static inline I32x8 toChannel(F64x8 v) {
+[[gnu::always_inline]] static inline I32v toChannel(F64v v) {
     v = select(v > 0, v, splat(0));
     v = select(v < 255, v, splat(255));
-    const I32x8 whole = __builtin_convertvector(v, I32x8);
-    const F64x8 fraction = v - __builtin_convertvector(whole, F64x8);
-    const I32x8 up = __builtin_convertvector(fraction >= 0.5, I32x8);  // -1 where true
+    const I32v whole = __builtin_convertvector(v, I32v);
+    const F64v fraction = v - __builtin_convertvector(whole, F64v);
+    const I32v up = __builtin_convertvector(fraction >= 0.5, I32v);  // -1 where true
     return whole - up;
 }
 
-// Eight RGBA8 pixels with opaque alpha from channels in 0..255.
-[[gnu::always_inline]] static inline void storePixels(std::uint8_t* out, I32x8 red, I32x8 green, I32x8 blue) {
+// One vector of RGBA8 pixels with opaque alpha, from channels in 0..255.
+[[gnu::always_inline]] static inline void storePixels(std::uint8_t* out, I32v red, I32v green, I32v blue) {
     if constexpr (std::endian::native == std::endian::little) {
-        const I32x8 packed = red | (green << 8) | (blue << 16) | static_cast<std::int32_t>(0xFF000000u);
+        const I32v packed = red | (green << 8) | (blue << 16) | static_cast<std::int32_t>(0xFF000000u);
         std::memcpy(out, &packed, sizeof packed);
     } else {
         for (int i = 0; i < kLanes; ++i) {
@@ -51,7 +51,7 @@ constexpr int kDirections = 12;
 }
 
 [[gnu::always_inline]] static inline std::uint8_t channelOf(double v) {
-    const F64x8 lanes = v - F64x8{};
+    const F64v lanes = v - F64v{};
     return static_cast<std::uint8_t>(toChannel(lanes)[0]);
 }
 
@@ -62,27 +62,27 @@ constexpr int kDirections = 12;
 // always divide. Lanes that did not need the division still take the same
 // blend a scalar comparison makes, so every lane stays exact.
 void occlusionSpanImpl(const OcclusionRow& job, float* out, std::int64_t x0, std::int64_t x1) {
-    const F64x8 scale = splat(job.heightScale);
-    const F64x8 shrink = splat(1.0 - 0x1p-50);
-    const F64x8 tiny = splat(0x1p-900);
-    const F64x8 intensity = splat(job.intensity);
+    const F64v scale = splat(job.heightScale);
+    const F64v shrink = splat(1.0 - 0x1p-50);
+    const F64v tiny = splat(0x1p-900);
+    const F64v intensity = splat(job.intensity);
     for (std::int64_t x = x0; x + kLanes <= x1; x += kLanes) {
-        const F64x8 h0 = loadWiden(job.row + x);
-        F64x8 sum = splat(0);
+        const F64v h0 = loadWiden(job.row + x);
+        F64v sum = splat(0);
         int i = 0;
         for (int d = 0; d < kDirections; ++d) {
-            F64x8 best = splat(0);
+            F64v best = splat(0);
             for (; i < job.directionEnds[d]; ++i) {
                 const OcclusionTap& tap = job.taps[i];
-                const F64x8 n = (loadWiden(tap.row + x + tap.dx) - h0) * scale;
-                const F64x8 dist = splat(tap.dist);
-                F64x8 threshold = (best * dist) * shrink;
+                const F64v n = (loadWiden(tap.row + x + tap.dx) - h0) * scale;
+                const F64v dist = splat(tap.dist);
+                F64v threshold = (best * dist) * shrink;
                 threshold = select(threshold < tiny, splat(0), threshold);
                 if (!anyLane(n > threshold)) continue;
-                const F64x8 slope = n / dist;
+                const F64v slope = n / dist;
                 best = select(slope > best, slope, best);
             }
-            const F64x8 b2 = best * best;
+            const F64v b2 = best * best;
             sum = sum + b2 / (b2 + 1);
         }
         storeNarrow(out + x, clamp01(splat(1) - (sum / 12) * intensity));
@@ -108,27 +108,27 @@ void occlusionSpanImpl(const OcclusionRow& job, float* out, std::int64_t x0, std
     }
 }
 
-[[gnu::always_inline]] static inline F64x8 sqrtLanes(F64x8 v) {
+[[gnu::always_inline]] static inline F64v sqrtLanes(F64v v) {
     for (int i = 0; i < kLanes; ++i) v[i] = __builtin_sqrt(v[i]);  // becomes one vector square root
     return v;
 }
 
 void normalSpanImpl(const NormalRow& job, std::uint8_t* out, std::int64_t x0, std::int64_t x1) {
-    const F64x8 strength = splat(job.slopeStrength);
-    const F64x8 half = splat(0.5);
-    const F64x8 full = splat(255);
-    const F64x8 one = splat(1);
-    const auto channel = [&](F64x8 component, F64x8 len) { return toChannel((component / len * half + half) * full); };
+    const F64v strength = splat(job.slopeStrength);
+    const F64v half = splat(0.5);
+    const F64v full = splat(255);
+    const F64v one = splat(1);
+    const auto channel = [&](F64v component, F64v len) { return toChannel((component / len * half + half) * full); };
     std::int64_t x = x0;
     for (; x + kLanes <= x1; x += kLanes) {
-        const F64x8 gx = (loadWiden(job.row + x + 1) - loadWiden(job.row + x - 1)) * strength;
-        const F64x8 gy = (loadWiden(job.up + x) - loadWiden(job.down + x)) * strength;
-        const F64x8 nx = -gx;
-        const F64x8 ny = job.directXGreen ? -gy : gy;
-        const F64x8 len = sqrtLanes((nx * nx + ny * ny) + one);
-        const I32x8 red = channel(nx, len);
-        const I32x8 green = channel(ny, len);
-        const I32x8 blue = channel(one, len);
+        const F64v gx = (loadWiden(job.row + x + 1) - loadWiden(job.row + x - 1)) * strength;
+        const F64v gy = (loadWiden(job.up + x) - loadWiden(job.down + x)) * strength;
+        const F64v nx = -gx;
+        const F64v ny = job.directXGreen ? -gy : gy;
+        const F64v len = sqrtLanes((nx * nx + ny * ny) + one);
+        const I32v red = channel(nx, len);
+        const I32v green = channel(ny, len);
+        const I32v blue = channel(one, len);
         storePixels(out + 4 * x, red, green, blue);
     }
     // The remainder through the same lanes: pad by recomputing the last full block.
@@ -155,12 +155,12 @@ void luminanceSpanImpl(const std::uint8_t* rgba, float* out, std::size_t begin, 
     std::size_t i = begin;
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + kLanes <= end; i += kLanes) {
-            I32x8 px;
+            I32v px;
             std::memcpy(&px, rgba + 4 * i, sizeof px);
-            const F64x8 r = __builtin_convertvector(px & 0xFF, F64x8);
-            const F64x8 g = __builtin_convertvector((px >> 8) & 0xFF, F64x8);
-            const F64x8 b = __builtin_convertvector((px >> 16) & 0xFF, F64x8);
-            F64x8 x = ((r * 0.2126 + g * 0.7152) + b * 0.0722) / 255;
+            const F64v r = __builtin_convertvector(px & 0xFF, F64v);
+            const F64v g = __builtin_convertvector((px >> 8) & 0xFF, F64v);
+            const F64v b = __builtin_convertvector((px >> 16) & 0xFF, F64v);
+            F64v x = ((r * 0.2126 + g * 0.7152) + b * 0.0722) / 255;
             if (invert) x = 1 - x;
             storeNarrow(out + i, x);
         }
@@ -193,8 +193,8 @@ template <class Power>
 [[gnu::always_inline]] static inline void shapeLanes(const float* in, float* out, std::size_t& i, std::size_t end,
                                                      const Levels& lv, Power power) {
     for (; i + kLanes <= end; i += kLanes) {
-        const F64x8 t = clamp01((loadWiden(in + i) - lv.black) / lv.span);
-        storeNarrow(out + i, finishLevels(power(t), lv, [](F64x8 v) { return clamp01(v); }));
+        const F64v t = clamp01((loadWiden(in + i) - lv.black) / lv.span);
+        storeNarrow(out + i, finishLevels(power(t), lv, [](F64v v) { return clamp01(v); }));
     }
 }
 
@@ -202,10 +202,10 @@ void shapeSpanImpl(const float* in, float* out, std::size_t begin, std::size_t e
     const double e = lv.exponent;
     std::size_t i = begin;
     // One loop per power rule; std::pow is left to the scalar loop below.
-    if (e == 1) shapeLanes(in, out, i, end, lv, [](F64x8 t) { return t; });
-    else if (e == 2) shapeLanes(in, out, i, end, lv, [](F64x8 t) { return t * t; });
-    else if (e == 3) shapeLanes(in, out, i, end, lv, [](F64x8 t) { return (t * t) * t; });
-    else if (e == 0.5) shapeLanes(in, out, i, end, lv, [](F64x8 t) { return sqrtLanes(t); });
+    if (e == 1) shapeLanes(in, out, i, end, lv, [](F64v t) { return t; });
+    else if (e == 2) shapeLanes(in, out, i, end, lv, [](F64v t) { return t * t; });
+    else if (e == 3) shapeLanes(in, out, i, end, lv, [](F64v t) { return (t * t) * t; });
+    else if (e == 0.5) shapeLanes(in, out, i, end, lv, [](F64v t) { return sqrtLanes(t); });
     for (; i < end; ++i) {
         const double t = clampUnit((in[i] - lv.black) / lv.span);
         double p;
@@ -223,7 +223,7 @@ void cavitySpanImpl(const float* shaped, const float* blurred, float* out, std::
                     double heightStrength) {
     std::size_t i = begin;
     for (; i + kLanes <= end; i += kLanes) {
-        const F64x8 c = 0.5 - ((loadWiden(blurred + i) - loadWiden(shaped + i)) * heightStrength) * 4;
+        const F64v c = 0.5 - ((loadWiden(blurred + i) - loadWiden(shaped + i)) * heightStrength) * 4;
         storeNarrow(out + i, clamp01(c));
     }
     for (; i < end; ++i) {
@@ -235,8 +235,8 @@ void roughnessSpanImpl(const float* shaped, float* out, std::size_t begin, std::
                        bool followHeight) {
     std::size_t i = begin;
     for (; i + kLanes <= end; i += kLanes) {
-        const F64x8 s = loadWiden(shaped + i);
-        const F64x8 b = followHeight ? s : 1 - s;
+        const F64v s = loadWiden(shaped + i);
+        const F64v b = followHeight ? s : 1 - s;
         storeNarrow(out + i, clamp01((b - 0.5) * contrast + 0.5));
     }
     for (; i < end; ++i) {
@@ -249,7 +249,7 @@ void roughnessSpanImpl(const float* shaped, float* out, std::size_t begin, std::
 void graySpanImpl(const float* field, std::uint8_t* out, std::size_t begin, std::size_t end) {
     std::size_t i = begin;
     for (; i + kLanes <= end; i += kLanes) {
-        const I32x8 g = toChannel(clamp01(loadWiden(field + i)) * 255);
+        const I32v g = toChannel(clamp01(loadWiden(field + i)) * 255);
         storePixels(out + 4 * i, g, g, g);
     }
     for (; i < end; ++i) {
