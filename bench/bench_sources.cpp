@@ -26,7 +26,7 @@ std::uint64_t mix(std::uint64_t x) {
 }  // namespace
 
 std::vector<std::uint8_t> tiledPhotoLikeImage(int width, int height, int tile, std::uint64_t seed) {
-    const std::vector<std::uint8_t> base = testing::photoLikeImage(tile, tile, seed);
+    const std::vector<std::uint8_t> base = fixtures::photoLikeImage(tile, tile, seed);
     const std::size_t rowBytes = static_cast<std::size_t>(tile) * 4;
     std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
@@ -54,7 +54,7 @@ const std::vector<std::uint8_t>& photoSource(int size) {
     if (found != sources.end()) return found->second;
 
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::uint8_t> image = size <= kLargestGenerated ? testing::photoLikeImage(size, size, kSeed)
+    std::vector<std::uint8_t> image = size <= kLargestGenerated ? fixtures::photoLikeImage(size, size, kSeed)
                                                                 : tiledPhotoLikeImage(size, size, kTile, kSeed);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::fprintf(stderr, "(made the %d × %d source in %.1f s)\n", size, size, took.count());

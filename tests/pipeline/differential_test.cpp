@@ -17,10 +17,10 @@
 namespace corvane {
 namespace {
 
-using testing::noiseImage;
-using testing::photoLikeImage;
-using testing::randomField;
-using testing::randomSettings;
+using fixtures::noiseImage;
+using fixtures::photoLikeImage;
+using fixtures::randomField;
+using fixtures::randomSettings;
 
 std::string describe(const MapSettings& s) {
     std::ostringstream out;

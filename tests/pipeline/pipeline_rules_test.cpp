@@ -2,6 +2,7 @@
 
 #include "pipeline/map_pipeline.h"
 #include "pipeline/occlusion_samples.h"
+#include "tests/support/known_offsets.h"
 
 #include <gtest/gtest.h>
 
@@ -90,20 +91,7 @@ TEST(NormalMap, ColumnExampleAndFlatCases) {
 }
 
 TEST(OcclusionSamples, DefaultRadiusKeepsTheKnownOffsets) {
-    const std::vector<std::vector<std::pair<int, int>>> expected = {
-        {{1, 0}, {3, 0}, {6, 0}, {8, 0}, {12, 0}, {16, 0}, {20, 0}, {24, 0}},
-        {{1, 0}, {3, 1}, {5, 3}, {7, 4}, {10, 6}, {14, 8}, {17, 10}, {21, 12}},
-        {{1, 1}, {2, 3}, {3, 5}, {4, 7}, {6, 10}, {8, 14}, {10, 17}, {12, 21}},
-        {{0, 1}},
-        {{0, 1}, {-1, 3}, {-3, 5}, {-4, 7}, {-6, 10}, {-8, 14}, {-10, 17}, {-12, 21}},
-        {{-1, 0}, {-3, 1}, {-5, 3}, {-7, 4}, {-10, 6}, {-14, 8}, {-17, 10}, {-21, 12}},
-        {{-1, 0}, {-3, 0}, {-6, 0}, {-8, 0}, {-12, 0}, {-16, 0}, {-20, 0}, {-24, 0}},
-        {{-1, 0}, {-3, -1}, {-5, -3}, {-7, -4}, {-10, -6}, {-14, -8}, {-17, -10}, {-21, -12}},
-        {{-1, -1}, {-2, -3}, {-3, -5}, {-4, -7}, {-6, -10}, {-8, -14}, {-10, -17}, {-12, -21}},
-        {{0, -1}},
-        {{1, -1}, {2, -3}, {3, -5}, {4, -7}, {6, -10}, {8, -14}, {10, -17}, {12, -21}},
-        {{1, -1}, {3, -2}, {5, -3}, {7, -4}, {10, -6}, {14, -8}, {17, -10}, {21, -12}},
-    };
+    const auto& expected = fixtures::defaultRadiusOffsets();
     const auto directions = occlusionSamples(24);
     for (int d = 0; d < kOcclusionDirections; ++d) {
         std::vector<std::pair<int, int>> kept;

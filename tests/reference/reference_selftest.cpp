@@ -3,6 +3,7 @@
 // itself is wrong and every bit-exact comparison against it is meaningless.
 
 #include "tests/reference/reference_pipeline.h"
+#include "tests/support/known_offsets.h"
 
 #include <gtest/gtest.h>
 
@@ -303,21 +304,8 @@ TEST(ReferenceNormal, ShortFieldThrowsOutOfRange) {
 // ------------------------------------------------------- ambientOcclusion
 
 TEST(ReferenceOcclusion, SampleTableForTheDefaultRadius) {
-    using Offsets = std::vector<std::pair<int, int>>;
-    const std::array<Offsets, 12> expected = {{
-        {{1, 0}, {3, 0}, {6, 0}, {8, 0}, {12, 0}, {16, 0}, {20, 0}, {24, 0}},
-        {{1, 0}, {3, 1}, {5, 3}, {7, 4}, {10, 6}, {14, 8}, {17, 10}, {21, 12}},
-        {{1, 1}, {2, 3}, {3, 5}, {4, 7}, {6, 10}, {8, 14}, {10, 17}, {12, 21}},
-        {{0, 1}},
-        {{0, 1}, {-1, 3}, {-3, 5}, {-4, 7}, {-6, 10}, {-8, 14}, {-10, 17}, {-12, 21}},
-        {{-1, 0}, {-3, 1}, {-5, 3}, {-7, 4}, {-10, 6}, {-14, 8}, {-17, 10}, {-21, 12}},
-        {{-1, 0}, {-3, 0}, {-6, 0}, {-8, 0}, {-12, 0}, {-16, 0}, {-20, 0}, {-24, 0}},
-        {{-1, 0}, {-3, -1}, {-5, -3}, {-7, -4}, {-10, -6}, {-14, -8}, {-17, -10}, {-21, -12}},
-        {{-1, -1}, {-2, -3}, {-3, -5}, {-4, -7}, {-6, -10}, {-8, -14}, {-10, -17}, {-12, -21}},
-        {{0, -1}},
-        {{1, -1}, {2, -3}, {3, -5}, {4, -7}, {6, -10}, {8, -14}, {10, -17}, {12, -21}},
-        {{1, -1}, {3, -2}, {5, -3}, {7, -4}, {10, -6}, {14, -8}, {17, -10}, {21, -12}},
-    }};
+    using fixtures::Offsets;
+    const auto& expected = fixtures::defaultRadiusOffsets();
     const auto lists = occlusionSamples(24);
     for (int d = 0; d < 12; ++d) {
         SCOPED_TRACE("direction " + std::to_string(d));

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-namespace corvane::testing {
+namespace corvane::fixtures {
 
 namespace {
 
@@ -104,4 +104,4 @@ MapSettings randomSettings(std::mt19937_64& rng) {
     return s;
 }
 
-}  // namespace corvane::testing
+}  // namespace corvane::fixtures

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-namespace corvane::testing {
+namespace corvane::fixtures {
 
 /// Uniformly random bytes, alpha included: the roughest input there is.
 std::vector<std::uint8_t> noiseImage(int width, int height, std::uint64_t seed);
@@ -24,4 +24,4 @@ std::vector<float> randomField(std::size_t count, std::mt19937_64& rng);
 /// and the exponents with their own power rules chosen often.
 MapSettings randomSettings(std::mt19937_64& rng);
 
-}  // namespace corvane::testing
+}  // namespace corvane::fixtures

@@ -1,0 +1,191 @@
+#include "tests/studio/studio_fixture.h"
+
+#include "pipeline/map_pipeline.h"
+
+namespace corvane::test {
+namespace {
+
+class Baking : public StudioTest {};
+
+const MapSettings& jobSettings(const BakeJob& job) { return std::get<MapSettings>(job.at("settings")); }
+MapKind jobKind(const BakeJob& job) { return std::get<MapKind>(job.at("kind")); }
+
+TEST_F(Baking, WithoutASourceNothingHappens) {
+    const int before = announcements;
+    waitFor(state().generate(true));
+    EXPECT_EQ(announcements, before);
+    EXPECT_EQ(state().status(), "Ready.");
+    EXPECT_TRUE(worker->jobs.empty());
+}
+
+TEST_F(Baking, OneKindBakesTheSelectedMapAndShowsIt) {
+    loadBrick();
+    state().selectKind(MapKind::normal);
+    statuses.clear();
+    bake(false);
+    EXPECT_EQ(statuses, (QStringList{"Generating Normal map…", "Normal map complete. Preview or export PNG."}));
+    EXPECT_EQ(state().view(), StageView::map);
+    ASSERT_EQ(worker->jobs.size(), 1u);
+    // The stored bytes and image are exactly the pipeline's map of the source pixels.
+    const BakeResult expected =
+        bakeMap(MapKind::normal, state().source()->rgba.view(), 1024, 1024, MapSettings::defaults(MapKind::normal));
+    ASSERT_TRUE(state().mapPixels(MapKind::normal).has_value());
+    EXPECT_EQ(state().mapPixels(MapKind::normal)->rgba, expected.rgba());
+    EXPECT_EQ(state().result(MapKind::normal)->field(), expected.field());
+    const QImage& image = state().mapImage(MapKind::normal)->image;
+    EXPECT_EQ(image.size(), QSize(1024, 1024));
+    EXPECT_EQ(image.pixelColor(10, 10).red(), expected.rgba()[(10 * 1024 + 10) * 4]);
+}
+
+TEST_F(Baking, ViewRulesOfSingleAndAllKindBakes) {
+    loadBrick();
+    state().setView(StageView::lit);
+    bake(false);
+    EXPECT_EQ(state().view(), StageView::lit);  // a single bake leaves the lit view alone
+
+    statuses.clear();
+    std::vector<int> readyCounts;
+    QObject::connect(&state(), &StudioPageState::changed, [&] {
+        int ready = 0;
+        for (MapKind kind : kAllMapKinds) ready += state().mapImage(kind) ? 1 : 0;
+        if (readyCounts.empty() || readyCounts.back() != ready) readyCounts.push_back(ready);
+    });
+    bake(true);
+    EXPECT_EQ(statuses, (QStringList{"Generating all maps…", "All maps complete. Use the strip above to compare, or export."}));
+    EXPECT_EQ(state().view(), StageView::map);
+    // Thumbnails fill one by one, in kind order (ao already had its map).
+    EXPECT_EQ(readyCounts, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(worker->jobs.size(), 7u);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(jobKind(worker->jobs[i + 1]), kAllMapKinds[i]);
+    // Every job of one bake shares the same pixel bytes.
+    EXPECT_TRUE(std::get<Bytes>(worker->jobs[1].at("pixels")).isSameArray(std::get<Bytes>(worker->jobs[6].at("pixels"))));
+}
+
+TEST_F(Baking, AFailureInTheFourthJobKeepsTheEarlierMapsAndStopsTheRest) {
+    loadBrick();
+    bake(true);
+    std::array<Field, kMapKindCount> before;
+    for (MapKind kind : kAllMapKinds) before[index(kind)] = state().result(kind)->field();
+    state().setNumber(&MapSettings::blurRadius, 3);  // ao ignores it; the point is new results for 0..2
+    worker->failingJobs = {10};                       // jobs 7.. belong to the second bake; 10 is bump
+    state().setView(StageView::lit);
+    bake(true);
+    EXPECT_TRUE(state().status().startsWith("Bake failed: ")) << state().status().toStdString();
+    EXPECT_EQ(state().status(), "Bake failed: injected failure");
+    for (MapKind kind : {MapKind::ao, MapKind::height, MapKind::normal}) {
+        EXPECT_FALSE(state().result(kind)->field().isSameArray(before[index(kind)])) << name(kind);
+    }
+    for (MapKind kind : {MapKind::bump, MapKind::roughness, MapKind::cavity}) {
+        EXPECT_TRUE(state().result(kind)->field().isSameArray(before[index(kind)])) << name(kind);
+    }
+    EXPECT_EQ(worker->jobs.size(), 10u);
+    EXPECT_EQ(state().view(), StageView::lit);
+    EXPECT_FALSE(state().busy());
+}
+
+TEST_F(Baking, ABakeRefusesEveryOtherBakeWhileItRuns) {
+    loadBrick();
+    bake(false);
+    worker->holdJobs = true;
+    QFuture<void> running = state().generate(true);
+    EXPECT_TRUE(state().busy());
+    const int before = announcements;
+    waitFor(state().generate(false));
+    waitFor(state().applyPreset(1));  // changes settings and status, but no bake
+    EXPECT_EQ(state().status(), "Soft preset applied to Ambient occlusion. Regenerating…");
+    state().regenerateLive();
+    spin(450);
+    EXPECT_EQ(worker->heldCount(), 1);
+    EXPECT_EQ(worker->jobs.size(), 2u);
+    EXPECT_GT(announcements, before);
+    worker->holdJobs = false;
+    worker->release();
+    waitFor(running);
+    EXPECT_EQ(worker->jobs.size(), 7u);
+}
+
+// Each job takes its kind's settings when it is sent: edits before that reach it, edits after do not.
+TEST_F(Baking, JobsCopyTheSettingsWhenTheyAreSent) {
+    loadBrick();
+    worker->holdJobs = true;
+    QFuture<void> running = state().generate(true);
+    spin(20);
+    ASSERT_EQ(worker->jobs.size(), 1u);
+    state().setNumber(&MapSettings::searchRadius, 9);  // ao's job is already sent
+    state().selectKind(MapKind::cavity);
+    state().setNumber(&MapSettings::heightStrength, 0.77);  // cavity's job is not
+    while (!running.isFinished()) {
+        worker->release();
+        spin(5);
+    }
+    ASSERT_EQ(worker->jobs.size(), 6u);
+    EXPECT_EQ(jobSettings(worker->jobs[0]).searchRadius, 24.0);
+    EXPECT_EQ(jobSettings(worker->jobs[5]).heightStrength, 0.77);
+    EXPECT_EQ(state().settings(MapKind::ao).searchRadius, 9.0);
+}
+
+TEST_F(Baking, LiveRebakeWaitsAndBakesOnlyKindsThatHaveAMap) {
+    loadBrick();
+    state().regenerateLive();  // ao has no map yet
+    spin(450);
+    EXPECT_TRUE(worker->jobs.empty());
+    EXPECT_EQ(state().status(), "Texture loaded. Ready to generate.");
+
+    bake(false);
+    state().setNumber(&MapSettings::searchRadius, 10);
+    state().regenerateLive();
+    spin(100);
+    state().setNumber(&MapSettings::aoIntensity, 2);
+    worker->holdJobs = true;
+    state().regenerateLive();
+    spin(200);
+    EXPECT_EQ(worker->jobs.size(), 1u);  // nothing before 350 ms
+    spin(150);                             // the first timer has fired
+    ASSERT_EQ(worker->jobs.size(), 2u);
+    EXPECT_EQ(jobSettings(worker->jobs[1]).searchRadius, 10.0);
+    EXPECT_EQ(jobSettings(worker->jobs[1]).aoIntensity, 2.0);  // both edits in one bake
+    spin(150);                                                  // the second fired during the bake: nothing
+    EXPECT_EQ(worker->jobs.size(), 2u);
+    worker->holdJobs = false;
+    worker->release();
+    spin(100);
+    EXPECT_FALSE(state().busy());
+
+    // Without the bake in the way, two releases 100 ms apart bake twice.
+    state().regenerateLive();
+    spin(100);
+    state().regenerateLive();
+    spin(600);
+    EXPECT_EQ(worker->jobs.size(), 4u);
+}
+
+TEST_F(Baking, TheTimerBakesTheKindSelectedWhenItFires) {
+    loadBrick();
+    bake(false);  // ao
+    state().selectKind(MapKind::height);
+    bake(false);
+    state().regenerateLive();
+    state().selectKind(MapKind::ao);  // within 350 ms
+    spin(500);
+    ASSERT_EQ(worker->jobs.size(), 3u);
+    EXPECT_EQ(jobKind(worker->jobs[2]), MapKind::ao);
+
+    state().selectKind(MapKind::height);
+    state().regenerateLive();
+    state().selectKind(MapKind::cavity);  // no map: the timer does nothing
+    spin(500);
+    EXPECT_EQ(worker->jobs.size(), 3u);
+}
+
+TEST_F(Baking, TileTapShowsTheMapOnlyWhenThereIsOne) {
+    loadBrick();
+    state().selectKind(MapKind::roughness);
+    EXPECT_EQ(state().view(), StageView::source);
+    bake(false);
+    state().setView(StageView::source);
+    state().selectKind(MapKind::roughness);
+    EXPECT_EQ(state().view(), StageView::map);
+}
+
+}  // namespace
+}  // namespace corvane::test

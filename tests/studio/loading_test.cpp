@@ -1,0 +1,169 @@
+#include "tests/cli/test_images.h"
+#include "tests/studio/studio_fixture.h"
+
+#include "studio/example_assets.h"
+
+#include <QGuiApplication>
+
+namespace corvane::test {
+namespace {
+
+class Loading : public StudioTest {};
+
+TEST_F(Loading, StartsWithTheInitialValues) {
+    StudioPageState& s = state();
+    EXPECT_FALSE(s.source().has_value());
+    EXPECT_EQ(s.sourceName(), "No file loaded");
+    EXPECT_EQ(s.sourceInfo(), "");
+    EXPECT_EQ(s.status(), "Ready.");
+    EXPECT_EQ(s.kind(), MapKind::ao);
+    EXPECT_EQ(s.view(), StageView::source);
+    EXPECT_FALSE(s.busy());
+    EXPECT_FALSE(s.histogram().has_value());
+    EXPECT_FALSE(s.litProgram().has_value());
+    EXPECT_EQ(s.lightPos(), QPointF(300, 100));
+    EXPECT_EQ(s.litFactorA(), 2.0);
+    EXPECT_EQ(s.litFactorB(), 0.6);
+    EXPECT_EQ(s.litFactorC(), 1.0);
+    for (MapKind kind : kAllMapKinds) {
+        EXPECT_EQ(s.settings(kind), MapSettings::defaults(kind));
+        EXPECT_FALSE(s.result(kind) || s.mapImage(kind) || s.mapPixels(kind));
+    }
+}
+
+TEST_F(Loading, FirstStartLoadsTheShaderAndTheFirstExample) {
+    waitFor(state().boot());
+    EXPECT_EQ(statuses, (QStringList{"Loading Example · brick colour…", "Texture loaded. Ready to generate."}));
+    EXPECT_EQ(state().sourceName(), "Example · brick colour");
+    EXPECT_EQ(state().sourceInfo(), "1024 × 1024 px");
+    EXPECT_EQ(state().view(), StageView::source);
+    ASSERT_TRUE(state().histogram().has_value());
+    EXPECT_EQ(*std::max_element(state().histogram()->begin(), state().histogram()->end()), 100);
+    // Under a virtual display the shader builds; on the offscreen platform there may be no GL.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        EXPECT_TRUE(state().litProgram().has_value());
+    }
+}
+
+// A shader that does not build leaves the program absent and the start goes on.
+TEST_F(Loading, ABrokenShaderIsSwallowedAtStart) {
+    class BrokenShader : public AssetStore {
+    public:
+        explicit BrokenShader(std::shared_ptr<AssetStore> real) : real_(std::move(real)) {}
+        QByteArray read(const QString& path) const override {
+            if (path.endsWith(QLatin1String(".frag"))) return "#version 330 core\nthis is not glsl\n";
+            return real_->read(path);
+        }
+
+    private:
+        std::shared_ptr<AssetStore> real_;
+    };
+    services.assets = std::make_shared<BrokenShader>(services.assets);
+    waitFor(state().boot());
+    EXPECT_FALSE(state().litProgram().has_value());
+    EXPECT_EQ(state().status(), "Texture loaded. Ready to generate.");
+}
+
+TEST_F(Loading, EveryExampleLoadsUnderItsButtonName) {
+    for (const ExampleAsset& example : exampleAssets()) {
+        waitFor(state().loadAsset(QString::fromUtf8(example.path), example.displayName()));
+        EXPECT_EQ(state().sourceName(), example.displayName());
+        EXPECT_EQ(state().sourceInfo(), "1024 × 1024 px");
+    }
+    EXPECT_EQ(exampleAssets()[0].displayName(), "Example · Brick colour");
+    EXPECT_EQ(exampleAssets()[2].buttonText(), "Noise height map");
+}
+
+TEST_F(Loading, PickedFileIsNamedByItsFileName) {
+    const QString path = writeImage("one pixel.png", encodeWithQt(QImage(1, 1, QImage::Format_RGB32)));
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(path));
+    waitFor(state().pickFile());
+    EXPECT_EQ(statuses, (QStringList{"Loading one pixel.png…", "Texture loaded. Ready to generate."}));
+    EXPECT_EQ(state().sourceName(), "one pixel.png");
+    EXPECT_EQ(state().sourceInfo(), "1 × 1 px");
+}
+
+TEST_F(Loading, CancelledOpenDialogChangesNothing) {
+    loadBrick();
+    const int before = announcements;
+    dialogs->openAnswers.push_back(ScriptedDialogs::cancelled());
+    waitFor(state().pickFile());
+    EXPECT_EQ(announcements, before);
+    EXPECT_EQ(state().status(), "Texture loaded. Ready to generate.");
+}
+
+// A failed load says so and keeps everything the user had.
+TEST_F(Loading, FailedLoadsReportTheReasonAndKeepThePreviousSource) {
+    loadBrick();
+    bake(false);
+    const QImage shown = state().source()->image;
+    struct Case {
+        const char* fileName;
+        QByteArray bytes;
+        const char* expectedStatus;
+    };
+    const Case cases[] = {
+        {"corrupt.png", QByteArray("\x89PNG\r\n\x1a\n garbage", 18), "Could not load corrupt.png: unsupported or corrupt image"},
+        {"empty.gif", QByteArray(), "Could not load empty.gif: unsupported or corrupt image"},
+    };
+    for (const Case& c : cases) {
+        dialogs->openAnswers.push_back(ScriptedDialogs::chosen(writeImage(c.fileName, c.bytes)));
+        waitFor(state().pickFile());
+        EXPECT_TRUE(state().status().startsWith(c.expectedStatus)) << state().status().toStdString();
+    }
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(tempPath("gone.png")));
+    waitFor(state().pickFile());
+    EXPECT_TRUE(state().status().startsWith("Could not load gone.png: ")) << state().status().toStdString();
+
+    waitFor(state().loadAsset("assets/examples/2d/missing.png", "Example · Missing"));
+    EXPECT_EQ(state().status(), "Could not load Example · Missing: no such asset: assets/examples/2d/missing.png");
+
+    EXPECT_EQ(state().sourceName(), "Example · Brick colour");
+    EXPECT_TRUE(state().source()->image.constBits() == shown.constBits());
+    EXPECT_TRUE(state().result(MapKind::ao).has_value());
+    EXPECT_EQ(state().view(), StageView::map);
+}
+
+TEST_F(Loading, AnimatedGifLoadsItsFirstFrame) {
+    const std::vector<QRgb> palette{qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 255, 0), qRgb(0, 0, 0)};
+    const QByteArray gif = animatedGif(2, 1, palette, {{0, 0}, {1, 1}});
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(writeImage("anim.gif", gif)));
+    waitFor(state().pickFile());
+    ASSERT_TRUE(state().source().has_value());
+    const Bytes& rgba = state().source()->rgba;
+    EXPECT_EQ(rgba.toVector(), (std::vector<std::uint8_t>{255, 0, 0, 255, 255, 0, 0, 255}));
+}
+
+// Source pixels are read exactly as the command-line baker reads a file: premultiplied RGBA8.
+TEST_F(Loading, SourcePixelsArePremultipliedRgba) {
+    QImage straight(1, 1, QImage::Format_RGBA8888);
+    straight.setPixelColor(0, 0, QColor(200, 100, 50, 128));
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(writeImage("alpha.png", encodeWithQt(straight))));
+    waitFor(state().pickFile());
+    const auto px = state().source()->rgba.toVector();
+    ASSERT_EQ(px.size(), 4u);
+    EXPECT_EQ(px[3], 128);
+    EXPECT_NEAR(px[0], 100, 1);
+    EXPECT_NEAR(px[1], 50, 1);
+    EXPECT_NEAR(px[2], 25, 1);
+}
+
+TEST_F(Loading, ANewSourceClearsEveryMapAndKeepsKindAndSettings) {
+    loadBrick();
+    bake(true);
+    state().selectKind(MapKind::normal);
+    state().setNumber(&MapSettings::blurRadius, 7.5);
+    const QImage oldMap = state().mapImage(MapKind::normal)->image;
+    waitFor(state().loadAsset("assets/examples/2d/noise_heightmap.png", "Example · Noise height map"));
+    for (MapKind kind : kAllMapKinds) {
+        EXPECT_FALSE(state().result(kind) || state().mapImage(kind) || state().mapPixels(kind)) << name(kind);
+    }
+    EXPECT_EQ(state().view(), StageView::source);
+    EXPECT_EQ(state().kind(), MapKind::normal);
+    EXPECT_EQ(state().settings(MapKind::normal).blurRadius, 7.5);
+    EXPECT_EQ(state().status(), "Texture loaded. Ready to generate.");
+    EXPECT_FALSE(oldMap.isNull());  // the test's own copy; the state dropped its reference
+}
+
+}  // namespace
+}  // namespace corvane::test

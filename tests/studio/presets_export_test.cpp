@@ -1,0 +1,155 @@
+#include "tests/cli/test_images.h"
+#include "tests/studio/studio_fixture.h"
+
+#include "pipeline/style_presets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace corvane::test {
+namespace {
+
+class PresetsAndReset : public StudioTest {};
+
+TEST_F(PresetsAndReset, CustomChangesNothing) {
+    loadBrick();
+    const int before = announcements;
+    waitFor(state().applyPreset(0));
+    EXPECT_EQ(announcements, before);
+    EXPECT_EQ(state().settings(MapKind::ao), MapSettings::defaults(MapKind::ao));
+}
+
+TEST_F(PresetsAndReset, APresetSetsFiveFieldsAndBakesTheSelectedKind) {
+    loadBrick();
+    waitFor(state().applyPreset(1));
+    const MapSettings& s = state().settings(MapKind::ao);
+    EXPECT_EQ(s.searchRadius, 32.0);
+    EXPECT_EQ(s.heightStrength, 0.3);
+    EXPECT_EQ(s.aoIntensity, 0.8);
+    EXPECT_EQ(s.blurRadius, 5.0);
+    EXPECT_EQ(s.detailScale, 0.7);
+    EXPECT_TRUE(statuses.contains("Soft preset applied to Ambient occlusion. Regenerating…"));
+    ASSERT_EQ(worker->jobs.size(), 1u);
+    EXPECT_EQ(std::get<MapSettings>(worker->jobs[0].at("settings")), s);
+    EXPECT_TRUE(state().result(MapKind::ao).has_value());
+}
+
+TEST_F(PresetsAndReset, WithoutASourceAPresetOnlyChangesSettings) {
+    state().selectKind(MapKind::bump);
+    waitFor(state().applyPreset(5));
+    EXPECT_EQ(state().status(), "Wood / fabric preset applied to Bump map. Regenerating…");
+    EXPECT_EQ(state().settings(MapKind::bump).blurRadius, 0.0);
+    EXPECT_TRUE(worker->jobs.empty());
+}
+
+TEST_F(PresetsAndReset, ResetRestoresEveryFieldAndKeepsTheMap) {
+    loadBrick();
+    state().selectKind(MapKind::roughness);
+    waitFor(state().applyPreset(3));
+    state().setTruth(&MapSettings::seamless, false);
+    state().setNumber(&MapSettings::contrast, 1.9);
+    const Field shown = state().result(MapKind::roughness)->field();
+    state().resetKind();
+    EXPECT_EQ(state().settings(MapKind::roughness), MapSettings::defaults(MapKind::roughness));
+    EXPECT_EQ(state().status(), "Defaults restored for Roughness.");
+    EXPECT_TRUE(state().result(MapKind::roughness)->field().isSameArray(shown));
+    EXPECT_EQ(worker->jobs.size(), 1u);
+}
+
+class Export : public StudioTest {
+protected:
+    // The written file holds exactly the stored map bytes, as 8-bit RGBA.
+    void expectFileHoldsMap(const QString& path, MapKind kind) {
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        const PngHeader header = readPngHeader(readFileBytes(path));
+        EXPECT_EQ(header.colourType, 6);
+        EXPECT_EQ(header.bitDepth, 8);
+        EXPECT_EQ(straightRgbaOf(path), state().mapPixels(kind)->rgba.toVector()) << path.toStdString();
+    }
+};
+
+TEST_F(Export, OneMapThroughTheSaveDialog) {
+    loadBrick();
+    bake(false);
+    const QString path = tempPath("my ao");  // written exactly as answered, no extension added
+    dialogs->saveAnswers.push_back(ScriptedDialogs::chosen(path));
+    waitFor(state().exportMap());
+    EXPECT_EQ(dialogs->saveTitles, QStringList{"Export Ambient occlusion"});
+    EXPECT_EQ(dialogs->saveSuggestions, QStringList{"ambient-occlusion.png"});
+    expectFileHoldsMap(path, MapKind::ao);
+    EXPECT_EQ(state().status(), "Exported Ambient occlusion to " + path);
+}
+
+TEST_F(Export, NothingToExportOrACancelledDialogChangesNothing) {
+    loadBrick();
+    waitFor(state().exportMap());  // no map: no dialog
+    EXPECT_TRUE(dialogs->saveTitles.isEmpty());
+    bake(false);
+    const QString status = state().status();
+    dialogs->saveAnswers.push_back(ScriptedDialogs::cancelled());
+    waitFor(state().exportMap());
+    dialogs->folderAnswers.push_back(ScriptedDialogs::cancelled());
+    waitFor(state().exportAll());
+    EXPECT_EQ(state().status(), status);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(Export, AllMapsInKindOrderWithTheirFixedNames) {
+    loadBrick();
+    state().selectKind(MapKind::normal);
+    bake(false);
+    state().selectKind(MapKind::height);
+    bake(false);
+    QStringList written;
+    QObject::connect(&state(), &StudioPageState::changed, [&] {});
+    dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(dir.path()));
+    waitFor(state().exportAll());
+    EXPECT_EQ(state().status(), "Exported 2 map(s) to " + dir.path());
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Time | QDir::Reversed);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"height-map.png", "normal-map.png"}));
+    expectFileHoldsMap(dir.filePath("height-map.png"), MapKind::height);
+    expectFileHoldsMap(dir.filePath("normal-map.png"), MapKind::normal);
+
+    bake(true);
+    writeImage("normal-map.png", "old bytes");  // replaced without a question
+    dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(dir.path()));
+    waitFor(state().exportAll());
+    EXPECT_EQ(state().status(), "Exported 6 map(s) to " + dir.path());
+    for (MapKind kind : kAllMapKinds) {
+        expectFileHoldsMap(dir.filePath(QString::fromUtf8(fileStem(kind).data()) + "-map.png"), kind);
+    }
+}
+
+// A failed write says so; files written before stay and the rest are not written.
+TEST_F(Export, FailuresAreReportedAndLeaveNoPartialFiles) {
+    loadBrick();
+    bake(true);
+    QDir(dir.path()).mkdir("bump-map.png");  // a folder where the bump map should go
+    dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(dir.path()));
+    waitFor(state().exportAll());
+    EXPECT_TRUE(state().status().startsWith("Export failed: ")) << state().status().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("normal-map.png")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("roughness-map.png")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // no temporary file left behind
+
+    const QString existing = writeImage("keep.png", "previous export");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    dialogs->saveAnswers.push_back(ScriptedDialogs::chosen(existing));
+    waitFor(state().exportMap());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (state().status().startsWith("Export failed: ")) {
+        EXPECT_EQ(readFileBytes(existing), QByteArray("previous export"));
+    }  // as root the folder stays writable; the next case fails for everyone
+
+    dialogs->saveAnswers.push_back(ScriptedDialogs::chosen(dir.filePath("no such folder/ao.png")));
+    waitFor(state().exportMap());
+    EXPECT_TRUE(state().status().startsWith("Export failed: ")) << state().status().toStdString();
+
+    dialogs->saveAnswers.push_back(ScriptedDialogs::failing());
+    waitFor(state().exportMap());
+    EXPECT_EQ(state().status(), "Export failed: the dialog could not be shown");
+}
+
+}  // namespace
+}  // namespace corvane::test

@@ -1,0 +1,69 @@
+// The interface thread stays free while a large source loads, bakes and exports.
+
+#include "tests/cli/test_images.h"
+#include "tests/studio/studio_fixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <iostream>
+
+namespace corvane::test {
+namespace {
+
+// Ticks every millisecond on the interface thread and keeps the longest gap between ticks.
+class GapMeter {
+public:
+    GapMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longestNs_ = std::max(longestNs_, now - lastNs_);
+            lastNs_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    double longestMs() const { return static_cast<double>(longestNs_) / 1e6; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 lastNs_ = 0;
+    qint64 longestNs_ = 0;
+};
+
+class Responsiveness : public StudioTest {};
+
+TEST_F(Responsiveness, LargeSourceLoadsBakesAndExportsWithoutStallingTheInterface) {
+    const QString source = writeImage("large.png", noisePng(4096, 4096, 7));
+    const QString out = tempPath("maps");
+    QDir().mkpath(out);
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(source));
+    dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(out));
+
+    QElapsedTimer total;
+    total.start();
+    GapMeter meter;
+    waitFor(state().pickFile(), 60000);
+    ASSERT_EQ(state().sourceInfo(), "4096 × 4096 px");
+    const double loadGap = meter.longestMs();
+    waitFor(state().generate(true), 120000);
+    ASSERT_EQ(state().status(), "All maps complete. Use the strip above to compare, or export.");
+    const double bakeGap = meter.longestMs();
+    waitFor(state().exportAll(), 120000);
+    ASSERT_EQ(state().status(), "Exported 6 map(s) to " + out);
+    const double longest = meter.longestMs();
+
+    std::cout << "longest interface-thread gap: " << longest << " ms (load " << loadGap << ", bake " << bakeGap
+              << ") over " << total.elapsed() << " ms\n";
+    RecordProperty("longest_gap_ms", std::to_string(longest));
+    // Far above a frame, far below any work done in the foreground: catches
+    // a decode, bake or encode that slipped onto the interface thread.
+    EXPECT_LT(longest, 250.0);
+}
+
+}  // namespace
+}  // namespace corvane::test
