@@ -33,7 +33,7 @@ LoadedSource decodeSource(const QByteArray& encoded) {
     const DecodedImage decoded = decodeImageBytes(encoded);
     LoadedSource source;
     source.picture = imageFromRgba(decoded.rgba, decoded.width, decoded.height, true);
-    if (!decoded.rgba.empty()) source.histogram = histogram(decoded.rgba.view());
+    if (!decoded.rgba.empty()) source.histogram = std::make_shared<const std::array<int, 64>>(histogram(decoded.rgba.view()));
     return source;
 }
 

@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include <array>
-#include <optional>
+#include <memory>
 
 namespace corvane {
 
@@ -24,10 +24,14 @@ struct DisplayImage {
 /// copying it. Raises std::invalid_argument when the size does not match.
 DisplayImage imageFromRgba(const Bytes& rgba, int width, int height, bool premultiplied = false);
 
+/// The 64 bins of a source's luminance histogram. Shared, so that views can
+/// tell a new histogram from the same one by identity alone.
+using Histogram = std::shared_ptr<const std::array<int, 64>>;
+
 /// A decoded source: its image and the luminance histogram of its pixels.
 struct LoadedSource {
     DisplayImage picture;
-    std::optional<std::array<int, 64>> histogram;
+    Histogram histogram;  ///< none when the pixels could not be read
 };
 
 /// Decodes encoded image bytes as a source: first frame, premultiplied RGBA8,

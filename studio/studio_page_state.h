@@ -48,7 +48,8 @@ public:
     MapKind kind() const { return kind_; }
     StageView view() const { return view_; }
     bool busy() const { return busy_; }
-    const std::optional<std::array<int, 64>>& histogram() const { return histogram_; }
+    /// A new array for every adopted source; none before the first.
+    const Histogram& histogram() const { return histogram_; }
     const MapSettings& settings(MapKind kind) const { return settings_[index(kind)]; }
     const std::optional<BakeResult>& result(MapKind kind) const { return results_[index(kind)]; }
     const std::optional<DisplayImage>& mapImage(MapKind kind) const { return mapImages_[index(kind)]; }
@@ -120,7 +121,7 @@ private:
     MapKind kind_ = MapKind::ao;
     StageView view_ = StageView::source;
     bool busy_ = false;
-    std::optional<std::array<int, 64>> histogram_;
+    Histogram histogram_;
     std::array<MapSettings, kMapKindCount> settings_;
     std::array<std::optional<BakeResult>, kMapKindCount> results_;
     std::array<std::optional<DisplayImage>, kMapKindCount> mapImages_;

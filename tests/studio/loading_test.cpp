@@ -19,7 +19,7 @@ TEST_F(Loading, StartsWithTheInitialValues) {
     EXPECT_EQ(s.kind(), MapKind::ao);
     EXPECT_EQ(s.view(), StageView::source);
     EXPECT_FALSE(s.busy());
-    EXPECT_FALSE(s.histogram().has_value());
+    EXPECT_FALSE(s.histogram());
     EXPECT_FALSE(s.litProgram().has_value());
     EXPECT_EQ(s.lightPos(), QPointF(300, 100));
     EXPECT_EQ(s.litFactorA(), 2.0);
@@ -37,7 +37,7 @@ TEST_F(Loading, FirstStartLoadsTheShaderAndTheFirstExample) {
     EXPECT_EQ(state().sourceName(), "Example · brick colour");
     EXPECT_EQ(state().sourceInfo(), "1024 × 1024 px");
     EXPECT_EQ(state().view(), StageView::source);
-    ASSERT_TRUE(state().histogram().has_value());
+    ASSERT_TRUE(state().histogram());
     EXPECT_EQ(*std::max_element(state().histogram()->begin(), state().histogram()->end()), 100);
     // Under a virtual display the shader builds; on the offscreen platform there may be no GL.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -154,7 +154,9 @@ TEST_F(Loading, ANewSourceClearsEveryMapAndKeepsKindAndSettings) {
     state().selectKind(MapKind::normal);
     state().setNumber(&MapSettings::blurRadius, 7.5);
     const QImage oldMap = state().mapImage(MapKind::normal)->image;
+    const Histogram oldHistogram = state().histogram();
     waitFor(state().loadAsset("assets/examples/2d/noise_heightmap.png", "Example · Noise height map"));
+    EXPECT_NE(state().histogram(), oldHistogram);  // a new array, so views repaint its bars
     for (MapKind kind : kAllMapKinds) {
         EXPECT_FALSE(state().result(kind) || state().mapImage(kind) || state().mapPixels(kind)) << name(kind);
     }
