@@ -1,0 +1,24 @@
+#pragma once
+
+#include "studio/services.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace corvane {
+
+/// The platform's file dialogs, shown as window-modal sheets of `window`
+/// (native where the platform has them).
+class FileDialogs final : public DialogService {
+public:
+    explicit FileDialogs(QWidget* window) : window_(window) {}
+
+    QFuture<std::optional<QString>> openImage() override;
+    QFuture<std::optional<QString>> saveImage(const QString& title, const QString& suggestedName) override;
+    QFuture<std::optional<QString>> chooseFolder() override;
+
+private:
+    QPointer<QWidget> window_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,77 @@
+// Corvane: opens the main window and starts the application library in it.
+
+#include "host/file_dialogs.h"
+#include "ui/corvane_app.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QSurfaceFormat>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr QSize kWindowSize(1280, 800);
+constexpr QSize kMinimumSize(1024, 680);
+
+void buildMenu(QMainWindow& window, corvane::CorvaneApp& app) {
+    QMenu* file = window.menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* open = file->addAction(QStringLiteral("Open texture…"), [&app] { app.openTexture(); });
+    open->setShortcut(QKeySequence::Open);
+    QAction* exportOne = file->addAction(QStringLiteral("Export…"), [&app] { app.exportMap(); });
+    exportOne->setShortcut(QKeySequence::Save);
+    QAction* exportAll = file->addAction(QStringLiteral("Export all maps…"), [&app] { app.exportAll(); });
+    exportAll->setShortcut(QKeySequence::SaveAs);
+    file->addSeparator();
+    QAction* quit = file->addAction(QStringLiteral("Quit"), &window, &QWidget::close);
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    QObject::connect(file, &QMenu::aboutToShow, file, [&app, open, exportOne, exportAll] {
+        open->setEnabled(app.canOpenTexture());
+        exportOne->setEnabled(app.canExportMap());
+        exportAll->setEnabled(app.canExportAll());
+    });
+}
+
+// For the end-to-end test: report the window's geometry once shown, and close
+// it as a user would after a delay.
+void honourTestRequests(QMainWindow& window) {
+    if (qEnvironmentVariableIsSet("CORVANE_REPORT_WINDOW")) {
+        QTimer::singleShot(300, &window, [&window] {
+            std::printf("window %dx%d minimum %dx%d title %s\n", window.width(), window.height(), window.minimumWidth(),
+                        window.minimumHeight(), window.windowTitle().toUtf8().constData());
+            std::fflush(stdout);
+        });
+    }
+    bool ok = false;
+    const int closeAfter = qEnvironmentVariableIntValue("CORVANE_CLOSE_AFTER_MS", &ok);
+    if (ok) QTimer::singleShot(closeAfter, &window, &QWidget::close);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A core profile, requested before the application exists, so the lit
+    // preview's shader runs the same on Mesa and on macOS.
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    QMainWindow window;
+    window.resize(kWindowSize);
+    window.setMinimumSize(kMinimumSize);
+    auto dialogs = std::make_shared<corvane::FileDialogs>(&window);
+    corvane::CorvaneApp app(window, dialogs);
+    buildMenu(window, app);
+    window.show();
+    honourTestRequests(window);
+    return QApplication::exec();
+}

@@ -1,0 +1,235 @@
+#include "tests/ui/app/page_fixture.h"
+
+#include "ui/controls/histogram_view.h"
+#include "ui/controls/map_chip.h"
+#include "ui/controls/slider.h"
+#include "ui/controls/switch.h"
+#include "ui/settings_panel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace corvane::test {
+namespace {
+
+class Panel : public PageTest {
+protected:
+    SettingsPanel& panel() { return page().panel(); }
+    bool shown(const QWidget& widget) { return widget.isVisibleTo(&panel()); }
+};
+
+// An asset store without any asset: the first example never arrives.
+class NoAssets : public AssetStore {
+public:
+    QByteArray read(const QString& path) const override { throw std::runtime_error("no asset " + path.toStdString()); }
+};
+
+TEST_F(Panel, BeforeTheFirstSourceTheInfoLineIsEmptyAndThereIsNoHistogram) {
+    services.assets = std::make_shared<NoAssets>();
+    page();
+    spin(100);
+    EXPECT_EQ(panel().sourceName().text(), "No file loaded");
+    EXPECT_EQ(panel().sourceInfo().text(), "");
+    state().selectKind(MapKind::height);
+    EXPECT_FALSE(shown(panel().histogramBox()));
+    EXPECT_TRUE(panel().generateButton().isEnabled());  // pressing it does nothing without a source
+    QTest::mouseClick(&panel().generateButton(), Qt::LeftButton);
+    EXPECT_TRUE(worker->jobs.empty());
+}
+
+TEST_F(Panel, RowsAndHeadingsFollowTheSelectedKind) {
+    waitForFirstSource();
+    struct Case {
+        MapKind kind;
+        const char* heading;
+        bool occlusion, slope, levels, contrast;
+    };
+    const Case cases[] = {
+        {MapKind::ao, "AMBIENT OCCLUSION", true, false, false, false},
+        {MapKind::height, "HEIGHT", false, false, true, false},
+        {MapKind::normal, "NORMAL", false, true, true, false},
+        {MapKind::bump, "HEIGHT", false, false, true, false},
+        {MapKind::roughness, "ROUGHNESS", false, false, true, true},
+        {MapKind::cavity, "CAVITY", false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(name(c.kind)));
+        QTest::mouseClick(&panel().chip(c.kind), Qt::LeftButton);
+        EXPECT_EQ(state().kind(), c.kind);
+        EXPECT_EQ(panel().groupHeading().text(), c.heading);
+        EXPECT_EQ(shown(panel().slider(SliderId::searchRadius)), c.occlusion);
+        EXPECT_EQ(shown(panel().slider(SliderId::aoIntensity)), c.occlusion);
+        EXPECT_EQ(shown(panel().slider(SliderId::slopeStrength)), c.slope);
+        EXPECT_EQ(shown(panel().optionSwitch(SwitchId::directXGreen)), c.slope);
+        EXPECT_EQ(shown(panel().levelsHeading()), c.levels);
+        EXPECT_EQ(shown(panel().slider(SliderId::midtoneGamma)), c.levels);
+        EXPECT_EQ(shown(panel().slider(SliderId::contrast)), c.contrast);
+        EXPECT_EQ(shown(panel().histogramBox()), c.levels);  // a histogram exists; ao never shows it
+        EXPECT_TRUE(shown(panel().optionSwitch(SwitchId::seamless)));
+        EXPECT_TRUE(shown(panel().optionSwitch(SwitchId::invertHeight)));
+        EXPECT_EQ(panel().resetButton().toolTip(), "Reset " + QString::fromUtf8(shortLabel(c.kind).data()) + " settings");
+        EXPECT_EQ(panel().generateButton().text(), "Generate " + QString::fromUtf8(label(c.kind).data()));
+        EXPECT_EQ(panel().exportButton().text(), "Export " + QString::fromUtf8(label(c.kind).data()) + " · PNG");
+    }
+}
+
+TEST_F(Panel, SliderTextsAtTheEndsOfEachRangeAndAtAHalf) {
+    waitForFirstSource();
+    struct Case {
+        MapKind kind;
+        SliderId slider;
+        double field;
+        const char* text;
+    };
+    const Case cases[] = {
+        {MapKind::ao, SliderId::searchRadius, 2, "2 px"},       {MapKind::ao, SliderId::searchRadius, 64, "64 px"},
+        {MapKind::ao, SliderId::heightStrength, 0.05, "5%"},    {MapKind::ao, SliderId::heightStrength, 1, "100%"},
+        {MapKind::ao, SliderId::aoIntensity, 3, "300%"},        {MapKind::normal, SliderId::slopeStrength, 8, "800%"},
+        {MapKind::height, SliderId::blurRadius, 0, "0 px"},     {MapKind::height, SliderId::blurRadius, 2.5, "3 px"},
+        {MapKind::height, SliderId::detailScale, 0.2, "20%"},   {MapKind::height, SliderId::blackPoint, 254.0 / 255, "254"},
+        {MapKind::height, SliderId::whitePoint, 1.0 / 255, "1"}, {MapKind::height, SliderId::midtoneGamma, 3, "300%"},
+        {MapKind::cavity, SliderId::contrast, 0.5, "50%"},      {MapKind::ao, SliderId::searchRadius, 23.7, "24 px"},
+    };
+    for (const Case& c : cases) {
+        state().selectKind(c.kind);
+        state().setNumber(sliderRow(c.slider).field, c.field);
+        EXPECT_EQ(panel().slider(c.slider).valueText(), c.text) << sliderRow(c.slider).label << " " << c.field;
+    }
+}
+
+TEST_F(Panel, AValueBeyondTheRangeShowsItsTextWithTheThumbAtTheEnd) {
+    waitForFirstSource();
+    state().setNumber(&MapSettings::searchRadius, 70);
+    Slider& slider = panel().slider(SliderId::searchRadius);
+    EXPECT_EQ(slider.valueText(), "70 px");
+    EXPECT_DOUBLE_EQ(slider.thumbCentre().x(), slider.trackRect().right());
+    EXPECT_EQ(state().settings(MapKind::ao).searchRadius, 70.0);  // stored unchanged
+}
+
+TEST_F(Panel, ATapOnTheTrackStoresTheExactPositionAndReleasesOnce) {
+    waitForFirstSource();
+    Slider& slider = panel().slider(SliderId::heightStrength);
+    QSignalSpy changes(&slider, &Slider::changed);
+    QSignalSpy releases(&slider, &Slider::released);
+    const QRectF track = slider.trackRect();
+    const QPoint at(qRound(track.left() + track.width() * 0.25), qRound(track.center().y()));
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, at);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(releases.count(), 1);
+    const double position = changes.front().front().toDouble();
+    EXPECT_EQ(state().settings(MapKind::ao).heightStrength, position / 100);  // not rounded
+    EXPECT_DOUBLE_EQ(slider.value(), position);  // shown again as field × scale
+    EXPECT_TRUE(worker->jobs.empty());  // ao has no map: the release bakes nothing
+}
+
+TEST_F(Panel, SliderReleaseAndSwitchToggleRebakeABakedKind) {
+    waitForFirstSource();
+    bake(false);
+    Slider& slider = panel().slider(SliderId::searchRadius);
+    const QRectF track = slider.trackRect();
+    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(qRound(track.left() + 10), qRound(track.center().y())));
+    QTest::mouseMove(&slider, QPoint(qRound(track.left() + 60), qRound(track.center().y())));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(qRound(track.left() + 60), qRound(track.center().y())));
+    EXPECT_EQ(worker->jobs.size(), 1u);  // a drag queues nothing by itself
+    spin(600);
+    ASSERT_EQ(worker->jobs.size(), 2u);
+    EXPECT_EQ(std::get<MapSettings>(worker->jobs[1].at("settings")).searchRadius, state().settings(MapKind::ao).searchRadius);
+
+    Switch& seamless = panel().optionSwitch(SwitchId::seamless);
+    QTest::mouseClick(&seamless, Qt::LeftButton);
+    EXPECT_FALSE(state().settings(MapKind::ao).seamless);
+    EXPECT_FALSE(seamless.value());
+    spin(600);
+    ASSERT_EQ(worker->jobs.size(), 3u);
+    EXPECT_FALSE(std::get<MapSettings>(worker->jobs[2].at("settings")).seamless);
+}
+
+TEST_F(Panel, EnabledStatesDuringABake) {
+    waitForFirstSource();
+    bake(false);
+    worker->holdJobs = true;
+    QFuture<void> running = state().generate(true);
+    spin(20);
+    EXPECT_FALSE(panel().openButton().isEnabled());
+    for (QPushButton* example : panel().exampleButtons()) EXPECT_FALSE(example->isEnabled());
+    EXPECT_FALSE(panel().generateButton().isEnabled());
+    EXPECT_FALSE(panel().generateAllButton().isEnabled());
+    EXPECT_TRUE(panel().exportButton().isEnabled());     // ao has a result
+    EXPECT_TRUE(panel().exportAllButton().isEnabled());  // and bytes
+    EXPECT_TRUE(panel().chip(MapKind::cavity).isEnabled());
+    EXPECT_TRUE(panel().presetBox().isEnabled());
+    EXPECT_TRUE(shown(panel().progress()));
+    QTest::mouseClick(&panel().chip(MapKind::cavity), Qt::LeftButton);
+    EXPECT_FALSE(panel().exportButton().isEnabled());  // cavity has none yet
+    worker->holdJobs = false;
+    worker->release();
+    waitFor(running);
+    EXPECT_FALSE(shown(panel().progress()));
+    EXPECT_TRUE(panel().openButton().isEnabled());
+    EXPECT_TRUE(panel().exportButton().isEnabled());
+}
+
+TEST_F(Panel, ExampleButtonsLoadUnderTheirNamesAndClearTheMaps) {
+    waitForFirstSource();
+    bake(false);
+    EXPECT_TRUE(panel().exportAllButton().isEnabled());
+    EXPECT_EQ(panel().exampleButtons()[4]->text(), "Fabric height map");
+    QTest::mouseClick(panel().exampleButtons()[4], Qt::LeftButton);
+    for (int i = 0; i < 400 && state().sourceName() != "Example · Fabric height map"; ++i) spin(10);
+    EXPECT_EQ(panel().sourceName().text(), "Example · Fabric height map");
+    EXPECT_EQ(panel().sourceInfo().text(), "1024 × 1024 px");
+    EXPECT_FALSE(panel().exportAllButton().isEnabled());
+}
+
+TEST_F(Panel, PresetsAreChosenByTheirTextAndTheEntryStays) {
+    waitForFirstSource();
+    QComboBox& presets = panel().presetBox();
+    EXPECT_EQ(presets.currentText(), "Custom");
+    ASSERT_EQ(presets.count(), 6);
+    presets.setCurrentIndex(4);
+    emit presets.activated(4);  // what a user's choice sends
+    EXPECT_EQ(state().settings(MapKind::ao).searchRadius, 18.0);  // "Stone / brick"
+    spin(300);
+    state().selectKind(MapKind::height);
+    state().resetKind();
+    EXPECT_EQ(presets.currentText(), "Stone / brick");  // kind changes, resets and rebuilds leave it
+    QTest::mouseClick(&panel().resetButton(), Qt::LeftButton);
+    EXPECT_EQ(state().status(), "Defaults restored for Height map.");
+    presets.setCurrentIndex(0);
+    const QString status = state().status();
+    emit presets.activated(0);
+    EXPECT_EQ(state().status(), status);  // "Custom" changes nothing
+}
+
+TEST_F(Panel, TheHistogramRepaintsOnlyForANewSource) {
+    waitForFirstSource();
+    state().selectKind(MapKind::height);
+    HistogramView& bars = panel().histogram();
+    const int before = bars.repaintRequests();
+    for (double radius : {3.0, 4.0, 5.0}) state().setNumber(&MapSettings::blurRadius, radius);  // rebuilds
+    EXPECT_EQ(bars.repaintRequests(), before);
+    waitFor(state().loadAsset("assets/examples/2d/noise_heightmap.png", "Example · Noise height map"));
+    EXPECT_EQ(bars.repaintRequests(), before + 1);
+    EXPECT_EQ(bars.bins(), state().histogram());
+}
+
+TEST_F(Panel, ATileTapShowsTheMapOnlyWhenThereIsOne) {
+    waitForFirstSource();
+    QTest::mouseClick(&panel().chip(MapKind::normal), Qt::LeftButton);
+    EXPECT_EQ(state().view(), StageView::source);
+    EXPECT_TRUE(panel().chip(MapKind::normal).isSelected());
+    EXPECT_FALSE(panel().chip(MapKind::normal).isReady());
+    bake(false);
+    EXPECT_TRUE(panel().chip(MapKind::normal).isReady());
+    state().setView(StageView::source);
+    QTest::mouseClick(&panel().chip(MapKind::normal), Qt::LeftButton);
+    EXPECT_EQ(state().view(), StageView::map);
+}
+
+}  // namespace
+}  // namespace corvane::test

@@ -1,0 +1,71 @@
+#include "tests/ui/controls/widget_probe.h"
+
+#include "ui/controls/switch.h"
+#include "ui/theme.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace corvane::test {
+namespace {
+
+class SwitchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        toggle.setFixedSize(280, toggle.sizeHint().height());
+        toggle.present(QStringLiteral("Seamless / wrap edges"), false);
+        toggle.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&toggle));
+    }
+
+    /// The switch itself stands at the right end of the row.
+    QRect switchArea() const { return QRect(toggle.width() - 50, 0, 50, toggle.height()); }
+
+    Switch toggle;
+};
+
+// The switch asks for the opposite state and leaves storing it to the owner:
+// until presented again it still shows the old one.
+TEST_F(SwitchTest, AClickAnywhereOnTheRowAsksForTheOppositeState) {
+    for (bool value : {false, true}) {
+        SCOPED_TRACE(value ? "on" : "off");
+        toggle.present(toggle.labelText(), value);
+        QSignalSpy spy(&toggle, &Switch::toggled);
+        QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(10, toggle.height() / 2));
+        QTest::mouseClick(&toggle, Qt::LeftButton, {}, switchArea().center());
+        ASSERT_EQ(spy.count(), 2);
+        EXPECT_EQ(spy.at(0).at(0).toBool(), !value);
+        EXPECT_EQ(spy.at(1).at(0).toBool(), !value);
+        EXPECT_EQ(toggle.value(), value);
+    }
+}
+
+TEST_F(SwitchTest, LettingGoOutsideTheRowCancels) {
+    QSignalSpy spy(&toggle, &Switch::toggled);
+    QTest::mousePress(&toggle, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(&toggle, Qt::LeftButton, {}, QPoint(10, toggle.height() + 30));
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(SwitchTest, SpaceAsksForTheOppositeState) {
+    toggle.present(toggle.labelText(), true);
+    toggle.setFocus();
+    QSignalSpy spy(&toggle, &Switch::toggled);
+    QTest::keyClick(&toggle, Qt::Key_Space);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_FALSE(spy.at(0).at(0).toBool());
+}
+
+TEST_F(SwitchTest, OnlyTheOnStateShowsTheAmberThumb) {
+    QImage image = rendered(toggle);
+    EXPECT_EQ(countPixels(image, switchArea(), theme::accent), 0);
+    keepOnFailure(image, QStringLiteral("switch-off"));
+
+    toggle.present(toggle.labelText(), true);
+    image = rendered(toggle);
+    EXPECT_GT(countPixels(image, switchArea(), theme::accent), 50);
+    keepOnFailure(image, QStringLiteral("switch-on"));
+}
+
+}  // namespace
+}  // namespace corvane::test

@@ -1,0 +1,138 @@
+#include "ui/controls/map_chip.h"
+
+#include "ui/theme.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+constexpr MapChipColours kSelected{0xFF3A4C63, 0xFF7CAAFF, 0xFFE9EEF5, 0};
+constexpr MapChipColours kUnselected{theme::surfaceHighest, 0xFF2C3542, 0xFFB9C2CE, 0};
+constexpr QRgb kReadyStatus = theme::secondary;
+constexpr QRgb kPendingStatus = theme::mutedText;
+
+constexpr double kCornerRadius = 8;
+constexpr int kPaddingX = 8;  // "Not generated" fits a tile of the 320-pixel panel
+constexpr int kLineGap = 2;
+constexpr double kAspect = 1.2;  // width : height
+
+// The press and hover highlights lighten whatever fill the state gives.
+constexpr int kPressAlpha = 0x1F;
+constexpr int kHoverAlpha = 0x0D;
+
+QFont titleFont() { return theme::font(12.5, 600); }
+QFont statusFont() { return theme::font(9.5); }
+
+}  // namespace
+
+MapChipColours mapChipColours(bool selected, bool ready) {
+    MapChipColours colours = selected ? kSelected : kUnselected;
+    colours.status = ready ? kReadyStatus : kPendingStatus;
+    return colours;
+}
+
+MapChip::MapChip(MapKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
+    // Tab focus only: a click selects the tile without leaving a focus mark.
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(titleText());
+    setAccessibleDescription(statusText());
+}
+
+void MapChip::present(bool selected, bool ready) {
+    if (selected == selected_ && ready == ready_) return;
+    selected_ = selected;
+    ready_ = ready;
+    setAccessibleDescription(statusText());
+    update();
+}
+
+QString MapChip::titleText() const {
+    const std::string_view text = shortLabel(kind_);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString MapChip::statusText() const {
+    return ready_ ? QStringLiteral("Ready") : QStringLiteral("Not generated");
+}
+
+int MapChip::heightForWidth(int width) const {
+    return int(std::lround(width / kAspect));
+}
+
+void MapChip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const MapChipColours colours = mapChipColours(selected_, ready_);
+
+    // The 1 px border sits on the half-pixel grid so that it stays sharp.
+    const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(outline, kCornerRadius, kCornerRadius);
+    p.fillPath(shape, theme::colour(colours.fill));
+    if (pressed_ || underMouse() || hasFocus()) {
+        p.fillPath(shape, QColor(255, 255, 255, pressed_ ? kPressAlpha : kHoverAlpha));
+    }
+    p.setPen(QPen(theme::colour(colours.border), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+
+    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics statusMetrics(statusFont());
+    const int textWidth = std::max(0, width() - 2 * kPaddingX);
+    const int top = (height() - (titleMetrics.height() + kLineGap + statusMetrics.height())) / 2;
+
+    p.setFont(titleFont());
+    p.setPen(theme::colour(colours.title));
+    p.drawText(QRect(kPaddingX, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               titleMetrics.elidedText(titleText(), Qt::ElideRight, textWidth));
+    p.setFont(statusFont());
+    p.setPen(theme::colour(colours.status));
+    p.drawText(QRect(kPaddingX, top + titleMetrics.height() + kLineGap, textWidth, statusMetrics.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, statusMetrics.elidedText(statusText(), Qt::ElideRight, textWidth));
+}
+
+void MapChip::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressed_ = true;
+    update();
+}
+
+void MapChip::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressed_ || event->button() != Qt::LeftButton) return;
+    pressed_ = false;
+    update();
+    // Letting go outside the tile cancels the tap.
+    if (rect().contains(event->position().toPoint())) emit tapped();
+}
+
+void MapChip::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        emit tapped();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QSize MapChip::sizeHint() const {
+    return {96, heightForWidth(96)};
+}
+
+}  // namespace corvane

@@ -1,0 +1,48 @@
+#pragma once
+
+// The application library's entry, the only part of it the host sees.
+
+#include "studio/services.h"
+
+#include <QtGlobal>
+
+#include <memory>
+
+#if defined(CORVANE_APP_LIBRARY)
+#define CORVANE_APP_EXPORT Q_DECL_EXPORT
+#else
+#define CORVANE_APP_EXPORT Q_DECL_IMPORT
+#endif
+
+class QMainWindow;
+
+namespace corvane {
+
+class StudioPage;
+
+/// The root of the interface: the title, the dark theme and the one page.
+class CORVANE_APP_EXPORT CorvaneApp {
+public:
+    /// The application's title, also the window's.
+    static const char* title();
+
+    /// Themes the application and puts the studio page into `window`.
+    /// `dialogs` are the host's native file dialogs.
+    CorvaneApp(QMainWindow& window, std::shared_ptr<DialogService> dialogs);
+    ~CorvaneApp();
+
+    // What the host's menu offers, and when it is available (as on the panel).
+    void openTexture();
+    void exportMap();
+    void exportAll();
+    bool canOpenTexture() const;
+    bool canExportMap() const;
+    bool canExportAll() const;
+
+    StudioPage& page() const { return *page_; }
+
+private:
+    StudioPage* page_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,48 @@
+#pragma once
+
+// The dark theme: every colour of the interface, and its fonts.
+
+#include <QColor>
+#include <QFont>
+#include <QRgb>
+
+class QApplication;
+
+namespace corvane::theme {
+
+// The colour scheme, as 0xAARRGGBB.
+inline constexpr QRgb pageBackground = 0xFF11151C;
+inline constexpr QRgb accent = 0xFFFBBF24;  ///< amber: also slider track and thumb
+inline constexpr QRgb onAccent = 0xFF201203;
+inline constexpr QRgb secondary = 0xFF71E0C4;
+inline constexpr QRgb onSecondary = 0xFF000000;
+inline constexpr QRgb error = 0xFFCF6679;
+inline constexpr QRgb onError = 0xFF000000;
+inline constexpr QRgb surface = 0xFF1B222C;
+inline constexpr QRgb onSurface = 0xFFFFFFFF;  ///< the default text colour
+inline constexpr QRgb surfaceHighest = 0xFF232B37;
+inline constexpr QRgb background = 0xFF121212;
+inline constexpr QRgb onBackground = 0xFFFFFFFF;
+inline constexpr QRgb divider = 0xFF303B49;  ///< also the slider's inactive track
+
+// The colours of regions and texts.
+inline constexpr QRgb headerBackground = 0xFF171D26;  ///< header bar and settings panel
+inline constexpr QRgb hairline = 0xFF262E3A;          ///< hairlines and unselected outlines
+inline constexpr QRgb footerBackground = 0xFF0D1117;  ///< footer bar and stage
+inline constexpr QRgb success = 0xFF34D399;
+inline constexpr QRgb secondaryText = 0xFF9EABBA;
+inline constexpr QRgb captionText = 0xFF8B96A5;
+inline constexpr QRgb mutedText = 0xFF626D7B;
+
+inline QColor colour(QRgb argb) { return QColor::fromRgba(argb); }
+
+/// The interface font at a size in interface pixels (fractions allowed) and a weight.
+QFont font(double pixels, int weight = QFont::Normal);
+
+/// Loads the bundled font and sets the palette and style of the whole application.
+void applyTheme(QApplication& app);
+
+/// The family name of the bundled font ("Inter"), once applyTheme has loaded it.
+QString fontFamily();
+
+}  // namespace corvane::theme
