@@ -48,6 +48,12 @@ void blurColumnRow(const float* in, float* out, std::int64_t y, std::int64_t wid
 
 }  // namespace
 
+// Radii up to this are blurred band by band: each band runs the horizontal
+// pass over its own rows plus a halo of r rows on either side, then the
+// vertical pass from that, so no whole intermediate field is ever allocated.
+// Larger radii would make the halo outweigh the band; they take two whole passes.
+constexpr std::int64_t kBandedRadiusLimit = 32;
+
 Field blurField(const Field& field, int width, int height, bool wrap, double radius) {
     if (!std::isfinite(radius)) throw std::invalid_argument("blur radius is not a finite number");
     const std::int64_t r = detail::roundHalfAway(radius);
@@ -58,26 +64,54 @@ Field blurField(const Field& field, int width, int height, bool wrap, double rad
     const std::size_t n = detail::pixelCount(width, height);
     detail::requireLength(field.size(), n, "field");
     const double divisor = static_cast<double>(2 * r + 1);
-    const std::size_t grain = detail::rowGrain(width);
     const auto& kernel = kernels::best();
-
-    ArrayBuilder<float> across(n);
-    parallelFor(static_cast<std::size_t>(height), grain, [&](std::size_t y0, std::size_t y1) {
-        std::vector<double> sums(static_cast<std::size_t>(width));
-        for (std::size_t y = y0; y < y1; ++y) {
-            blurRow(field.data() + y * width, across.data() + y * width, width, r, wrap, divisor, sums, kernel);
-        }
-    });
+    const auto w = static_cast<std::size_t>(width);
 
     // The result is as long as the input; values past width × height are not pixels and read 0.
     ArrayBuilder<float> down(field.size());
     std::fill(down.data() + n, down.data() + field.size(), 0.0f);
+
+    if (r <= kBandedRadiusLimit) {
+        const std::size_t grain = std::max(detail::rowGrain(width), static_cast<std::size_t>(8 * r));
+        parallelFor(static_cast<std::size_t>(height), grain, [&](std::size_t y0, std::size_t y1) {
+            const std::int64_t first = static_cast<std::int64_t>(y0) - r;
+            const auto span = static_cast<std::int64_t>(y1 - y0) + 2 * r;
+            // A band that spans the whole image keeps each source row once, by its own index.
+            const bool wholeImage = span >= height;
+            const std::int64_t rows = wholeImage ? height : span;
+            std::vector<float> across(static_cast<std::size_t>(rows) * w);
+            std::vector<double> sums(w);
+            for (std::int64_t i = 0; i < rows; ++i) {
+                const std::int64_t source = wholeImage ? i : detail::edgeCoord(first + i, height, wrap);
+                blurRow(field.data() + source * width, across.data() + i * width, width, r, wrap, divisor, sums, kernel);
+            }
+            for (std::size_t y = y0; y < y1; ++y) {
+                std::fill(sums.begin(), sums.end(), 0.0);
+                for (std::int64_t k = -r; k <= r; ++k) {
+                    const std::int64_t c = static_cast<std::int64_t>(y) + k;
+                    const std::int64_t slot = wholeImage ? detail::edgeCoord(c, height, wrap) : c - first;
+                    kernel.accumulateRow(sums.data(), across.data() + slot * width, w);
+                }
+                kernel.divideRow(sums.data(), down.data() + y * w, w, divisor);
+            }
+        });
+        return std::move(down).finish();
+    }
+
+    const std::size_t grain = detail::rowGrain(width);
+    ArrayBuilder<float> across(n);
+    parallelFor(static_cast<std::size_t>(height), grain, [&](std::size_t y0, std::size_t y1) {
+        std::vector<double> sums(w);
+        for (std::size_t y = y0; y < y1; ++y) {
+            blurRow(field.data() + y * w, across.data() + y * w, width, r, wrap, divisor, sums, kernel);
+        }
+    });
     const float* acrossData = across.data();
     parallelFor(static_cast<std::size_t>(height), grain, [&](std::size_t y0, std::size_t y1) {
-        std::vector<double> sums(static_cast<std::size_t>(width));
+        std::vector<double> sums(w);
         for (std::size_t y = y0; y < y1; ++y) {
-            blurColumnRow(acrossData, down.data() + y * width, static_cast<std::int64_t>(y), width, height, r, wrap,
-                          divisor, sums, kernel);
+            blurColumnRow(acrossData, down.data() + y * w, static_cast<std::int64_t>(y), width, height, r, wrap, divisor,
+                          sums, kernel);
         }
     });
     return std::move(down).finish();

@@ -109,8 +109,8 @@ TEST_P(Differential, StepsMatchOnRandomFieldsIncludingValuesOutsideTheUnitRange)
             SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + ": " + describe(s));
             const int w = size.width;
             const int h = size.height;
-            // Radii past the image size exercise wrapping around more than once.
-            const double radius = static_cast<double>(rng() % 40) * 0.5 - 1;
+            // Radii past the image size wrap around more than once; 40 takes the two-pass path.
+            const double radius = repeat == 3 ? 40.0 : static_cast<double>(rng() % 40) * 0.5 - 1;
             for (bool wrap : {false, true}) {
                 EXPECT_TRUE(sameBits(blurField(field, w, h, wrap, radius), reference::blurField(values, w, h, wrap, radius)));
             }
