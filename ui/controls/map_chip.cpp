@@ -40,11 +40,10 @@ MapChipColours mapChipColours(bool selected, bool ready) {
     return colours;
 }
 
-MapChip::MapChip(MapKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
+MapChip::MapChip(MapKind kind, QWidget* parent) : TapTarget(parent), kind_(kind) {
     // Tab focus only: a click selects the tile without leaving a focus mark.
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -83,8 +82,8 @@ void MapChip::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(outline, kCornerRadius, kCornerRadius);
     p.fillPath(shape, theme::colour(colours.fill));
-    if (pressed_ || underMouse() || hasFocus()) {
-        p.fillPath(shape, QColor(255, 255, 255, pressed_ ? kPressAlpha : kHoverAlpha));
+    if (isPressed() || underMouse() || hasFocus()) {
+        p.fillPath(shape, QColor(255, 255, 255, isPressed() ? kPressAlpha : kHoverAlpha));
     }
     p.setPen(QPen(theme::colour(colours.border), 1));
     p.setBrush(Qt::NoBrush);
@@ -105,31 +104,6 @@ void MapChip::paintEvent(QPaintEvent*) {
                Qt::AlignLeft | Qt::AlignVCenter, statusMetrics.elidedText(statusText(), Qt::ElideRight, textWidth));
 }
 
-void MapChip::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    pressed_ = true;
-    update();
-}
-
-void MapChip::mouseReleaseEvent(QMouseEvent* event) {
-    if (!pressed_ || event->button() != Qt::LeftButton) return;
-    pressed_ = false;
-    update();
-    // Letting go outside the tile cancels the tap.
-    if (rect().contains(event->position().toPoint())) emit tapped();
-}
-
-void MapChip::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && !event->isAutoRepeat()) {
-        emit tapped();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
 
 QSize MapChip::sizeHint() const {
     return {96, heightForWidth(96)};

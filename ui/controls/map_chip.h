@@ -4,7 +4,7 @@
 
 #include <QRgb>
 #include <QString>
-#include <QWidget>
+#include "ui/controls/tap_target.h"
 
 namespace corvane {
 
@@ -23,7 +23,7 @@ MapChipColours mapChipColours(bool selected, bool ready);
 
 /// One tile of the output-map selector: the kind's short label above
 /// "Ready" or "Not generated", coloured by selection. Always enabled.
-class MapChip : public QWidget {
+class MapChip : public TapTarget {
     Q_OBJECT
 
 public:
@@ -44,20 +44,13 @@ public:
 
     QSize sizeHint() const override;
 
-signals:
-    void tapped();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     MapKind kind_;
     bool selected_ = false;
     bool ready_ = false;
-    bool pressed_ = false;
 };
 
 }  // namespace corvane

@@ -2,9 +2,17 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace corvane {
 
 class StudioPageState;
+
+namespace stage {
+class MapStrip;
+class StageSurface;
+struct StageContent;
+}  // namespace stage
 
 /// The right side of the page: the strip of six map thumbnails with the
 /// "Lit preview" tab, the stage showing the source, the selected map or the
@@ -19,7 +27,17 @@ public:
     void rebuild();
 
 private:
+    void rebuildStrip();
+    /// The stage's content for the current view.
+    stage::StageContent stageChild() const;
+    /// The caption under the stage for the current view and kind.
+    QString caption() const;
+    void toggleLitPreview();
+
     StudioPageState& state_;
+    stage::MapStrip* strip_ = nullptr;
+    stage::StageSurface* stage_ = nullptr;
+    QLabel* caption_ = nullptr;
 };
 
 }  // namespace corvane

@@ -26,7 +26,9 @@ TEST_F(Shell, StatusPillFollowsBusyAndTheSelectedKindOnly) {
     while (!bakeAll.isFinished()) {
         worker->release();
         spin(5);
-        if (!bakeAll.isFinished()) ASSERT_EQ(pill.text(), "Baking…");  // until the last kind ends
+        if (!bakeAll.isFinished()) {
+            ASSERT_EQ(pill.text(), "Baking…");  // until the last kind ends
+        }
     }
     spin(10);
     EXPECT_EQ(pill.text(), "Ready · AO baked");
@@ -73,12 +75,22 @@ TEST_F(Shell, ANarrowWindowCutsOnlyTheTitleBlock) {
     EXPECT_GE(header.statusPill().width(), header.statusPill().sizeHint().width());
 }
 
-TEST_F(Shell, WindowWithTheFirstExampleLoaded) {
+// Pictures of the whole window in each view, kept as test artefacts to look at.
+TEST_F(Shell, WindowInTheSourceMapAndLitViews) {
     waitForFirstSource();
     spin(300);  // let the stage prepare its picture
-    const QString path = saveScreenshot("window-first-example.png");
-    std::cout << "screenshot: " << path.toStdString() << "\n";
-    EXPECT_FALSE(QImage(path).isNull());
+    QStringList paths{saveScreenshot("window-first-example.png")};
+    bake(true);
+    state().selectKind(MapKind::normal);
+    spin(300);
+    paths << saveScreenshot("window-map-normal.png");
+    state().setView(StageView::lit);
+    spin(500);
+    paths << saveScreenshot("window-lit.png");
+    for (const QString& path : paths) {
+        std::cout << "screenshot: " << path.toStdString() << "\n";
+        EXPECT_FALSE(QImage(path).isNull());
+    }
 }
 
 }  // namespace

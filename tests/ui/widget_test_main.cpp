@@ -1,8 +1,9 @@
-// Widget tests need a QApplication; without a display the offscreen platform
-// serves. The theme loads the bundled font, so text measures as in the program.
+// Widget tests need a GUI application with the window's theme and its core GL
+// profile. Under a virtual display the real platform runs; without one, offscreen.
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QSurfaceFormat>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    QSurfaceFormat::setDefaultFormat(format);
     QApplication app(argc, argv);
     corvane::theme::applyTheme(app);
     testing::InitGoogleTest(&argc, argv);

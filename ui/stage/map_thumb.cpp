@@ -1,0 +1,79 @@
+#include "ui/stage/map_thumb.h"
+
+#include "ui/stage/image_fit.h"
+#include "ui/stage/stage_palette.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace corvane::stage {
+
+namespace {
+
+QFont labelFont() { return theme::font(10, QFont::DemiBold); }
+
+}  // namespace
+
+MapThumb::MapThumb(MapKind kind, QWidget* parent) : TapTarget(parent), kind_(kind) {
+    setAccessibleName(QString::fromUtf8(label(kind).data(), static_cast<qsizetype>(label(kind).size())));
+    connect(&picture_, &FittedImage::updated, this, qOverload<>(&QWidget::update));
+}
+
+void MapThumb::present(const QImage& image, bool selected) {
+    const bool sameImage = image.cacheKey() == image_.cacheKey();
+    if (sameImage && selected == selected_) return;
+    selected_ = selected;
+    if (!sameImage) {
+        image_ = image;
+        preparePicture();
+    }
+    update();
+}
+
+QRectF MapThumb::wellRect() const {
+    const double labelHeight = QFontMetricsF(labelFont()).height();
+    const QRectF inner = QRectF(rect()).adjusted(kTileInset, kTileInset, -kTileInset, -kTileInset);
+    return QRectF(inner.left(), inner.top(), inner.width(), std::max(0.0, inner.height() - kLabelGap - labelHeight));
+}
+
+QRectF MapThumb::pictureRect() const {
+    QSize ignored;
+    return snapToDevice(fitInside(image_.size(), wellRect()), devicePixelRatioF(), &ignored);
+}
+
+void MapThumb::preparePicture() {
+    preparedDpr_ = devicePixelRatioF();
+    QSize deviceSize;
+    snapToDevice(fitInside(image_.size(), wellRect()), devicePixelRatioF(), &deviceSize);
+    picture_.request(image_, deviceSize);
+}
+
+void MapThumb::resizeEvent(QResizeEvent*) { preparePicture(); }
+
+
+void MapThumb::paintEvent(QPaintEvent*) {
+    // Moved to a screen of another pixel ratio: the picture is made again, once.
+    if (devicePixelRatioF() != preparedDpr_) preparePicture();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRgb accentOrNot = selected_ ? theme::accent : stageOutline;
+    p.setPen(QPen(theme::colour(accentOrNot), 1));
+    p.setBrush(theme::colour(isPressed() ? tilePressedFill : tileFill));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kTileRadius, kTileRadius);
+
+    const QRectF well = wellRect();
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme::colour(wellBackground));
+    p.drawRoundedRect(well, kTileRadius - kTileInset, kTileRadius - kTileInset);
+    if (!picture_.picture().isNull()) p.drawImage(pictureRect(), picture_.picture());
+
+    const QRectF labelBox(well.left(), well.bottom() + kLabelGap, well.width(), height() - kTileInset - well.bottom() - kLabelGap);
+    p.setFont(labelFont());
+    p.setPen(theme::colour(selected_ ? theme::accent : theme::secondaryText));
+    const std::string_view text = shortLabel(kind_);
+    p.drawText(labelBox, Qt::AlignHCenter | Qt::AlignTop, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+
+}  // namespace corvane::stage

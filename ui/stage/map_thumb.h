@@ -1,0 +1,46 @@
+#pragma once
+
+#include "pipeline/map_kind.h"
+#include "ui/stage/fitted_image.h"
+
+#include <QImage>
+#include "ui/controls/tap_target.h"
+
+namespace corvane::stage {
+
+/// One thumbnail tile of the map strip: the kind's baked map fitted into an
+/// image well above its short label, outlined in the accent when selected.
+/// A tap anywhere on the tile emits `tapped`.
+class MapThumb : public TapTarget {
+    Q_OBJECT
+
+public:
+    explicit MapThumb(MapKind kind, QWidget* parent = nullptr);
+
+    /// Shows `image` (null: an empty well). The same image again costs nothing.
+    void present(const QImage& image, bool selected);
+
+    MapKind kind() const { return kind_; }
+    bool isSelected() const { return selected_; }
+    /// The map image shown, shared with its owner; null when the well is empty.
+    const QImage& image() const { return image_; }
+    /// The prepared picture in the well.
+    const FittedImage& picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRectF wellRect() const;
+    QRectF pictureRect() const;
+    void preparePicture();
+
+    MapKind kind_;
+    QImage image_;
+    bool selected_ = false;
+    FittedImage picture_;
+    double preparedDpr_ = 0;  // the device pixel ratio the picture was prepared for
+};
+
+}  // namespace corvane::stage

@@ -1,0 +1,125 @@
+#include "ui/stage/stage_area.h"
+
+#include "studio/studio_page_state.h"
+#include "ui/stage/map_strip.h"
+#include "ui/stage/stage_content.h"
+#include "ui/stage/stage_palette.h"
+#include "ui/stage/stage_surface.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QImage imageOf(const std::optional<DisplayImage>& image) { return image ? image->image : QImage(); }
+
+}  // namespace
+
+StageArea::StageArea(StudioPageState& state, QWidget* parent) : QWidget(parent), state_(state) {
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    strip_ = new stage::MapStrip(this);
+    // The strip lines up with the stage below it rather than touching the panel and the window edge.
+    auto* stripRow = new QHBoxLayout;
+    stripRow->setContentsMargins(stage::kStageSideMargin, 0, stage::kStageSideMargin, 0);
+    stripRow->addWidget(strip_);
+    column->addLayout(stripRow);
+
+    stage_ = new stage::StageSurface(this);
+    auto* stageRow = new QHBoxLayout;
+    stageRow->setContentsMargins(stage::kStageSideMargin, 0, stage::kStageSideMargin, 0);
+    stageRow->addWidget(stage_);
+    column->addLayout(stageRow, 1);
+
+    caption_ = new QLabel(this);
+    caption_->setWordWrap(true);
+    caption_->setFont(theme::font(11.5));
+    caption_->setContentsMargins(20, 8, 20, 10);
+    caption_->setTextFormat(Qt::PlainText);
+    QPalette captionColours = caption_->palette();
+    captionColours.setColor(QPalette::WindowText, theme::colour(theme::captionText));
+    caption_->setPalette(captionColours);
+    column->addWidget(caption_);
+
+    connect(strip_, &stage::MapStrip::kindTapped, this, [this](MapKind kind) { state_.selectKind(kind); });
+    connect(strip_, &stage::MapStrip::litTabTapped, this, &StageArea::toggleLitPreview);
+    connect(stage_, &stage::StageSurface::lightMoved, this, [this](QPointF position) { state_.setLightPos(position); });
+
+    rebuild();
+}
+
+void StageArea::rebuild() {
+    rebuildStrip();
+    stage_->present(stageChild());
+    const QString captionText = caption();
+    if (caption_->text() != captionText) caption_->setText(captionText);
+}
+
+void StageArea::rebuildStrip() {
+    std::array<QImage, kMapKindCount> images;
+    for (MapKind kind : kAllMapKinds) images[static_cast<std::size_t>(index(kind))] = imageOf(state_.mapImage(kind));
+    strip_->present(images, state_.kind(), state_.view() == StageView::lit);
+}
+
+stage::StageContent StageArea::stageChild() const {
+    using Kind = stage::StageContent::Kind;
+    stage::StageContent content;
+    switch (state_.view()) {
+    case StageView::source:
+        if (state_.source()) {
+            content.kind = Kind::image;
+            content.image = state_.source()->image;
+        } else {
+            content.text = QStringLiteral("Load a texture or an example");
+        }
+        break;
+    case StageView::map:
+        if (const auto& map = state_.mapImage(state_.kind())) {
+            content.kind = Kind::image;
+            content.image = map->image;
+        } else {
+            content.text = QStringLiteral("Generate ") + text(label(state_.kind())) + QStringLiteral(" to see the map");
+        }
+        break;
+    case StageView::lit: {
+        content.kind = Kind::lit;
+        stage::LitInputs& lit = content.lit;
+        if (state_.litProgram()) lit.program = state_.litProgram()->fragmentSource;
+        lit.colourImage = imageOf(state_.source());
+        lit.reliefImage = imageOf(state_.mapImage(MapKind::bump));
+        if (lit.reliefImage.isNull()) lit.reliefImage = imageOf(state_.mapImage(MapKind::normal));
+        lit.occlusionImage = imageOf(state_.mapImage(MapKind::ao));
+        lit.factorA = state_.litFactorA();
+        lit.factorB = state_.litFactorB();
+        lit.factorC = state_.litFactorC();
+        lit.lightPos = state_.lightPos();
+        break;
+    }
+    }
+    return content;
+}
+
+QString StageArea::caption() const {
+    switch (state_.view()) {
+    case StageView::source:
+        return state_.sourceInfo().isEmpty() ? QStringLiteral("Input") : QStringLiteral("Source · ") + state_.sourceInfo();
+    case StageView::lit:
+        return QStringLiteral("Lit material preview · click or drag to move the light");
+    case StageView::map:
+        break;
+    }
+    return text(label(state_.kind())) + QStringLiteral(" · ") + text(hint(state_.kind()));
+}
+
+void StageArea::toggleLitPreview() { state_.setView(state_.view() == StageView::lit ? StageView::map : StageView::lit); }
+
+}  // namespace corvane

@@ -1,0 +1,78 @@
+#include "ui/stage/stage_tab.h"
+
+#include "ui/stage/stage_palette.h"
+#include "ui/stage/tinted_icon.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace corvane::stage {
+
+namespace {
+
+constexpr int kIconSize = 14;
+constexpr int kIconGap = 6;
+constexpr int kSidePadding = 12;
+constexpr int kEndPadding = 6;
+
+QFont labelFont() { return theme::font(11.5, QFont::DemiBold); }
+
+}  // namespace
+
+StageTab::StageTab(const QString& labelText, const QString& iconResource, QWidget* parent)
+    : TapTarget(parent), labelText_(labelText), iconResource_(iconResource) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(labelText);
+}
+
+void StageTab::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    update();
+}
+
+QSize StageTab::sizeHint() const {
+    const QFontMetricsF metrics(labelFont());
+    const double content = std::max<double>(kIconSize, metrics.height());
+    const double width = kSidePadding + kIconSize + kIconGap + metrics.horizontalAdvance(labelText_) + kSidePadding;
+    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(content + 2 * kEndPadding)));
+}
+
+const QPixmap& StageTab::icon(bool selected) {
+    const double dpr = devicePixelRatioF();
+    if (dpr != iconDpr_) {
+        iconDpr_ = dpr;
+        icons_[0] = tintedIcon(iconResource_, kIconSize, tabUnselected.symbol, dpr);
+        icons_[1] = tintedIcon(iconResource_, kIconSize, tabSelected.symbol, dpr);
+    }
+    return icons_[selected ? 1 : 0];
+}
+
+void StageTab::paintEvent(QPaintEvent*) {
+    const TabColours& colours = selected_ ? tabSelected : tabUnselected;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(theme::colour(colours.outline), 1));
+    p.setBrush(theme::colour(isPressed() && !selected_ ? tabPressedFill : colours.fill));
+    p.drawRoundedRect(pill, 9, 9);
+
+    // Icon and text as one centred group, so a tab wider than its hint stays balanced.
+    const QFont font = labelFont();
+    const QFontMetricsF metrics(font);
+    const double groupWidth = kIconSize + kIconGap + metrics.horizontalAdvance(labelText_);
+    const double left = (width() - groupWidth) / 2;
+    const double middle = height() / 2.0;
+    p.drawPixmap(QPointF(std::round(left), std::round(middle - kIconSize / 2.0)), icon(selected_));
+    p.setFont(font);
+    p.setPen(theme::colour(colours.text));
+    const QRectF textBox(left + kIconSize + kIconGap, 0, width() - left - kIconSize - kIconGap, height());
+    p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, labelText_);
+}
+
+
+}  // namespace corvane::stage
