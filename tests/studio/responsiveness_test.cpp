@@ -1,39 +1,16 @@
 // The interface thread stays free while a large source loads, bakes and exports.
 
 #include "tests/cli/test_images.h"
+#include "tests/studio/gap_meter.h"
 #include "tests/studio/studio_fixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <iostream>
 
 namespace corvane::test {
 namespace {
-
-// Ticks every millisecond on the interface thread and keeps the longest gap between ticks.
-class GapMeter {
-public:
-    GapMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longestNs_ = std::max(longestNs_, now - lastNs_);
-            lastNs_ = now;
-        });
-        clock_.start();
-        timer_.start();
-    }
-    double longestMs() const { return static_cast<double>(longestNs_) / 1e6; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 lastNs_ = 0;
-    qint64 longestNs_ = 0;
-};
 
 class Responsiveness : public StudioTest {};
 

@@ -17,12 +17,6 @@ QImage smoothScaled(const QImage& image, QSize size) {
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QImage quickScaled(const QImage& image, QSize size) {
-    // Nearest-pixel scaling only reads the pixels it writes: its cost follows
-    // the display size, not the image size.
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
 qint64 area(QSize size) { return static_cast<qint64>(size.width()) * size.height(); }
 
 }  // namespace
@@ -37,6 +31,7 @@ void FittedImage::request(const QImage& image, QSize deviceSize) {
         return;
     }
     if (image.cacheKey() == key_ && deviceSize == size_) return;
+    const bool sameImage = image.cacheKey() == key_;
     source_ = image;
     key_ = image.cacheKey();
     size_ = deviceSize;
@@ -44,7 +39,11 @@ void FittedImage::request(const QImage& image, QSize deviceSize) {
         picture_ = smoothScaled(image, deviceSize);
         final_ = true;
     } else {
-        picture_ = quickScaled(image, deviceSize);
+        // Even a nearest-pixel pass over a large image costs the interface tens of
+        // milliseconds (the format conversion reads every pixel), so all of it
+        // happens in the background. Meanwhile a resized image keeps its previous
+        // picture, stretched; a new image shows nothing for the few frames it takes.
+        if (!sameImage) picture_ = QImage();
         final_ = false;
         startSmoothPass();
     }

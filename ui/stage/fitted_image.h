@@ -11,7 +11,8 @@ namespace corvane::stage {
 /// its image at the device size it draws it at; asking again for the same
 /// image (by identity) at the same size costs nothing, so a rebuild never
 /// touches pixels. Large images are scaled smoothly off the interface
-/// thread; until that result arrives a quick nearest-pixel pass stands in.
+/// thread; until that result arrives the previous picture of the same image
+/// stands in, stretched, or nothing for a new image.
 class FittedImage : public QObject {
     Q_OBJECT
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QTimer>
 
 namespace corvane::stage {
 
@@ -15,6 +16,10 @@ namespace {
 // The canvas rectangle in clip space, as a triangle strip; the vertex
 // shader turns the corners into texture coordinates from the top-left.
 constexpr GLfloat kCorners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+
+// Texture bytes sent per frame: on a software renderer a few milliseconds'
+// worth, so the first frames of a large map set stay short.
+constexpr qint64 kUploadBytesPerFrame = 6 * 1024 * 1024;
 
 }  // namespace
 
@@ -75,6 +80,11 @@ void LitView::paintGL() {
     if (!painter_ || painter_->fragmentSource() != *inputs_.program) makePainter();
     if (!painter_->isValid()) return;
     const auto textures = textures_.texturesFor(samplerImages(inputs_));
+    if (!textures_.uploadSome(kUploadBytesPerFrame)) {
+        // Large images are prepared and go up over a few frames; the stage stays plain until they are in.
+        QTimer::singleShot(16, this, [this] { update(); });
+        return;
+    }
     painter_->draw(shaderSlots(inputs_, QSizeF(size())), textures, canvas_);
 }
 
