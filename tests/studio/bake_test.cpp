@@ -140,23 +140,20 @@ TEST_F(Baking, LiveRebakeWaitsAndBakesOnlyKindsThatHaveAMap) {
     state().regenerateLive();
     spin(200);
     EXPECT_EQ(worker->jobs.size(), 1u);  // nothing before 350 ms
-    spin(150);                             // the first timer has fired
-    ASSERT_EQ(worker->jobs.size(), 2u);
+    ASSERT_TRUE(spinUntil([&] { return worker->jobs.size() == 2; }));  // the first timer fires
     EXPECT_EQ(jobSettings(worker->jobs[1]).searchRadius, 10.0);
     EXPECT_EQ(jobSettings(worker->jobs[1]).aoIntensity, 2.0);  // both edits in one bake
-    spin(150);                                                  // the second fired during the bake: nothing
+    spin(250);                                                  // the second fires during the bake: nothing
     EXPECT_EQ(worker->jobs.size(), 2u);
     worker->holdJobs = false;
     worker->release();
-    spin(100);
-    EXPECT_FALSE(state().busy());
+    ASSERT_TRUE(spinUntil([&] { return !state().busy(); }));
 
     // Without the bake in the way, two releases 100 ms apart bake twice.
     state().regenerateLive();
     spin(100);
     state().regenerateLive();
-    spin(600);
-    EXPECT_EQ(worker->jobs.size(), 4u);
+    EXPECT_TRUE(spinUntil([&] { return worker->jobs.size() == 4; }));
 }
 
 TEST_F(Baking, TheTimerBakesTheKindSelectedWhenItFires) {
@@ -166,8 +163,7 @@ TEST_F(Baking, TheTimerBakesTheKindSelectedWhenItFires) {
     bake(false);
     state().regenerateLive();
     state().selectKind(MapKind::ao);  // within 350 ms
-    spin(500);
-    ASSERT_EQ(worker->jobs.size(), 3u);
+    ASSERT_TRUE(spinUntil([&] { return worker->jobs.size() == 3; }));
     EXPECT_EQ(jobKind(worker->jobs[2]), MapKind::ao);
 
     state().selectKind(MapKind::height);

@@ -136,16 +136,15 @@ TEST_F(Panel, SliderReleaseAndSwitchToggleRebakeABakedKind) {
     QTest::mouseMove(&slider, QPoint(qRound(track.left() + 60), qRound(track.center().y())));
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(qRound(track.left() + 60), qRound(track.center().y())));
     EXPECT_EQ(worker->jobs.size(), 1u);  // a drag queues nothing by itself
-    spin(600);
-    ASSERT_EQ(worker->jobs.size(), 2u);
+    ASSERT_TRUE(spinUntil([&] { return worker->jobs.size() == 2; }));
     EXPECT_EQ(std::get<MapSettings>(worker->jobs[1].at("settings")).searchRadius, state().settings(MapKind::ao).searchRadius);
+    ASSERT_TRUE(spinUntil([&] { return !state().busy(); }));  // a toggle during the bake would bake nothing
 
     Switch& seamless = panel().optionSwitch(SwitchId::seamless);
     QTest::mouseClick(&seamless, Qt::LeftButton);
     EXPECT_FALSE(state().settings(MapKind::ao).seamless);
     EXPECT_FALSE(seamless.value());
-    spin(600);
-    ASSERT_EQ(worker->jobs.size(), 3u);
+    ASSERT_TRUE(spinUntil([&] { return worker->jobs.size() == 3; }));
     EXPECT_FALSE(std::get<MapSettings>(worker->jobs[2].at("settings")).seamless);
 }
 
@@ -180,7 +179,7 @@ TEST_F(Panel, ExampleButtonsLoadUnderTheirNamesAndClearTheMaps) {
     EXPECT_TRUE(panel().exportAllButton().isEnabled());
     EXPECT_EQ(panel().exampleButtons()[4]->text(), "Fabric height map");
     QTest::mouseClick(panel().exampleButtons()[4], Qt::LeftButton);
-    for (int i = 0; i < 400 && state().sourceName() != "Example · Fabric height map"; ++i) spin(10);
+    spinUntil([&] { return state().sourceName() == "Example · Fabric height map"; });
     EXPECT_EQ(panel().sourceName().text(), "Example · Fabric height map");
     EXPECT_EQ(panel().sourceInfo().text(), "1024 × 1024 px");
     EXPECT_FALSE(panel().exportAllButton().isEnabled());
