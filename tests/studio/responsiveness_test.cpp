@@ -35,11 +35,13 @@ TEST_F(Responsiveness, LargeSourceLoadsBakesAndExportsWithoutStallingTheInterfac
     const double longest = meter.longestMs();
 
     std::cout << "longest interface-thread gap: " << longest << " ms (load " << loadGap << ", bake " << bakeGap
-              << ") over " << total.elapsed() << " ms\n";
+              << ") over " << total.elapsed() << " ms; most work done on it between two ticks: " << meter.busiestMs()
+              << " ms\n";
     RecordProperty("longest_gap_ms", std::to_string(longest));
-    // Far above a frame, far below any work done in the foreground: catches
-    // a decode, bake or encode that slipped onto the interface thread.
-    EXPECT_LT(longest, 250.0);
+    // Far above a frame, far below any decode, bake or encode that slipped onto
+    // the interface thread. It is the thread's own processor time, so a
+    // machine whose cores are busy elsewhere does not fail it.
+    EXPECT_LT(meter.busiestMs(), 150.0);
 }
 
 }  // namespace

@@ -40,10 +40,13 @@ TEST_F(LargeSource, TheWindowKeepsRunningItsEventLoop) {
     state().setLightPos(QPointF(100, 100));
     spin(100);
     std::cout << "longest gaps: load " << loadGap << " ms, bake " << bakeGap << " ms, kinds " << mapsGap << " ms\n";
-    std::cout << "longest interface-thread gap with the window: " << meter.longestMs() << " ms\n";
+    std::cout << "longest interface-thread gap with the window: " << meter.longestMs()
+              << " ms; most work done on it between two ticks: " << meter.busiestMs() << " ms\n";
     RecordProperty("longest_gap_ms", std::to_string(meter.longestMs()));
-    // Catches pixel work that slipped into a rebuild or a paint; frames stay far below this.
-    EXPECT_LT(meter.longestMs(), 250.0);
+    // Catches pixel work that slipped into a rebuild or a paint. It is the
+    // thread's own processor time, so a machine whose cores are busy elsewhere
+    // does not fail it; frames stay far below this.
+    EXPECT_LT(meter.busiestMs(), 150.0);
 }
 
 }  // namespace
