@@ -7,6 +7,7 @@
 #include "studio/background.h"
 #include "studio/example_assets.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -23,6 +24,12 @@ namespace {
 Q_LOGGING_CATEGORY(lcStudio, "corvane.studio")
 
 constexpr auto kLiveDelay = std::chrono::milliseconds(350);
+
+// Continuations run on the application object, which outlives every page
+// state, and each checks that its state is still there: Qt 6.4 asserts (in
+// debug builds) when a continuation's context object is gone before its
+// future finishes, as it is when a page closes during a bake.
+QObject* continuations() { return QCoreApplication::instance(); }
 
 QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -104,14 +111,15 @@ QFuture<void> StudioPageState::loadAsset(const QString& path, const QString& nam
 
 QFuture<void> StudioPageState::pickFile() {
     return services_.dialogs->openImage()
-        .then(this,
-              [this](const std::optional<QString>& chosen) {
-                  if (!chosen) return finishedFuture();  // cancelled: nothing changes, not even the status
+        .then(continuations(),
+              [this, alive = alive()](const std::optional<QString>& chosen) {
+                  // Cancelled: nothing changes, not even the status.
+                  if (!alive || !chosen) return finishedFuture();
                   const QString path = *chosen;
                   return loadWith([path] { return readWholeFile(path); }, QFileInfo(path).fileName());
               })
         .unwrap()
-        .onFailed(this, [] { qCWarning(lcStudio) << "Open dialog failed:" << currentExceptionText(); });
+        .onFailed(continuations(), [] { qCWarning(lcStudio) << "Open dialog failed:" << currentExceptionText(); });
 }
 
 QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, const QString& name) {
@@ -119,8 +127,13 @@ QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, c
     // Reading, decoding and the histogram all run in the background; only the
     // adoption of the finished image touches the state.
     return runInBackground(pool(), [readBytes = std::move(readBytes)] { return decodeSource(readBytes()); })
-        .then(this, [this, name](LoadedSource source) { adopt(std::move(source), name); })
-        .onFailed(this, [this, name] { loadFailed(name, currentExceptionText()); });
+        .then(continuations(),
+              [this, alive = alive(), name](LoadedSource source) {
+                  if (alive) adopt(std::move(source), name);
+              })
+        .onFailed(continuations(), [this, alive = alive(), name] {
+            if (alive) loadFailed(name, currentExceptionText());
+        });
 }
 
 void StudioPageState::adopt(LoadedSource loaded, const QString& name) {
@@ -178,19 +191,22 @@ void StudioPageState::bakeNext(const std::shared_ptr<BakeRun>& run) {
                   MapPixels pixels{mapBytes(kind, result), result.width(), result.height()};
                   return PreparedMap{std::move(result), std::move(pixels)};
               })
-        .then(this,
-              [this, run, kind, workers](PreparedMap prepared) {
+        .then(continuations(),
+              [this, alive = alive(), run, kind, workers](PreparedMap prepared) {
+                  if (!alive) return finishedFuture();
                   // The bytes are stored before the image exists, so a failure to make the
                   // image leaves the new bytes beside the previous image.
                   releaseInBackground(workers, std::exchange(mapPixels_[index(kind)], prepared.pixels));
                   const MapPixels pixels = prepared.pixels;
                   return runInBackground(workers, [pixels] { return imageFromRgba(pixels.rgba, pixels.width, pixels.height); })
-                      .then(this, [this, run, kind, prepared = std::move(prepared)](DisplayImage image) mutable {
-                          installMap(run, kind, std::move(prepared.result), std::move(image));
+                      .then(continuations(), [this, alive, run, kind, prepared = std::move(prepared)](DisplayImage image) mutable {
+                          if (alive) installMap(run, kind, std::move(prepared.result), std::move(image));
                       });
               })
         .unwrap()
-        .onFailed(this, [this, run] { finishBake(run, currentExceptionText()); });
+        .onFailed(continuations(), [this, alive = alive(), run] {
+            if (alive) finishBake(run, currentExceptionText());
+        });
 }
 
 void StudioPageState::installMap(const std::shared_ptr<BakeRun>& run, MapKind kind, BakeResult result, DisplayImage image) {
@@ -254,26 +270,28 @@ QFuture<void> StudioPageState::exportMap() {
     const MapPixels pixels = *mapPixels_[index(kind)];
     const QString title = QStringLiteral("Export ") + text(label(kind));
     return services_.dialogs->saveImage(title, text(fileStem(kind)) + QStringLiteral(".png"))
-        .then(this,
-              [this, kind, pixels](const std::optional<QString>& chosen) {
-                  if (!chosen) return finishedFuture();
+        .then(continuations(),
+              [this, alive = alive(), kind, pixels](const std::optional<QString>& chosen) {
+                  if (!alive || !chosen) return finishedFuture();
                   const QString path = *chosen;  // exactly as the dialog answered: no extension added
                   return runInBackground(pool(), [pixels, path] {
                              writeFileAtomically(path, encodePng(pixels.rgba.view(), pixels.width, pixels.height));
                          })
-                      .then(this, [this, kind, path] {
-                          setStatus(QStringLiteral("Exported ") + text(label(kind)) + QStringLiteral(" to ") + path);
+                      .then(continuations(), [this, alive, kind, path] {
+                          if (alive) setStatus(QStringLiteral("Exported ") + text(label(kind)) + QStringLiteral(" to ") + path);
                       });
               })
         .unwrap()
-        .onFailed(this, [this] { exportFailed(currentExceptionText()); });
+        .onFailed(continuations(), [this, alive = alive()] {
+            if (alive) exportFailed(currentExceptionText());
+        });
 }
 
 QFuture<void> StudioPageState::exportAll() {
     return services_.dialogs->chooseFolder()
-        .then(this,
-              [this](const std::optional<QString>& folder) {
-                  if (!folder) return finishedFuture();
+        .then(continuations(),
+              [this, alive = alive()](const std::optional<QString>& folder) {
+                  if (!alive || !folder) return finishedFuture();
                   auto run = std::make_shared<ExportAllRun>();
                   run->folder = *folder;
                   run->done.start();
@@ -282,7 +300,9 @@ QFuture<void> StudioPageState::exportAll() {
                   return done;
               })
         .unwrap()
-        .onFailed(this, [this] { exportFailed(currentExceptionText()); });
+        .onFailed(continuations(), [this, alive = alive()] {
+            if (alive) exportFailed(currentExceptionText());
+        });
 }
 
 void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
@@ -297,14 +317,14 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
     const MapPixels pixels = *mapPixels_[index(kind)];
     const QString path = run->folder + u'/' + text(fileStem(kind)) + QStringLiteral("-map.png");
     runInBackground(pool(), [pixels, path] { writeFileAtomically(path, encodePng(pixels.rgba.view(), pixels.width, pixels.height)); })
-        .then(this,
-              [this, run] {
+        .then(continuations(),
+              [this, alive = alive(), run] {
                   ++run->count;
-                  exportNext(run);
+                  if (alive) exportNext(run);
               })
-        .onFailed(this, [this, run] {
+        .onFailed(continuations(), [this, alive = alive(), run] {
             // Files already written stay; the remaining kinds are not written.
-            exportFailed(currentExceptionText());
+            if (alive) exportFailed(currentExceptionText());
             run->done.finish();
         });
 }

@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -111,6 +112,8 @@ private:
     void exportNext(std::shared_ptr<struct ExportAllRun> run);
     void exportFailed(const QString& reason);
     QThreadPool* pool() const;
+    /// Follows this state, so a continuation can tell whether it is still there.
+    QPointer<StudioPageState> alive() { return this; }
 
     StudioServices services_;
 
