@@ -1,4 +1,5 @@
 #include "cli/argument_parser.h"
+#include "codec/qt_text.h"
 
 #include "cli/c_number.h"
 
@@ -13,14 +14,14 @@ namespace {
 
 enum class OptionId { kind, out, preset, set, histogram, quiet, help, version };
 
-struct OptionSpec {
+struct OptionDefinition {
     OptionId id;
     char shortName;  // 0: none
     const char* longName;
     bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 8> kOptions{{
+constexpr std::array<OptionDefinition, 8> kOptions{{
     {OptionId::kind, 'k', "kind", true},
     {OptionId::out, 'o', "out", true},
     {OptionId::preset, 0, "preset", true},
@@ -42,19 +43,17 @@ QString listOf(const Range& range, Spell spell) {
     return names.join(QStringLiteral(", "));
 }
 
-QString text(std::string_view view) { return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())); }
-
 MapKind parseKind(const QString& value) {
     if (const auto kind = mapKindFromName(value.toStdString())) return *kind;
     fail(QStringLiteral("unknown kind %1 (kinds: %2)")
-             .arg(quoted(value), listOf(kAllMapKinds, [](MapKind kind) { return text(name(kind)); })));
+             .arg(quoted(value), listOf(kAllMapKinds, [](MapKind kind) { return toQString(name(kind)); })));
 }
 
 const StylePreset* parsePreset(const QString& value) {
     const int index = presetIndexForName(value.toStdString());
     if (index > 0) return &stylePresets()[static_cast<std::size_t>(index - 1)];
     fail(QStringLiteral("unknown preset %1 (presets: %2)")
-             .arg(quoted(value), listOf(stylePresets(), [](const StylePreset& p) { return quoted(text(p.name)); })));
+             .arg(quoted(value), listOf(stylePresets(), [](const StylePreset& p) { return quoted(toQString(p.name)); })));
 }
 
 SettingAssignment parseAssignment(const QString& value) {
@@ -67,7 +66,7 @@ SettingAssignment parseAssignment(const QString& value) {
     assignment.field = findSettingField(fieldName.toStdString());
     if (!assignment.field) {
         fail(QStringLiteral("unknown field %1 (fields: %2)")
-                 .arg(quoted(fieldName), listOf(settingFields(), [](const SettingField& f) { return text(f.name); })));
+                 .arg(quoted(fieldName), listOf(settingFields(), [](const SettingField& f) { return toQString(f.name); })));
     }
     if (assignment.field->isNumber()) {
         const auto number = parseCNumber(valueText.toStdString());
@@ -83,7 +82,7 @@ SettingAssignment parseAssignment(const QString& value) {
 
 // The option an argument names, with its attached value if any ("--out=x", "-ox").
 struct OptionUse {
-    const OptionSpec* spec = nullptr;
+    const OptionDefinition* option = nullptr;
     std::optional<QString> attached;
 };
 
@@ -93,20 +92,20 @@ OptionUse identify(const QString& argument) {
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         const QString longName = argument.mid(2, equals < 0 ? -1 : equals - 2);
         if (equals >= 0) use.attached = argument.mid(equals + 1);
-        for (const OptionSpec& spec : kOptions) {
-            if (longName == QLatin1String(spec.longName)) use.spec = &spec;
+        for (const OptionDefinition& option : kOptions) {
+            if (longName == QLatin1String(option.longName)) use.option = &option;
         }
     } else {
         const QChar shortName = argument.at(1);
         if (argument.size() > 2) use.attached = argument.mid(2);
-        for (const OptionSpec& spec : kOptions) {
-            if (spec.shortName != 0 && shortName == QLatin1Char(spec.shortName)) use.spec = &spec;
+        for (const OptionDefinition& option : kOptions) {
+            if (option.shortName != 0 && shortName == QLatin1Char(option.shortName)) use.option = &option;
         }
         // "-qx" is no cluster of flags here: only an option with a value takes more characters.
-        if (use.spec && !use.spec->takesValue && use.attached) use.spec = nullptr;
+        if (use.option && !use.option->takesValue && use.attached) use.option = nullptr;
     }
-    if (!use.spec) fail(QStringLiteral("unknown option %1 (see --help)").arg(argument));
-    if (!use.spec->takesValue && use.attached) fail(QStringLiteral("option --%1 takes no value").arg(use.spec->longName));
+    if (!use.option) fail(QStringLiteral("unknown option %1 (see --help)").arg(argument));
+    if (!use.option->takesValue && use.attached) fail(QStringLiteral("option --%1 takes no value").arg(use.option->longName));
     return use;
 }
 
@@ -132,16 +131,16 @@ ParsedArguments parseArguments(const QStringList& arguments) {
         }
         const OptionUse use = identify(argument);
         QString value;
-        if (use.spec->takesValue) {
+        if (use.option->takesValue) {
             if (use.attached) {
                 value = *use.attached;
             } else if (i + 1 < arguments.size()) {
                 value = arguments[++i];
             } else {
-                fail(QStringLiteral("option --%1 needs a value").arg(use.spec->longName));
+                fail(QStringLiteral("option --%1 needs a value").arg(use.option->longName));
             }
         }
-        switch (use.spec->id) {
+        switch (use.option->id) {
             case OptionId::kind:
                 kinds.push_back(parseKind(value));
                 break;

@@ -1,4 +1,5 @@
 #include "cli/help_text.h"
+#include "codec/qt_text.h"
 
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
@@ -18,8 +19,6 @@ namespace corvane::cli {
 namespace {
 
 using Row = QStringList;
-
-QString text(std::string_view view) { return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())); }
 
 // Columns left-aligned, two spaces apart, each line indented.
 QString formatTable(const std::vector<Row>& rows) {
@@ -54,18 +53,18 @@ QString valueText(const SettingField& field, const MapSettings& settings) {
 QString kindTable() {
     std::vector<Row> rows;
     for (MapKind kind : kAllMapKinds) {
-        rows.push_back({text(name(kind)), text(label(kind)), text(fileStem(kind)) + QStringLiteral("-map.png")});
+        rows.push_back({toQString(name(kind)), toQString(label(kind)), toQString(fileStem(kind)) + QStringLiteral("-map.png")});
     }
     return formatTable(rows);
 }
 
 QString fieldTable() {
     Row header{QStringLiteral("field")};
-    for (MapKind kind : kAllMapKinds) header << text(name(kind));
+    for (MapKind kind : kAllMapKinds) header << toQString(name(kind));
     header << QStringLiteral("panel range");
     std::vector<Row> rows{header};
     for (const SettingField& field : settingFields()) {
-        Row row{text(field.name)};
+        Row row{toQString(field.name)};
         for (MapKind kind : kAllMapKinds) row << valueText(field, MapSettings::defaults(kind));
         row << (field.isNumber() ? QString::number(field.panelMin) + QStringLiteral(" to ") + QString::number(field.panelMax)
                                  : QStringLiteral("true or false"));
@@ -92,12 +91,12 @@ std::vector<const SettingField*> presetFields() {
 QString presetTable() {
     const std::vector<const SettingField*> fields = presetFields();
     Row header{QStringLiteral("preset")};
-    for (const SettingField* field : fields) header << text(field->name);
+    for (const SettingField* field : fields) header << toQString(field->name);
     std::vector<Row> rows{header};
     for (const StylePreset& preset : stylePresets()) {
         MapSettings settings;
         applyPreset(preset, settings);
-        Row row{QLatin1Char('"') + text(preset.name) + QLatin1Char('"')};
+        Row row{QLatin1Char('"') + toQString(preset.name) + QLatin1Char('"')};
         for (const SettingField* field : fields) row << valueText(*field, settings);
         rows.push_back(row);
     }

@@ -1,4 +1,5 @@
 #include "studio/studio_page_state.h"
+#include "codec/qt_text.h"
 
 #include "codec/atomic_file.h"
 #include "codec/png_encoder.h"
@@ -30,8 +31,6 @@ constexpr auto kLiveDelay = std::chrono::milliseconds(350);
 // debug builds) when a continuation's context object is gone before its
 // future finishes, as it is when a page closes during a bake.
 QObject* continuations() { return QCoreApplication::instance(); }
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QByteArray readWholeFile(const QString& path) {
     QFile file(path);
@@ -169,7 +168,7 @@ QFuture<void> StudioPageState::generate(bool all) {
     QFuture<void> done = run->done.future();
 
     busy_ = true;
-    setStatus(all ? QStringLiteral("Generating all maps…") : QStringLiteral("Generating ") + text(label(kind_)) + QStringLiteral("…"));
+    setStatus(all ? QStringLiteral("Generating all maps…") : QStringLiteral("Generating ") + toQString(label(kind_)) + QStringLiteral("…"));
 
     if (!run->source.rgba.hasValue()) finishBake(run, QStringLiteral("Exception: Could not read source pixels."));
     else bakeNext(run);
@@ -213,7 +212,7 @@ void StudioPageState::installMap(const std::shared_ptr<BakeRun>& run, MapKind ki
     const int i = index(kind);
     releaseInBackground(pool(), std::exchange(mapImages_[i], std::move(image)), std::exchange(results_[i], std::move(result)));
     if (!run->all) {
-        status_ = text(label(kind)) + QStringLiteral(" complete. Preview or export PNG.");
+        status_ = toQString(label(kind)) + QStringLiteral(" complete. Preview or export PNG.");
         if (view_ == StageView::source) view_ = StageView::map;
     }
     announce();
@@ -251,14 +250,14 @@ QFuture<void> StudioPageState::applyPreset(int presetIndex) {
     if (presetIndex < 1 || presetIndex > static_cast<int>(presets.size())) return finishedFuture();
     const StylePreset& preset = presets[static_cast<std::size_t>(presetIndex - 1)];
     corvane::applyPreset(preset, settings_[index(kind_)]);
-    setStatus(text(preset.name) + QStringLiteral(" preset applied to ") + text(label(kind_)) + QStringLiteral(". Regenerating…"));
+    setStatus(toQString(preset.name) + QStringLiteral(" preset applied to ") + toQString(label(kind_)) + QStringLiteral(". Regenerating…"));
     if (!source_) return finishedFuture();
     return generate(false);
 }
 
 void StudioPageState::resetKind() {
     settings_[index(kind_)] = MapSettings::defaults(kind_);
-    setStatus(QStringLiteral("Defaults restored for ") + text(label(kind_)) + QStringLiteral("."));
+    setStatus(QStringLiteral("Defaults restored for ") + toQString(label(kind_)) + QStringLiteral("."));
 }
 
 // ---- Export ---------------------------------------------------------------
@@ -268,8 +267,8 @@ QFuture<void> StudioPageState::exportMap() {
     if (!mapPixels_[index(kind)] || !results_[index(kind)]) return finishedFuture();
     // The bytes stored now are the ones written, whatever a bake does meanwhile.
     const MapPixels pixels = *mapPixels_[index(kind)];
-    const QString title = QStringLiteral("Export ") + text(label(kind));
-    return services_.dialogs->saveImage(title, text(fileStem(kind)) + QStringLiteral(".png"))
+    const QString title = QStringLiteral("Export ") + toQString(label(kind));
+    return services_.dialogs->saveImage(title, toQString(fileStem(kind)) + QStringLiteral(".png"))
         .then(continuations(),
               [this, alive = alive(), kind, pixels](const std::optional<QString>& chosen) {
                   if (!alive || !chosen) return finishedFuture();
@@ -278,7 +277,7 @@ QFuture<void> StudioPageState::exportMap() {
                              writeFileAtomically(path, encodePng(pixels.rgba.view(), pixels.width, pixels.height));
                          })
                       .then(continuations(), [this, alive, kind, path] {
-                          if (alive) setStatus(QStringLiteral("Exported ") + text(label(kind)) + QStringLiteral(" to ") + path);
+                          if (alive) setStatus(QStringLiteral("Exported ") + toQString(label(kind)) + QStringLiteral(" to ") + path);
                       });
               })
         .unwrap()
@@ -315,7 +314,7 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
     const MapKind kind = kAllMapKinds[static_cast<std::size_t>(run->next++)];
     // Each kind's bytes are taken when the export reaches it.
     const MapPixels pixels = *mapPixels_[index(kind)];
-    const QString path = run->folder + u'/' + text(fileStem(kind)) + QStringLiteral("-map.png");
+    const QString path = run->folder + u'/' + toQString(fileStem(kind)) + QStringLiteral("-map.png");
     runInBackground(pool(), [pixels, path] { writeFileAtomically(path, encodePng(pixels.rgba.view(), pixels.width, pixels.height)); })
         .then(continuations(),
               [this, alive = alive(), run] {

@@ -11,16 +11,6 @@
 
 namespace corvane {
 
-namespace {
-
-void colourText(QWidget& widget, QRgb colour) {
-    QPalette p = widget.palette();
-    p.setColor(QPalette::WindowText, theme::colour(colour));
-    widget.setPalette(p);
-}
-
-}  // namespace
-
 FooterBar::FooterBar(const StudioPageState& state, QWidget* parent) : QWidget(parent), state_(state) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 7, 16, 7);
@@ -34,14 +24,14 @@ FooterBar::FooterBar(const StudioPageState& state, QWidget* parent) : QWidget(pa
 
     status_ = new ElidedLabel(this);
     status_->setFont(theme::font(12));
-    colourText(*status_, theme::secondaryText);
+    theme::setTextColour(*status_, theme::secondaryText);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     row->addWidget(status_, 1, Qt::AlignVCenter);
     row->addSpacing(12);
 
     auto* version = new QLabel(QStringLiteral("Corvane 1.0 · macOS & Windows"), this);
     version->setFont(theme::font(11));
-    colourText(*version, theme::mutedText);
+    theme::setTextColour(*version, theme::mutedText);
     version_ = version;
     row->addWidget(version_, 0, Qt::AlignVCenter);
     rebuild();

@@ -1,4 +1,5 @@
 #include "ui/header_bar.h"
+#include "codec/qt_text.h"
 
 #include "studio/studio_page_state.h"
 #include "ui/elided_label.h"
@@ -43,14 +44,12 @@ private:
     QSvgRenderer renderer_;
 };
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 }  // namespace
 
 StatusPillLook statusPillLook(const StudioPageState& state) {
     if (state.busy()) return {QStringLiteral("Baking…"), theme::accent, kBusyPill};
     if (!state.result(state.kind())) return {QStringLiteral("Ready"), theme::success, kReadyPill};
-    return {QStringLiteral("Ready · ") + text(shortLabel(state.kind())) + QStringLiteral(" baked"), theme::success, kReadyPill};
+    return {QStringLiteral("Ready · ") + toQString(shortLabel(state.kind())) + QStringLiteral(" baked"), theme::success, kReadyPill};
 }
 
 HeaderBar::HeaderBar(const StudioPageState& state, QWidget* parent) : QWidget(parent), state_(state) {
@@ -71,9 +70,7 @@ HeaderBar::HeaderBar(const StudioPageState& state, QWidget* parent) : QWidget(pa
     subtitle_ = new ElidedLabel(titleBlock_);
     subtitle_->setText(QStringLiteral("AO · height · normal · bump · roughness · cavity"));
     subtitle_->setFont(theme::font(11));
-    QPalette caption = subtitle_->palette();
-    caption.setColor(QPalette::WindowText, theme::colour(theme::captionText));
-    subtitle_->setPalette(caption);
+    theme::setTextColour(*subtitle_, theme::captionText);
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
     titleBlock_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -93,9 +90,7 @@ HeaderBar::HeaderBar(const StudioPageState& state, QWidget* parent) : QWidget(pa
 
     auto* note = new QLabel(QStringLiteral("● Local processing"), this);
     note->setFont(theme::font(11.5));
-    QPalette green = note->palette();
-    green.setColor(QPalette::WindowText, theme::colour(theme::success));
-    note->setPalette(green);
+    theme::setTextColour(*note, theme::success);
     note_ = note;
     row->addWidget(note_, 0, Qt::AlignVCenter);
 

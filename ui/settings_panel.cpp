@@ -1,4 +1,5 @@
 #include "ui/settings_panel.h"
+#include "codec/qt_text.h"
 
 #include "pipeline/style_presets.h"
 #include "studio/example_assets.h"
@@ -24,17 +25,6 @@
 namespace corvane {
 
 namespace {
-
-constexpr QRgb kHistogramCaption = 0xFF626D7B;
-constexpr QRgb kSourceInfo = 0xFF9EABBA;
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-void colourText(QWidget& widget, QRgb colour) {
-    QPalette p = widget.palette();
-    p.setColor(QPalette::WindowText, theme::colour(colour));
-    widget.setPalette(p);
-}
 
 QPushButton* makeButton(const QString& icon, QRgb iconColour, bool filled, QWidget* parent) {
     auto* button = new QPushButton(parent);
@@ -146,7 +136,7 @@ QWidget* SettingsPanel::buildSource(QWidget* parent) {
     sourceName_->setFont(theme::font(12, QFont::Medium));
     sourceInfo_ = new QLabel(block);
     sourceInfo_->setFont(theme::font(11));
-    colourText(*sourceInfo_, kSourceInfo);
+    theme::setTextColour(*sourceInfo_, theme::secondaryText);
     auto* names = new QVBoxLayout();
     names->setSpacing(2);
     names->addWidget(sourceName_);
@@ -176,7 +166,7 @@ QWidget* SettingsPanel::buildPresetRow(QWidget* parent) {
     layout->setSpacing(6);
     presetBox_ = new QComboBox(row);
     presetBox_->addItem(QStringLiteral("Custom"));
-    for (const StylePreset& preset : stylePresets()) presetBox_->addItem(text(preset.name));
+    for (const StylePreset& preset : stylePresets()) presetBox_->addItem(toQString(preset.name));
     dropdownDecoration(*presetBox_);
     // Chosen by its text, and applied again when the shown entry is chosen once more.
     connect(presetBox_, &QComboBox::activated, this, [this](int entry) {
@@ -206,7 +196,7 @@ QWidget* SettingsPanel::buildHistogramBox(QWidget* parent) {
     layout->addWidget(histogramView_);
     auto* caption = new QLabel(QStringLiteral("Source luminance histogram"), box);
     caption->setFont(theme::font(10));
-    colourText(*caption, kHistogramCaption);
+    theme::setTextColour(*caption, theme::mutedText);
     layout->addWidget(caption);
     histogramBox_ = box;
     return box;
@@ -244,7 +234,7 @@ void SettingsPanel::rebuild() {
     sourceInfo_->setText(state_.sourceInfo());
 
     for (MapKind k : kAllMapKinds) chip(k).present(k == kind, state_.result(k).has_value());
-    resetButton_->setToolTip(QStringLiteral("Reset ") + text(shortLabel(kind)) + QStringLiteral(" settings"));
+    resetButton_->setToolTip(QStringLiteral("Reset ") + toQString(shortLabel(kind)) + QStringLiteral(" settings"));
     groupHeading_->setText(corvane::groupHeading(kind).toUpper());
 
     const KindRows rows = rowsFor(kind);
@@ -276,10 +266,10 @@ void SettingsPanel::rebuild() {
     showSwitch(SwitchId::seamless, true);
     showSwitch(SwitchId::invertHeight, true);
 
-    generateButton_->setText(QStringLiteral("Generate ") + text(label(kind)));
+    generateButton_->setText(QStringLiteral("Generate ") + toQString(label(kind)));
     generateButton_->setEnabled(!busy);
     generateAllButton_->setEnabled(!busy);
-    exportButton_->setText(QStringLiteral("Export ") + text(label(kind)) + QStringLiteral(" · PNG"));
+    exportButton_->setText(QStringLiteral("Export ") + toQString(label(kind)) + QStringLiteral(" · PNG"));
     exportButton_->setEnabled(state_.result(kind).has_value());
     exportAllButton_->setEnabled(state_.hasAnyMapPixels());
     progress_->setVisible(busy);

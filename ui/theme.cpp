@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace corvane::theme {
 
@@ -39,6 +40,12 @@ QFont font(double pixels, int weight) {
 }
 
 QString fontFamily() { return loadedFamily(); }
+
+void setTextColour(QWidget& widget, QRgb argb) {
+    QPalette p = widget.palette();
+    p.setColor(QPalette::WindowText, colour(argb));
+    widget.setPalette(p);
+}
 
 void applyTheme(QApplication& app) {
     for (const char* weight : {"Regular", "Medium", "SemiBold", "Bold"}) {

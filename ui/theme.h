@@ -7,6 +7,7 @@
 #include <QRgb>
 
 class QApplication;
+class QWidget;
 
 namespace corvane::theme {
 
@@ -35,6 +36,9 @@ inline constexpr QRgb captionText = 0xFF8B96A5;
 inline constexpr QRgb mutedText = 0xFF626D7B;
 
 inline QColor colour(QRgb argb) { return QColor::fromRgba(argb); }
+
+/// Gives a label (or any widget) its text colour.
+void setTextColour(QWidget& widget, QRgb argb);
 
 /// The interface font at a size in interface pixels (fractions allowed) and a weight.
 QFont font(double pixels, int weight = QFont::Normal);

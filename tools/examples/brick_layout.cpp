@@ -32,8 +32,8 @@ Rgb pickColour(Rng& rng) {
   return base * rng.range(0.88, 1.08);
 }
 
-BrickSpec makeBrick(Rng& rng, double scale) {
-  BrickSpec b;
+BrickShape makeBrick(Rng& rng, double scale) {
+  BrickShape b;
   b.insetLeft = rng.range(0.0, 1.8) * scale;
   b.insetRight = rng.range(0.0, 1.8) * scale;
   b.insetTop = rng.range(0.0, 1.2) * scale;
@@ -74,7 +74,7 @@ BrickLayout::Hit BrickLayout::nearest(double x, double y) const {
     const double rowTop = r * courseHeight_;
     const auto column = static_cast<long long>(std::floor(xr / pitch_));
     for (long long c = column - 1; c <= column + 1; ++c) {
-      const BrickSpec& b = course.bricks[wrapIndex(c, kBricksPerCourse)];
+      const BrickShape& b = course.bricks[wrapIndex(c, kBricksPerCourse)];
       const double left = c * pitch_ + halfJoint_ + b.insetLeft;
       const double right = (c + 1) * pitch_ - halfJoint_ - b.insetRight;
       const double top = rowTop + halfJoint_ + b.insetTop;

@@ -9,7 +9,7 @@ namespace corvane::examples {
 
 // Per-brick character: where its edges sit inside its cell, its colour and how it
 // was laid. Drawn once, so every pixel of a brick agrees.
-struct BrickSpec {
+struct BrickShape {
   double insetLeft, insetRight, insetTop, insetBottom;  // pixels beyond the nominal joint
   double cornerRadius;
   Rgb colour;
@@ -30,7 +30,7 @@ public:
 
   struct Hit {
     double inside;  // signed distance into the brick in pixels; negative in mortar
-    const BrickSpec* brick;
+    const BrickShape* brick;
     double along, across;  // position on the brick face, -1 .. 1
   };
 
@@ -42,7 +42,7 @@ public:
 private:
   struct Course {
     double offset;
-    std::array<BrickSpec, kBricksPerCourse> bricks;
+    std::array<BrickShape, kBricksPerCourse> bricks;
   };
 
   double courseHeight_;

@@ -40,7 +40,7 @@ TextureMaps makeBrickWall(int size, std::uint64_t seed) {
       const double x = ix + 0.5, y = iy + 0.5;
       const double u = x / size, v = y / size;
       const BrickLayout::Hit hit = layout.nearest(x, y);
-      const BrickSpec& brick = *hit.brick;
+      const BrickShape& brick = *hit.brick;
 
       // Arrises: a slight wobble everywhere, and broken-off flakes here and there whose
       // rough floor slopes down towards the joint.

@@ -1,4 +1,5 @@
 #include "ui/stage/stage_area.h"
+#include "codec/qt_text.h"
 
 #include "studio/studio_page_state.h"
 #include "ui/stage/map_strip.h"
@@ -14,8 +15,6 @@
 namespace corvane {
 
 namespace {
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QImage imageOf(const std::optional<DisplayImage>& image) { return image ? image->image : QImage(); }
 
@@ -45,9 +44,7 @@ StageArea::StageArea(StudioPageState& state, QWidget* parent) : QWidget(parent),
     caption_->setFont(theme::font(11.5));
     caption_->setContentsMargins(20, 8, 20, 10);
     caption_->setTextFormat(Qt::PlainText);
-    QPalette captionColours = caption_->palette();
-    captionColours.setColor(QPalette::WindowText, theme::colour(theme::captionText));
-    caption_->setPalette(captionColours);
+    theme::setTextColour(*caption_, theme::captionText);
     column->addWidget(caption_);
 
     connect(strip_, &stage::MapStrip::kindTapped, this, [this](MapKind kind) { state_.selectKind(kind); });
@@ -87,7 +84,7 @@ stage::StageContent StageArea::stageChild() const {
             content.kind = Kind::image;
             content.image = map->image;
         } else {
-            content.text = QStringLiteral("Generate ") + text(label(state_.kind())) + QStringLiteral(" to see the map");
+            content.text = QStringLiteral("Generate ") + toQString(label(state_.kind())) + QStringLiteral(" to see the map");
         }
         break;
     case StageView::lit: {
@@ -117,7 +114,7 @@ QString StageArea::caption() const {
     case StageView::map:
         break;
     }
-    return text(label(state_.kind())) + QStringLiteral(" · ") + text(hint(state_.kind()));
+    return toQString(label(state_.kind())) + QStringLiteral(" · ") + toQString(hint(state_.kind()));
 }
 
 void StageArea::toggleLitPreview() { state_.setView(state_.view() == StageView::lit ? StageView::map : StageView::lit); }
