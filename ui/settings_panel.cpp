@@ -21,10 +21,28 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace corvane {
 
 namespace {
+
+// The preset drop-down ignores the wheel unless it has focus: turning the
+// wheel over it while scrolling the panel would otherwise apply presets and
+// start bakes. The ignored event scrolls the panel instead.
+class PresetBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
+        QComboBox::wheelEvent(event);
+    }
+};
 
 QPushButton* makeButton(const QString& icon, QRgb iconColour, bool filled, QWidget* parent) {
     auto* button = new QPushButton(parent);
@@ -164,7 +182,8 @@ QWidget* SettingsPanel::buildPresetRow(QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    presetBox_ = new QComboBox(row);
+    presetBox_ = new PresetBox(row);
+    presetBox_->setFocusPolicy(Qt::StrongFocus);
     presetBox_->addItem(QStringLiteral("Custom"));
     for (const StylePreset& preset : stylePresets()) presetBox_->addItem(toQString(preset.name));
     dropdownDecoration(*presetBox_);

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace corvane::test {
 namespace {
@@ -203,6 +204,22 @@ TEST_F(Panel, PresetsAreChosenByTheirTextAndTheEntryStays) {
     const QString status = state().status();
     emit presets.activated(0);
     EXPECT_EQ(state().status(), status);  // "Custom" changes nothing
+}
+
+// Scrolling the panel over the drop-down must not choose a preset (and bake).
+TEST_F(Panel, TheWheelOverTheUnfocusedPresetBoxScrollsInsteadOfChoosing) {
+    waitForFirstSource();
+    QComboBox& presets = panel().presetBox();
+    const QString status = state().status();
+    const QPoint centre = presets.rect().center();
+    QWheelEvent down(centre, presets.mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&presets, &down);
+    spin(50);
+    EXPECT_EQ(presets.currentText(), "Custom");
+    EXPECT_EQ(state().settings(MapKind::ao), MapSettings::defaults(MapKind::ao));
+    EXPECT_EQ(state().status(), status);
+    EXPECT_TRUE(worker->jobs.empty());
 }
 
 TEST_F(Panel, TheHistogramRepaintsOnlyForANewSource) {
