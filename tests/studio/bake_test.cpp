@@ -2,6 +2,8 @@
 
 #include "pipeline/map_pipeline.h"
 
+#include <QElapsedTimer>
+
 namespace corvane::test {
 namespace {
 
@@ -109,6 +111,7 @@ TEST_F(Baking, JobsCopyTheSettingsWhenTheyAreSent) {
     loadBrick();
     worker->holdJobs = true;
     QFuture<void> running = state().generate(true);
+    ASSERT_TRUE(spinUntil([&] { return !worker->jobs.empty(); }));
     spin(20);
     ASSERT_EQ(worker->jobs.size(), 1u);
     state().setNumber(&MapSettings::searchRadius, 9);  // ao's job is already sent
@@ -132,28 +135,47 @@ TEST_F(Baking, LiveRebakeWaitsAndBakesOnlyKindsThatHaveAMap) {
     EXPECT_EQ(state().status(), "Texture loaded. Ready to generate.");
 
     bake(false);
+    QElapsedTimer sinceRelease;
+    sinceRelease.start();
+    state().regenerateLive();
+    ASSERT_TRUE(spinUntil([&] { return worker->jobs.size() == 2; }));
+    EXPECT_GE(sinceRelease.elapsed(), 349);  // milliseconds are whole on both clocks
+    EXPECT_TRUE(spinUntil([&] { return !state().busy(); }, 20000));
+}
+
+// Each release starts its own timer; a timer that fires during a bake does nothing.
+TEST_F(Baking, EveryLiveReleaseStartsItsOwnTimer) {
+    auto timers = std::make_shared<ManualScheduler>();
+    services.scheduler = timers;
+    loadBrick();
+    bake(false);
+
+    state().regenerateLive();
     state().setNumber(&MapSettings::searchRadius, 10);
     state().regenerateLive();
-    spin(100);
     state().setNumber(&MapSettings::aoIntensity, 2);
-    worker->holdJobs = true;
-    state().regenerateLive();
-    spin(200);
-    EXPECT_EQ(worker->jobs.size(), 1u);  // nothing before 350 ms
-    ASSERT_TRUE(spinUntil([&] { return worker->jobs.size() == 2; }));  // the first timer fires
+    ASSERT_EQ(timers->timers.size(), 2u);
+    EXPECT_EQ(timers->timers[0].delay, std::chrono::milliseconds(350));
+    timers->fireNext();
+    ASSERT_TRUE(state().busy());
+    ASSERT_EQ(worker->jobs.size(), 2u);
     EXPECT_EQ(jobSettings(worker->jobs[1]).searchRadius, 10.0);
     EXPECT_EQ(jobSettings(worker->jobs[1]).aoIntensity, 2.0);  // both edits in one bake
-    spin(250);                                                  // the second fires during the bake: nothing
-    EXPECT_EQ(worker->jobs.size(), 2u);
+    ASSERT_TRUE(spinUntil([&] { return !state().busy(); }, 20000));
+    timers->fireNext();  // without the bake in the way, the second release bakes too
+    ASSERT_TRUE(spinUntil([&] { return !state().busy(); }, 20000));
+    EXPECT_EQ(worker->jobs.size(), 3u);
+
+    state().regenerateLive();
+    worker->holdJobs = true;
+    state().generate(false);
+    timers->fireNext();  // fires during a bake: nothing
+    EXPECT_EQ(worker->jobs.size(), 4u);
+    state().regenerateLive();  // during a bake, a release starts no timer
+    EXPECT_TRUE(timers->timers.empty());
     worker->holdJobs = false;
     worker->release();
-    ASSERT_TRUE(spinUntil([&] { return !state().busy(); }));
-
-    // Without the bake in the way, two releases 100 ms apart bake twice.
-    state().regenerateLive();
-    spin(100);
-    state().regenerateLive();
-    EXPECT_TRUE(spinUntil([&] { return worker->jobs.size() == 4; }));
+    EXPECT_TRUE(spinUntil([&] { return !state().busy(); }, 20000));
 }
 
 TEST_F(Baking, TheTimerBakesTheKindSelectedWhenItFires) {

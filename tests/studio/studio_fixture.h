@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <ostream>
 #include <functional>
@@ -76,6 +77,28 @@ public:
 private:
     std::shared_ptr<BakeWorker> real_;
     std::vector<std::function<void()>> held_;
+};
+
+/// Keeps the timers it is asked for until the test fires them, so tests of
+/// what a timer does when it fires do not depend on how fast the machine is.
+class ManualScheduler : public Scheduler {
+public:
+    struct Timer {
+        std::chrono::milliseconds delay;
+        std::function<void()> action;
+    };
+    std::vector<Timer> timers;
+
+    void singleShot(std::chrono::milliseconds delay, QObject*, std::function<void()> action) override {
+        timers.push_back({delay, std::move(action)});
+    }
+    /// Fires the oldest waiting timer.
+    void fireNext() {
+        ASSERT_FALSE(timers.empty());
+        auto timer = std::move(timers.front());
+        timers.erase(timers.begin());
+        timer.action();
+    }
 };
 
 /// Waits for a future while the event loop runs; fails the test on time-out.
