@@ -107,7 +107,7 @@ void waitFor(const QFuture<void>& future, int timeoutMs = 20000);
 void spin(int ms);
 /// Runs the event loop until `done` holds; false on time-out. For things that
 /// must happen, so that a late timer on a busy machine is not a failure.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
 /// A state with scripted dialogs and a recording worker, and a temporary folder.
 class StudioTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "ui/controls/slider.h"
 
+#include "ui/controls/keyboard_focus.h"
 #include "ui/theme.h"
 
 #include <QFocusEvent>
@@ -170,8 +171,7 @@ void Slider::keyPressEvent(QKeyEvent* event) {
 }
 
 void Slider::focusInEvent(QFocusEvent* event) {
-    // The focus halo is for keyboard users; a click focuses without it.
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    keyboardFocus_ = cameFromKeyboard(*event);
     update();
     QWidget::focusInEvent(event);
 }

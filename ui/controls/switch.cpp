@@ -1,5 +1,6 @@
 #include "ui/controls/switch.h"
 
+#include "ui/controls/keyboard_focus.h"
 #include "ui/theme.h"
 
 #include <QFocusEvent>
@@ -108,8 +109,7 @@ void Switch::keyPressEvent(QKeyEvent* event) {
 }
 
 void Switch::focusInEvent(QFocusEvent* event) {
-    // The focus halo is for keyboard users; a click focuses without it.
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    keyboardFocus_ = cameFromKeyboard(*event);
     update();
     QWidget::focusInEvent(event);
 }

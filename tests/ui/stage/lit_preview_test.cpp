@@ -38,7 +38,7 @@ protected:
     /// Waits until the view drew more than `drawn` times (by default, its count now).
     void waitForDrawing(stage::LitView* view, std::optional<int> drawn = std::nullopt) {
         if (!drawn) drawn = view->drawCount();
-        EXPECT_TRUE(waitUntil([&] { return view->drawCount() > *drawn; })) << "the view did not draw";
+        EXPECT_TRUE(spinUntil([&] { return view->drawCount() > *drawn; })) << "the view did not draw";
     }
 
     /// The GL textures bound to units 0, 1 and 2 after the last drawing.
@@ -104,7 +104,7 @@ TEST_F(LitPreviewTest, SamplerChoices) {
         state().setView(StageView::lit);
         stage::LitView* view = litView();
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return view->drawCount() > 0 && view->inputs().colourImage.cacheKey() == source().cacheKey(); }));
+        ASSERT_TRUE(spinUntil([&] { return view->drawCount() > 0 && view->inputs().colourImage.cacheKey() == source().cacheKey(); }));
         spin(50);
         const QImage relief = row.relief ? mapImage(*row.relief) : source();
         const QImage occlusion = row.occlusion ? mapImage(*row.occlusion) : source();
@@ -203,7 +203,7 @@ TEST_F(LitPreviewTest, DrawsOnlyWhenTheDrawingWouldChange) {
     const int beforeBake = view->drawCount();
     bake(false);
     ASSERT_NE(mapImage(MapKind::bump).cacheKey(), oldBump);
-    ASSERT_TRUE(waitUntil([&] { return view->drawCount() > beforeBake; }));
+    ASSERT_TRUE(spinUntil([&] { return view->drawCount() > beforeBake; }));
     EXPECT_EQ(view->textures().uploadCount(), uploads + 1);
     EXPECT_EQ(view->textures().textureId(mapImage(MapKind::bump)), boundTextures(view)[1]);
 }
@@ -277,7 +277,7 @@ TEST_F(LitPreviewTest, WithoutSourceItAsksForOne) {
     ASSERT_EQ(state().view(), StageView::lit);
     EXPECT_EQ(preview->placeholder(), "");
     EXPECT_TRUE(preview->shadedView()->isVisible());
-    EXPECT_TRUE(waitUntil([&] { return preview->shadedView()->drawCount() > 0; }));
+    EXPECT_TRUE(spinUntil([&] { return preview->shadedView()->drawCount() > 0; }));
 }
 
 }  // namespace

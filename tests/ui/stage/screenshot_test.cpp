@@ -17,7 +17,7 @@ TEST_F(StageScreenshots, SourceMapAndLitViewsOfTheBakedBrick) {
     boot();
     waitForStagePicture();
     bake(true);
-    for (MapKind kind : kAllMapKinds) ASSERT_TRUE(waitUntil([&] { return thumb(kind).picture().isFinal(); }));
+    for (MapKind kind : kAllMapKinds) ASSERT_TRUE(spinUntil([&] { return thumb(kind).picture().isFinal(); }));
 
     state().setView(StageView::source);
     waitForStagePicture();
@@ -34,11 +34,11 @@ TEST_F(StageScreenshots, SourceMapAndLitViewsOfTheBakedBrick) {
     tap(litTab());
     ASSERT_EQ(state().view(), StageView::lit);
     stage::LitView* view = litView();
-    ASSERT_TRUE(waitUntil([&] { return view->drawCount() > 0; }));
+    ASSERT_TRUE(spinUntil([&] { return view->drawCount() > 0; }));
     saveArtifact(area().grab().toImage(), QStringLiteral("stage-lit"));
 
     state().setLightPos(QPointF(700, 420));
-    ASSERT_TRUE(waitUntil([&] { return view->drawCount() > 1; }));
+    ASSERT_TRUE(spinUntil([&] { return view->drawCount() > 1; }));
     saveArtifact(area().grab().toImage(), QStringLiteral("stage-lit-moved"));
 }
 

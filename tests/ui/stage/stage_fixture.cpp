@@ -10,21 +10,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTest>
 
 namespace corvane::test {
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPointF at) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -62,7 +51,7 @@ void StageTest::boot() {
 }
 
 void StageTest::waitForStagePicture() {
-    ASSERT_TRUE(waitUntil([this] { return surface().picture().isFinal(); })) << "the stage's picture was never finished";
+    ASSERT_TRUE(spinUntil([this] { return surface().picture().isFinal(); })) << "the stage's picture was never finished";
     QCoreApplication::processEvents();
 }
 

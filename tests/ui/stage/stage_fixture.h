@@ -24,9 +24,6 @@ class StageTab;
 
 namespace corvane::test {
 
-/// Runs the event loop until `done` holds; false on time-out.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
-
 /// Sends a left-button mouse event to `widget` at `at` (its own coordinates).
 void sendMouse(QWidget* widget, QEvent::Type type, QPointF at);
 

@@ -40,7 +40,7 @@ TEST_F(StageRedraw, UnrelatedRebuildsRepaintNothing) {
     bake(false);
     ASSERT_EQ(state().view(), StageView::map);
     waitForStagePicture();
-    ASSERT_TRUE(waitUntil([&] { return thumb(MapKind::bump).picture().isFinal(); }));
+    ASSERT_TRUE(spinUntil([&] { return thumb(MapKind::bump).picture().isFinal(); }));
     settle();
 
     PaintCounter stagePaints(&surface());

@@ -217,7 +217,7 @@ TEST_F(StageViews, ThumbnailsFillOneByOneDuringBakeOfAll) {
     EXPECT_EQ(filled, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
     for (std::size_t i = 0; i + 1 < views.size(); ++i) EXPECT_EQ(views[i], StageView::source) << "after " << filled[i] << " maps";
     EXPECT_EQ(state().view(), StageView::map);
-    for (MapKind kind : kAllMapKinds) EXPECT_TRUE(waitUntil([&] { return thumb(kind).picture().isFinal(); }));
+    for (MapKind kind : kAllMapKinds) EXPECT_TRUE(spinUntil([&] { return thumb(kind).picture().isFinal(); }));
 }
 
 // The checkerboard: 8-pixel squares from the stage's top-left corner, the
