@@ -3,7 +3,7 @@
 #include "codec/image_decoder.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
-#include "test_images.h"
+#include "tests/support/test_images.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "tests/cli/test_images.h"
+#include "tests/support/test_images.h"
 #include "tests/studio/studio_fixture.h"
 
 #include "pipeline/style_presets.h"

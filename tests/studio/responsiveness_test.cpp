@@ -1,6 +1,6 @@
 // The interface thread stays free while a large source loads, bakes and exports.
 
-#include "tests/cli/test_images.h"
+#include "tests/support/test_images.h"
 #include "tests/studio/gap_meter.h"
 #include "tests/studio/studio_fixture.h"
 

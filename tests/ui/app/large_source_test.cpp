@@ -1,7 +1,7 @@
 // The whole window stays responsive with a large source: loading, baking and
 // switching views never keep the event loop from running for long.
 
-#include "tests/cli/test_images.h"
+#include "tests/support/test_images.h"
 #include "tests/studio/gap_meter.h"
 #include "tests/ui/app/page_fixture.h"
 

@@ -3,7 +3,7 @@
 #include "codec/image_decoder.h"
 #include "codec/memory_budget.h"
 #include "codec/png_encoder.h"
-#include "test_images.h"
+#include "tests/support/test_images.h"
 
 #include <QBuffer>
 #include <QDir>
