@@ -37,14 +37,20 @@ BakeJob makeBakeJob(MapKind kind, Bytes pixels, int width, int height, const Map
     };
 }
 
+BakeRequest readBakeJob(const BakeJob& job) {
+    BakeRequest request;
+    request.kind = entry<MapKind>(job, "kind", "a map kind");
+    request.pixels = entry<Bytes>(job, "pixels", "a byte array");
+    request.width = dimension(job, "w");
+    request.height = dimension(job, "h");
+    request.settings = entry<MapSettings>(job, "settings", "map settings");
+    return request;
+}
+
 BakeResult bakeTask(const BakeJob& job) {
     // Every entry is checked before anything is computed.
-    const MapKind kind = entry<MapKind>(job, "kind", "a map kind");
-    const Bytes& pixels = entry<Bytes>(job, "pixels", "a byte array");
-    const int width = dimension(job, "w");
-    const int height = dimension(job, "h");
-    const MapSettings& settings = entry<MapSettings>(job, "settings", "map settings");
-    return bakeMap(kind, pixels.view(), width, height, settings);
+    const BakeRequest request = readBakeJob(job);
+    return bakeMap(request.kind, request.pixels.view(), request.width, request.height, request.settings);
 }
 
 }  // namespace corvane

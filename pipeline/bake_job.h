@@ -26,11 +26,24 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
+/// What a well-formed job asks for, read out of the message.
+struct BakeRequest {
+    MapKind kind = MapKind::ao;
+    Bytes pixels;
+    int width = 0;
+    int height = 0;
+    MapSettings settings;
+};
+
 /// Builds the job. The pixels are shared, never written; the settings are copied.
 BakeJob makeBakeJob(MapKind kind, Bytes pixels, int width, int height, const MapSettings& settings);
 
-/// The worker's entry: checks the five entries in the order kind, pixels, w, h,
-/// settings, then runs bakeMap. "w" and "h" must fit a 32-bit int.
+/// Checks the five entries in the order kind, pixels, w, h, settings and
+/// returns them typed; raises JobTypeError for the first missing or wrongly
+/// typed one. "w" and "h" must fit a 32-bit int.
+BakeRequest readBakeJob(const BakeJob& job);
+
+/// The worker's entry: reads the job, then runs bakeMap.
 BakeResult bakeTask(const BakeJob& job);
 
 }  // namespace corvane

@@ -4,7 +4,9 @@
 // QFuture. Exceptions keep their type, so a continuation's failure handler
 // sees the pipeline's or codec's own error.
 
+#include <QCoreApplication>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 #include <QString>
 #include <QThreadPool>
@@ -52,6 +54,58 @@ inline QFuture<void> finishedFuture() {
     promise.start();
     promise.finish();
     return promise.future();
+}
+
+namespace detail {
+
+// Continuations run on the application object, which outlives every owner,
+// and each checks that its owner is still there: Qt 6.4 asserts (in debug
+// builds) when a continuation's context object is gone before its future
+// finishes, as it is when a page closes during a bake.
+inline QObject* interfaceContext() { return QCoreApplication::instance(); }
+
+template <class Step, class... Args>
+QFuture<void> runStep(Step& step, Args&&... args) {
+    if constexpr (std::is_void_v<std::invoke_result_t<Step&, Args...>>) {
+        step(std::forward<Args>(args)...);
+        return finishedFuture();
+    } else {
+        return step(std::forward<Args>(args)...);
+    }
+}
+
+}  // namespace detail
+
+/// Continues `future` with `step` on the interface thread, unless `owner` is
+/// gone by then. `step` takes the future's value (nothing for a void future)
+/// and may return a QFuture<void>, which the returned future then waits for.
+/// A failure skips `step` and stays on the returned future.
+template <class T, class Owner, class Step>
+QFuture<void> whenDone(Owner* owner, QFuture<T> future, Step step) {
+    QPointer<Owner> alive(owner);
+    if constexpr (std::is_void_v<T>) {
+        return future
+            .then(detail::interfaceContext(),
+                  [alive, step = std::move(step)]() mutable { return alive ? detail::runStep(step) : finishedFuture(); })
+            .unwrap();
+    } else {
+        return future
+            .then(detail::interfaceContext(),
+                  [alive, step = std::move(step)](T value) mutable {
+                      return alive ? detail::runStep(step, std::move(value)) : finishedFuture();
+                  })
+            .unwrap();
+    }
+}
+
+/// Handles a failure of `future` on the interface thread, unless `owner` is
+/// gone by then; call currentExceptionText() inside `handler` for its reason.
+template <class Owner, class Handler>
+QFuture<void> whenFailed(Owner* owner, QFuture<void> future, Handler handler) {
+    QPointer<Owner> alive(owner);
+    return future.onFailed(detail::interfaceContext(), [alive, handler = std::move(handler)]() mutable {
+        if (alive) handler();
+    });
 }
 
 /// The text of the exception being handled: what() of a standard exception.

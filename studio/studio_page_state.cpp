@@ -8,7 +8,6 @@
 #include "studio/background.h"
 #include "studio/example_assets.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -26,12 +25,6 @@ Q_LOGGING_CATEGORY(lcStudio, "corvane.studio")
 
 constexpr auto kLiveDelay = std::chrono::milliseconds(350);
 
-// Continuations run on the application object, which outlives every page
-// state, and each checks that its state is still there: Qt 6.4 asserts (in
-// debug builds) when a continuation's context object is gone before its
-// future finishes, as it is when a page closes during a bake.
-QObject* continuations() { return QCoreApplication::instance(); }
-
 QByteArray readWholeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
@@ -40,11 +33,9 @@ QByteArray readWholeFile(const QString& path) {
     return bytes;
 }
 
-// A finished map on its way to the interface thread.
-struct PreparedMap {
-    BakeResult result;
-    MapPixels pixels;
-};
+void writeMap(const MapPixels& pixels, const QString& path) {
+    writeFileAtomically(path, encodePng(pixels.rgba.view(), pixels.width, pixels.height));
+}
 
 }  // namespace
 
@@ -76,8 +67,8 @@ StudioPageState::StudioPageState(StudioServices services, QObject* parent)
 StudioPageState::~StudioPageState() = default;
 
 bool StudioPageState::hasAnyMapPixels() const {
-    for (const auto& pixels : mapPixels_) {
-        if (pixels) return true;
+    for (const KindOutput& output : outputs_) {
+        if (output.pixels) return true;
     }
     return false;
 }
@@ -109,30 +100,23 @@ QFuture<void> StudioPageState::loadAsset(const QString& path, const QString& nam
 }
 
 QFuture<void> StudioPageState::pickFile() {
-    return services_.dialogs->openImage()
-        .then(continuations(),
-              [this, alive = alive()](const std::optional<QString>& chosen) {
-                  // Cancelled: nothing changes, not even the status.
-                  if (!alive || !chosen) return finishedFuture();
-                  const QString path = *chosen;
-                  return loadWith([path] { return readWholeFile(path); }, QFileInfo(path).fileName());
-              })
-        .unwrap()
-        .onFailed(continuations(), [] { qCWarning(lcStudio) << "Open dialog failed:" << currentExceptionText(); });
+    QFuture<void> loaded = whenDone(this, services_.dialogs->openImage(), [this](const std::optional<QString>& chosen) {
+        // Cancelled: nothing changes, not even the status.
+        if (!chosen) return finishedFuture();
+        const QString path = *chosen;
+        return loadWith([path] { return readWholeFile(path); }, QFileInfo(path).fileName());
+    });
+    return whenFailed(this, loaded, [] { qCWarning(lcStudio) << "Open dialog failed:" << currentExceptionText(); });
 }
 
 QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, const QString& name) {
     setStatus(QStringLiteral("Loading ") + name + QStringLiteral("…"));
     // Reading, decoding and the histogram all run in the background; only the
     // adoption of the finished image touches the state.
-    return runInBackground(pool(), [readBytes = std::move(readBytes)] { return decodeSource(readBytes()); })
-        .then(continuations(),
-              [this, alive = alive(), name](LoadedSource source) {
-                  if (alive) adopt(std::move(source), name);
-              })
-        .onFailed(continuations(), [this, alive = alive(), name] {
-            if (alive) loadFailed(name, currentExceptionText());
-        });
+    QFuture<LoadedSource> decoded =
+        runInBackground(pool(), [readBytes = std::move(readBytes)] { return decodeSource(readBytes()); });
+    QFuture<void> adopted = whenDone(this, decoded, [this, name](LoadedSource source) { adopt(std::move(source), name); });
+    return whenFailed(this, adopted, [this, name] { loadFailed(name, currentExceptionText()); });
 }
 
 void StudioPageState::adopt(LoadedSource loaded, const QString& name) {
@@ -141,9 +125,8 @@ void StudioPageState::adopt(LoadedSource loaded, const QString& name) {
     sourceInfo_ = QStringLiteral("%1 × %2 px").arg(source_->width()).arg(source_->height());
     histogram_ = loaded.histogram;
     status_ = QStringLiteral("Texture loaded. Ready to generate.");
-    // The maps belong to the old source; all eighteen values go at once.
-    releaseInBackground(pool(), std::move(previous), std::exchange(results_, {}), std::exchange(mapImages_, {}),
-                        std::exchange(mapPixels_, {}));
+    // The maps belong to the old source; every kind's record goes at once.
+    releaseInBackground(pool(), std::move(previous), std::exchange(outputs_, {}));
     view_ = StageView::source;
     announce();
 }
@@ -182,35 +165,28 @@ void StudioPageState::bakeNext(const std::shared_ptr<BakeRun>& run) {
     }
     const MapKind kind = run->kinds[run->next++];
     // The job takes the settings as they are now; later edits do not reach it.
-    BakeJob job = makeBakeJob(kind, run->source.rgba, run->source.width(), run->source.height(), settings_[index(kind)]);
-    QThreadPool* workers = pool();
-    services_.worker->run(std::move(job))
-        .then(workers,
-              [kind](BakeResult result) {
-                  MapPixels pixels{mapBytes(kind, result), result.width(), result.height()};
-                  return PreparedMap{std::move(result), std::move(pixels)};
-              })
-        .then(continuations(),
-              [this, alive = alive(), run, kind, workers](PreparedMap prepared) {
-                  if (!alive) return finishedFuture();
-                  // The bytes are stored before the image exists, so a failure to make the
-                  // image leaves the new bytes beside the previous image.
-                  releaseInBackground(workers, std::exchange(mapPixels_[index(kind)], prepared.pixels));
-                  const MapPixels pixels = prepared.pixels;
-                  return runInBackground(workers, [pixels] { return imageFromRgba(pixels.rgba, pixels.width, pixels.height); })
-                      .then(continuations(), [this, alive, run, kind, prepared = std::move(prepared)](DisplayImage image) mutable {
-                          if (alive) installMap(run, kind, std::move(prepared.result), std::move(image));
-                      });
-              })
-        .unwrap()
-        .onFailed(continuations(), [this, alive = alive(), run] {
-            if (alive) finishBake(run, currentExceptionText());
+    const MapSettings settings = settings_[index(kind)];
+    BakeJob job = makeBakeJob(kind, run->source.rgba, run->source.width(), run->source.height(), settings);
+    // The bytes and the image are made on the thread that ran the bake, so the
+    // interface thread only stores the finished record.
+    QFuture<PreparedOutput> prepared =
+        services_.worker->run(std::move(job)).then([kind, settings](BakeResult result) {
+            return prepareOutput(kind, std::move(result), settings);
         });
+    QFuture<void> stored =
+        whenDone(this, prepared, [this, run, kind](PreparedOutput output) { store(run, kind, std::move(output)); });
+    whenFailed(this, stored, [this, run] { finishBake(run, currentExceptionText()); });
 }
 
-void StudioPageState::installMap(const std::shared_ptr<BakeRun>& run, MapKind kind, BakeResult result, DisplayImage image) {
-    const int i = index(kind);
-    releaseInBackground(pool(), std::exchange(mapImages_[i], std::move(image)), std::exchange(results_[i], std::move(result)));
+void StudioPageState::store(const std::shared_ptr<BakeRun>& run, MapKind kind, PreparedOutput prepared) {
+    KindOutput& output = outputs_[index(kind)];
+    if (prepared.imageFailure) {
+        // The new bytes are kept beside the previous result and image.
+        releaseInBackground(pool(), std::exchange(output.pixels, std::move(prepared.output.pixels)));
+        finishBake(run, prepared.imageFailure);
+        return;
+    }
+    releaseInBackground(pool(), std::exchange(output, std::move(prepared.output)));
     if (!run->all) {
         status_ = toQString(label(kind)) + QStringLiteral(" complete. Preview or export PNG.");
         if (view_ == StageView::source) view_ = StageView::map;
@@ -235,10 +211,10 @@ void StudioPageState::finishBake(const std::shared_ptr<BakeRun>& run, std::optio
 }
 
 void StudioPageState::regenerateLive() {
-    if (!results_[index(kind_)] || busy_) return;
+    if (!hasResult(kind_) || busy_) return;
     // Every call starts its own timer: a drag released twice bakes at most twice.
     services_.scheduler->singleShot(kLiveDelay, this, [this] {
-        if (busy_ || !results_[index(kind_)]) return;
+        if (busy_ || !hasResult(kind_)) return;
         generate(false);
     });
 }
@@ -264,48 +240,38 @@ void StudioPageState::resetKind() {
 
 QFuture<void> StudioPageState::exportMap() {
     const MapKind kind = kind_;
-    if (!mapPixels_[index(kind)] || !results_[index(kind)]) return finishedFuture();
+    const KindOutput& output = outputs_[index(kind)];
+    if (!output.pixels || !output.result) return finishedFuture();
     // The bytes stored now are the ones written, whatever a bake does meanwhile.
-    const MapPixels pixels = *mapPixels_[index(kind)];
+    const MapPixels pixels = *output.pixels;
     const QString title = QStringLiteral("Export ") + toQString(label(kind));
-    return services_.dialogs->saveImage(title, toQString(fileStem(kind)) + QStringLiteral(".png"))
-        .then(continuations(),
-              [this, alive = alive(), kind, pixels](const std::optional<QString>& chosen) {
-                  if (!alive || !chosen) return finishedFuture();
-                  const QString path = *chosen;  // exactly as the dialog answered: no extension added
-                  return runInBackground(pool(), [pixels, path] {
-                             writeFileAtomically(path, encodePng(pixels.rgba.view(), pixels.width, pixels.height));
-                         })
-                      .then(continuations(), [this, alive, kind, path] {
-                          if (alive) setStatus(QStringLiteral("Exported ") + toQString(label(kind)) + QStringLiteral(" to ") + path);
-                      });
-              })
-        .unwrap()
-        .onFailed(continuations(), [this, alive = alive()] {
-            if (alive) exportFailed(currentExceptionText());
+    QFuture<std::optional<QString>> chosen = services_.dialogs->saveImage(title, toQString(fileStem(kind)) + QStringLiteral(".png"));
+    QFuture<void> written = whenDone(this, chosen, [this, kind, pixels](const std::optional<QString>& path) {
+        if (!path) return finishedFuture();
+        // Exactly as the dialog answered: no extension added.
+        QFuture<void> write = runInBackground(pool(), [pixels, path = *path] { writeMap(pixels, path); });
+        return whenDone(this, write, [this, kind, path = *path] {
+            setStatus(QStringLiteral("Exported ") + toQString(label(kind)) + QStringLiteral(" to ") + path);
         });
+    });
+    return whenFailed(this, written, [this] { exportFailed(currentExceptionText()); });
 }
 
 QFuture<void> StudioPageState::exportAll() {
-    return services_.dialogs->chooseFolder()
-        .then(continuations(),
-              [this, alive = alive()](const std::optional<QString>& folder) {
-                  if (!alive || !folder) return finishedFuture();
-                  auto run = std::make_shared<ExportAllRun>();
-                  run->folder = *folder;
-                  run->done.start();
-                  QFuture<void> done = run->done.future();
-                  exportNext(run);
-                  return done;
-              })
-        .unwrap()
-        .onFailed(continuations(), [this, alive = alive()] {
-            if (alive) exportFailed(currentExceptionText());
-        });
+    QFuture<void> written = whenDone(this, services_.dialogs->chooseFolder(), [this](const std::optional<QString>& folder) {
+        if (!folder) return finishedFuture();
+        auto run = std::make_shared<ExportAllRun>();
+        run->folder = *folder;
+        run->done.start();
+        QFuture<void> done = run->done.future();
+        exportNext(run);
+        return done;
+    });
+    return whenFailed(this, written, [this] { exportFailed(currentExceptionText()); });
 }
 
 void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
-    while (run->next < kMapKindCount && !mapPixels_[run->next]) ++run->next;
+    while (run->next < kMapKindCount && !outputs_[run->next].pixels) ++run->next;
     if (run->next == kMapKindCount) {
         setStatus(QStringLiteral("Exported %1 map(s) to ").arg(run->count) + run->folder);
         run->done.finish();
@@ -313,19 +279,18 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
     }
     const MapKind kind = kAllMapKinds[static_cast<std::size_t>(run->next++)];
     // Each kind's bytes are taken when the export reaches it.
-    const MapPixels pixels = *mapPixels_[index(kind)];
+    const MapPixels pixels = *outputs_[index(kind)].pixels;
     const QString path = run->folder + u'/' + toQString(fileStem(kind)) + QStringLiteral("-map.png");
-    runInBackground(pool(), [pixels, path] { writeFileAtomically(path, encodePng(pixels.rgba.view(), pixels.width, pixels.height)); })
-        .then(continuations(),
-              [this, alive = alive(), run] {
-                  ++run->count;
-                  if (alive) exportNext(run);
-              })
-        .onFailed(continuations(), [this, alive = alive(), run] {
-            // Files already written stay; the remaining kinds are not written.
-            if (alive) exportFailed(currentExceptionText());
-            run->done.finish();
-        });
+    QFuture<void> written = runInBackground(pool(), [pixels, path] { writeMap(pixels, path); });
+    QFuture<void> next = whenDone(this, written, [this, run] {
+        ++run->count;
+        exportNext(run);
+    });
+    whenFailed(this, next, [this, run] {
+        // Files already written stay; the remaining kinds are not written.
+        exportFailed(currentExceptionText());
+        run->done.finish();
+    });
 }
 
 void StudioPageState::exportFailed(const QString& reason) {
@@ -337,7 +302,7 @@ void StudioPageState::exportFailed(const QString& reason) {
 
 void StudioPageState::selectKind(MapKind kind) {
     kind_ = kind;
-    if (results_[index(kind)]) view_ = StageView::map;
+    if (hasResult(kind)) view_ = StageView::map;
     announce();
 }
 

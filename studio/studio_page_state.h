@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pipeline/bake_result.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
+#include "studio/kind_output.h"
 #include "studio/services.h"
 #include "studio/source_image.h"
 #include "studio/stage_view.h"
@@ -10,7 +10,6 @@
 #include <QFuture>
 #include <QObject>
 #include <QPointF>
-#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -20,13 +19,6 @@
 class QThreadPool;
 
 namespace corvane {
-
-/// The map bytes of one kind, with the size of the bake that produced them.
-struct MapPixels {
-    Bytes rgba;
-    int width = 0;
-    int height = 0;
-};
 
 /// All of the user's work on the page: the source, the selected kind, the
 /// settings of every kind, the baked maps, the status line, the stage view
@@ -52,9 +44,9 @@ public:
     /// A new array for every adopted source; none before the first.
     const Histogram& histogram() const { return histogram_; }
     const MapSettings& settings(MapKind kind) const { return settings_[index(kind)]; }
-    const std::optional<BakeResult>& result(MapKind kind) const { return results_[index(kind)]; }
-    const std::optional<DisplayImage>& mapImage(MapKind kind) const { return mapImages_[index(kind)]; }
-    const std::optional<MapPixels>& mapPixels(MapKind kind) const { return mapPixels_[index(kind)]; }
+    /// The kind's result, map bytes and image; all none before its first bake.
+    const KindOutput& output(MapKind kind) const { return outputs_[index(kind)]; }
+    bool hasResult(MapKind kind) const { return output(kind).result.has_value(); }
     bool hasAnyMapPixels() const;
     const std::optional<LitProgram>& litProgram() const { return litProgram_; }
     double litFactorA() const { return litFactorA_; }
@@ -107,13 +99,11 @@ private:
     void adopt(LoadedSource source, const QString& name);
     void loadFailed(const QString& name, const QString& reason);
     void bakeNext(const std::shared_ptr<BakeRun>& run);
-    void installMap(const std::shared_ptr<BakeRun>& run, MapKind kind, BakeResult result, DisplayImage image);
+    void store(const std::shared_ptr<BakeRun>& run, MapKind kind, PreparedOutput prepared);
     void finishBake(const std::shared_ptr<BakeRun>& run, std::optional<QString> failure);
     void exportNext(std::shared_ptr<struct ExportAllRun> run);
     void exportFailed(const QString& reason);
     QThreadPool* pool() const;
-    /// Follows this state, so a continuation can tell whether it is still there.
-    QPointer<StudioPageState> alive() { return this; }
 
     StudioServices services_;
 
@@ -126,9 +116,7 @@ private:
     bool busy_ = false;
     Histogram histogram_;
     std::array<MapSettings, kMapKindCount> settings_;
-    std::array<std::optional<BakeResult>, kMapKindCount> results_;
-    std::array<std::optional<DisplayImage>, kMapKindCount> mapImages_;
-    std::array<std::optional<MapPixels>, kMapKindCount> mapPixels_;
+    std::array<KindOutput, kMapKindCount> outputs_;
     std::optional<LitProgram> litProgram_;
     const double litFactorA_ = 2.0;
     const double litFactorB_ = 0.6;

@@ -34,7 +34,7 @@ void CorvaneApp::exportAll() { page_->state().exportAll(); }
 // export only what exists.
 bool CorvaneApp::canOpenTexture() const { return !page_->state().busy(); }
 
-bool CorvaneApp::canExportMap() const { return page_->state().result(page_->state().kind()).has_value(); }
+bool CorvaneApp::canExportMap() const { return page_->state().hasResult(page_->state().kind()); }
 
 bool CorvaneApp::canExportAll() const { return page_->state().hasAnyMapPixels(); }
 

@@ -48,7 +48,7 @@ private:
 
 StatusPillLook statusPillLook(const StudioPageState& state) {
     if (state.busy()) return {QStringLiteral("Baking…"), theme::accent, kBusyPill};
-    if (!state.result(state.kind())) return {QStringLiteral("Ready"), theme::success, kReadyPill};
+    if (!state.hasResult(state.kind())) return {QStringLiteral("Ready"), theme::success, kReadyPill};
     return {QStringLiteral("Ready · ") + toQString(shortLabel(state.kind())) + QStringLiteral(" baked"), theme::success, kReadyPill};
 }
 

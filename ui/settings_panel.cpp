@@ -252,7 +252,7 @@ void SettingsPanel::rebuild() {
     sourceName_->setText(state_.sourceName());
     sourceInfo_->setText(state_.sourceInfo());
 
-    for (MapKind k : kAllMapKinds) chip(k).present(k == kind, state_.result(k).has_value());
+    for (MapKind k : kAllMapKinds) chip(k).present(k == kind, state_.hasResult(k));
     resetButton_->setToolTip(QStringLiteral("Reset ") + toQString(shortLabel(kind)) + QStringLiteral(" settings"));
     groupHeading_->setText(corvane::groupHeading(kind).toUpper());
 
@@ -289,7 +289,7 @@ void SettingsPanel::rebuild() {
     generateButton_->setEnabled(!busy);
     generateAllButton_->setEnabled(!busy);
     exportButton_->setText(QStringLiteral("Export ") + toQString(label(kind)) + QStringLiteral(" · PNG"));
-    exportButton_->setEnabled(state_.result(kind).has_value());
+    exportButton_->setEnabled(state_.hasResult(kind));
     exportAllButton_->setEnabled(state_.hasAnyMapPixels());
     progress_->setVisible(busy);
 }

@@ -22,6 +22,18 @@ TEST(BakeJob, TaskBakesWhatTheJobDescribes) {
     EXPECT_FALSE(viaJob.rgba().hasValue());
 }
 
+TEST(BakeJob, ReadsBackWhatItWasBuiltWith) {
+    const Bytes pixels{1, 2, 3, 4, 5, 6, 7, 8};
+    MapSettings settings = MapSettings::defaults(MapKind::bump);
+    settings.contrast = 1.7;
+    const BakeRequest request = readBakeJob(makeBakeJob(MapKind::bump, pixels, 2, 1, settings));
+    EXPECT_EQ(request.kind, MapKind::bump);
+    EXPECT_TRUE(request.pixels.isSameArray(pixels));  // shared, not copied
+    EXPECT_EQ(request.width, 2);
+    EXPECT_EQ(request.height, 1);
+    EXPECT_EQ(request.settings, settings);
+}
+
 TEST(BakeJob, CarriesItsOwnCopyOfTheSettings) {
     MapSettings settings = MapSettings::defaults(MapKind::ao);
     const BakeJob job = makeBakeJob(MapKind::ao, Bytes{1, 2, 3, 4}, 1, 1, settings);

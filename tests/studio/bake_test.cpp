@@ -9,8 +9,8 @@ namespace {
 
 class Baking : public StudioTest {};
 
-const MapSettings& jobSettings(const BakeJob& job) { return std::get<MapSettings>(job.at("settings")); }
-MapKind jobKind(const BakeJob& job) { return std::get<MapKind>(job.at("kind")); }
+MapSettings jobSettings(const BakeJob& job) { return readBakeJob(job).settings; }
+MapKind jobKind(const BakeJob& job) { return readBakeJob(job).kind; }
 
 TEST_F(Baking, WithoutASourceNothingHappens) {
     const int before = announcements;
@@ -31,10 +31,10 @@ TEST_F(Baking, OneKindBakesTheSelectedMapAndShowsIt) {
     // The stored bytes and image are exactly the pipeline's map of the source pixels.
     const BakeResult expected =
         bakeMap(MapKind::normal, state().source()->rgba.view(), 1024, 1024, MapSettings::defaults(MapKind::normal));
-    ASSERT_TRUE(state().mapPixels(MapKind::normal).has_value());
-    EXPECT_EQ(state().mapPixels(MapKind::normal)->rgba, expected.rgba());
-    EXPECT_EQ(state().result(MapKind::normal)->field(), expected.field());
-    const QImage& image = state().mapImage(MapKind::normal)->image;
+    ASSERT_TRUE(state().output(MapKind::normal).pixels.has_value());
+    EXPECT_EQ(state().output(MapKind::normal).pixels->rgba, expected.rgba());
+    EXPECT_EQ(state().output(MapKind::normal).result->field(), expected.field());
+    const QImage& image = state().output(MapKind::normal).image->image;
     EXPECT_EQ(image.size(), QSize(1024, 1024));
     EXPECT_EQ(image.pixelColor(10, 10).red(), expected.rgba()[(10 * 1024 + 10) * 4]);
 }
@@ -49,7 +49,7 @@ TEST_F(Baking, ViewRulesOfSingleAndAllKindBakes) {
     std::vector<int> readyCounts;
     QObject::connect(&state(), &StudioPageState::changed, [&] {
         int ready = 0;
-        for (MapKind kind : kAllMapKinds) ready += state().mapImage(kind) ? 1 : 0;
+        for (MapKind kind : kAllMapKinds) ready += state().output(kind).image ? 1 : 0;
         if (readyCounts.empty() || readyCounts.back() != ready) readyCounts.push_back(ready);
     });
     bake(true);
@@ -60,14 +60,14 @@ TEST_F(Baking, ViewRulesOfSingleAndAllKindBakes) {
     ASSERT_EQ(worker->jobs.size(), 7u);
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(jobKind(worker->jobs[i + 1]), kAllMapKinds[i]);
     // Every job of one bake shares the same pixel bytes.
-    EXPECT_TRUE(std::get<Bytes>(worker->jobs[1].at("pixels")).isSameArray(std::get<Bytes>(worker->jobs[6].at("pixels"))));
+    EXPECT_TRUE(readBakeJob(worker->jobs[1]).pixels.isSameArray(readBakeJob(worker->jobs[6]).pixels));
 }
 
 TEST_F(Baking, AFailureInTheFourthJobKeepsTheEarlierMapsAndStopsTheRest) {
     loadBrick();
     bake(true);
     std::array<Field, kMapKindCount> before;
-    for (MapKind kind : kAllMapKinds) before[index(kind)] = state().result(kind)->field();
+    for (MapKind kind : kAllMapKinds) before[index(kind)] = state().output(kind).result->field();
     state().setNumber(&MapSettings::blurRadius, 3);  // ao ignores it; the point is new results for 0..2
     worker->failingJobs = {10};                       // jobs 7.. belong to the second bake; 10 is bump
     state().setView(StageView::lit);
@@ -75,14 +75,32 @@ TEST_F(Baking, AFailureInTheFourthJobKeepsTheEarlierMapsAndStopsTheRest) {
     EXPECT_TRUE(state().status().startsWith("Bake failed: ")) << state().status().toStdString();
     EXPECT_EQ(state().status(), "Bake failed: injected failure");
     for (MapKind kind : {MapKind::ao, MapKind::height, MapKind::normal}) {
-        EXPECT_FALSE(state().result(kind)->field().isSameArray(before[index(kind)])) << name(kind);
+        EXPECT_FALSE(state().output(kind).result->field().isSameArray(before[index(kind)])) << name(kind);
     }
     for (MapKind kind : {MapKind::bump, MapKind::roughness, MapKind::cavity}) {
-        EXPECT_TRUE(state().result(kind)->field().isSameArray(before[index(kind)])) << name(kind);
+        EXPECT_TRUE(state().output(kind).result->field().isSameArray(before[index(kind)])) << name(kind);
     }
     EXPECT_EQ(worker->jobs.size(), 10u);
     EXPECT_EQ(state().view(), StageView::lit);
     EXPECT_FALSE(state().busy());
+}
+
+// The bytes are stored before the image is made: a failure to make the image
+// leaves the new bytes beside the previous result and image.
+TEST_F(Baking, AFailureToMakeTheImageKeepsTheNewBytesAndThePreviousMap) {
+    loadBrick();
+    bake(false);
+    const KindOutput before = state().output(MapKind::ao);
+    worker->malformedJobs = {2};
+    state().setNumber(&MapSettings::searchRadius, 10);
+    bake(false);
+    EXPECT_TRUE(state().status().startsWith("Bake failed: ")) << state().status().toStdString();
+    const KindOutput& after = state().output(MapKind::ao);
+    EXPECT_TRUE(after.result->field().isSameArray(before.result->field()));
+    EXPECT_EQ(after.image->image.cacheKey(), before.image->image.cacheKey());
+    EXPECT_EQ(after.bakedWith, before.bakedWith);
+    ASSERT_TRUE(after.pixels.has_value());
+    EXPECT_EQ(after.pixels->rgba.size(), 4u);  // the malformed result's one grey pixel
 }
 
 TEST_F(Baking, ABakeRefusesEveryOtherBakeWhileItRuns) {

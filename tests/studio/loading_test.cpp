@@ -27,7 +27,7 @@ TEST_F(Loading, StartsWithTheInitialValues) {
     EXPECT_EQ(s.litFactorC(), 1.0);
     for (MapKind kind : kAllMapKinds) {
         EXPECT_EQ(s.settings(kind), MapSettings::defaults(kind));
-        EXPECT_FALSE(s.result(kind) || s.mapImage(kind) || s.mapPixels(kind));
+        EXPECT_FALSE(s.output(kind).result || s.output(kind).image || s.output(kind).pixels);
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(Loading, FailedLoadsReportTheReasonAndKeepThePreviousSource) {
 
     EXPECT_EQ(state().sourceName(), "Example · Brick colour");
     EXPECT_TRUE(state().source()->image.constBits() == shown.constBits());
-    EXPECT_TRUE(state().result(MapKind::ao).has_value());
+    EXPECT_TRUE(state().hasResult(MapKind::ao));
     EXPECT_EQ(state().view(), StageView::map);
 }
 
@@ -153,12 +153,12 @@ TEST_F(Loading, ANewSourceClearsEveryMapAndKeepsKindAndSettings) {
     bake(true);
     state().selectKind(MapKind::normal);
     state().setNumber(&MapSettings::blurRadius, 7.5);
-    const QImage oldMap = state().mapImage(MapKind::normal)->image;
+    const QImage oldMap = state().output(MapKind::normal).image->image;
     const Histogram oldHistogram = state().histogram();
     waitFor(state().loadAsset("assets/examples/2d/noise_heightmap.png", "Example · Noise height map"));
     EXPECT_NE(state().histogram(), oldHistogram);  // a new array, so views repaint its bars
     for (MapKind kind : kAllMapKinds) {
-        EXPECT_FALSE(state().result(kind) || state().mapImage(kind) || state().mapPixels(kind)) << name(kind);
+        EXPECT_FALSE(state().output(kind).result || state().output(kind).image || state().output(kind).pixels) << name(kind);
     }
     EXPECT_EQ(state().view(), StageView::source);
     EXPECT_EQ(state().kind(), MapKind::normal);

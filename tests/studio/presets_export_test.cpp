@@ -31,8 +31,8 @@ TEST_F(PresetsAndReset, APresetSetsFiveFieldsAndBakesTheSelectedKind) {
     EXPECT_EQ(s.detailScale, 0.7);
     EXPECT_TRUE(statuses.contains("Soft preset applied to Ambient occlusion. Regenerating…"));
     ASSERT_EQ(worker->jobs.size(), 1u);
-    EXPECT_EQ(std::get<MapSettings>(worker->jobs[0].at("settings")), s);
-    EXPECT_TRUE(state().result(MapKind::ao).has_value());
+    EXPECT_EQ(readBakeJob(worker->jobs[0]).settings, s);
+    EXPECT_TRUE(state().hasResult(MapKind::ao));
 }
 
 TEST_F(PresetsAndReset, WithoutASourceAPresetOnlyChangesSettings) {
@@ -49,11 +49,11 @@ TEST_F(PresetsAndReset, ResetRestoresEveryFieldAndKeepsTheMap) {
     waitFor(state().applyPreset(3));
     state().setTruth(&MapSettings::seamless, false);
     state().setNumber(&MapSettings::contrast, 1.9);
-    const Field shown = state().result(MapKind::roughness)->field();
+    const Field shown = state().output(MapKind::roughness).result->field();
     state().resetKind();
     EXPECT_EQ(state().settings(MapKind::roughness), MapSettings::defaults(MapKind::roughness));
     EXPECT_EQ(state().status(), "Defaults restored for Roughness.");
-    EXPECT_TRUE(state().result(MapKind::roughness)->field().isSameArray(shown));
+    EXPECT_TRUE(state().output(MapKind::roughness).result->field().isSameArray(shown));
     EXPECT_EQ(worker->jobs.size(), 1u);
 }
 
@@ -65,7 +65,7 @@ protected:
         const PngHeader header = readPngHeader(readFileBytes(path));
         EXPECT_EQ(header.colourType, 6);
         EXPECT_EQ(header.bitDepth, 8);
-        EXPECT_EQ(straightRgbaOf(path), state().mapPixels(kind)->rgba.toVector()) << path.toStdString();
+        EXPECT_EQ(straightRgbaOf(path), state().output(kind).pixels->rgba.toVector()) << path.toStdString();
     }
 };
 

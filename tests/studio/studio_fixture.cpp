@@ -32,6 +32,11 @@ QFuture<BakeResult> RecordingWorker::run(BakeJob job) {
         promise.finish();
         return promise.future();
     }
+    if (std::find(malformedJobs.begin(), malformedJobs.end(), number) != malformedJobs.end()) {
+        return real_->run(std::move(job)).then([](const BakeResult& result) {
+            return BakeResult(result.width(), result.height(), Field(std::vector<float>{0.5f}));
+        });
+    }
     if (!holdJobs) return real_->run(std::move(job));
     auto promise = std::make_shared<QPromise<BakeResult>>();
     promise->start();

@@ -69,6 +69,8 @@ public:
     std::vector<BakeJob> jobs;
     /// Jobs (counted from 1) that fail instead of baking.
     std::vector<int> failingJobs;
+    /// Jobs whose result holds one value whatever its size, so no image can be made of it.
+    std::vector<int> malformedJobs;
     /// While set, jobs wait until release() is called.
     bool holdJobs = false;
     void release();

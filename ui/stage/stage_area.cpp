@@ -63,7 +63,7 @@ void StageArea::rebuild() {
 
 void StageArea::rebuildStrip() {
     std::array<QImage, kMapKindCount> images;
-    for (MapKind kind : kAllMapKinds) images[static_cast<std::size_t>(index(kind))] = imageOf(state_.mapImage(kind));
+    for (MapKind kind : kAllMapKinds) images[static_cast<std::size_t>(index(kind))] = imageOf(state_.output(kind).image);
     strip_->present(images, state_.kind(), state_.view() == StageView::lit);
 }
 
@@ -80,7 +80,7 @@ stage::StageContent StageArea::stageChild() const {
         }
         break;
     case StageView::map:
-        if (const auto& map = state_.mapImage(state_.kind())) {
+        if (const auto& map = state_.output(state_.kind()).image) {
             content.kind = Kind::image;
             content.image = map->image;
         } else {
@@ -92,9 +92,9 @@ stage::StageContent StageArea::stageChild() const {
         stage::LitInputs& lit = content.lit;
         if (state_.litProgram()) lit.program = state_.litProgram()->fragmentSource;
         lit.colourImage = imageOf(state_.source());
-        lit.reliefImage = imageOf(state_.mapImage(MapKind::bump));
-        if (lit.reliefImage.isNull()) lit.reliefImage = imageOf(state_.mapImage(MapKind::normal));
-        lit.occlusionImage = imageOf(state_.mapImage(MapKind::ao));
+        lit.reliefImage = imageOf(state_.output(MapKind::bump).image);
+        if (lit.reliefImage.isNull()) lit.reliefImage = imageOf(state_.output(MapKind::normal).image);
+        lit.occlusionImage = imageOf(state_.output(MapKind::ao).image);
         lit.factorA = state_.litFactorA();
         lit.factorB = state_.litFactorB();
         lit.factorC = state_.litFactorC();

@@ -138,7 +138,7 @@ TEST_F(Panel, SliderReleaseAndSwitchToggleRebakeABakedKind) {
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(qRound(track.left() + 60), qRound(track.center().y())));
     EXPECT_EQ(worker->jobs.size(), 1u);  // a drag queues nothing by itself
     ASSERT_TRUE(spinUntil([&] { return worker->jobs.size() == 2; }));
-    EXPECT_EQ(std::get<MapSettings>(worker->jobs[1].at("settings")).searchRadius, state().settings(MapKind::ao).searchRadius);
+    EXPECT_EQ(readBakeJob(worker->jobs[1]).settings.searchRadius, state().settings(MapKind::ao).searchRadius);
     ASSERT_TRUE(spinUntil([&] { return !state().busy(); }));  // a toggle during the bake would bake nothing
 
     Switch& seamless = panel().optionSwitch(SwitchId::seamless);
@@ -146,7 +146,7 @@ TEST_F(Panel, SliderReleaseAndSwitchToggleRebakeABakedKind) {
     EXPECT_FALSE(state().settings(MapKind::ao).seamless);
     EXPECT_FALSE(seamless.value());
     ASSERT_TRUE(spinUntil([&] { return worker->jobs.size() == 3; }));
-    EXPECT_FALSE(std::get<MapSettings>(worker->jobs[2].at("settings")).seamless);
+    EXPECT_FALSE(readBakeJob(worker->jobs[2]).settings.seamless);
 }
 
 TEST_F(Panel, EnabledStatesDuringABake) {

@@ -72,7 +72,7 @@ stage::LitView* StageTest::litView() {
 void StageTest::tap(QWidget& widget) { QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center()); }
 
 QImage StageTest::mapImage(MapKind kind) {
-    const auto& image = state().mapImage(kind);
+    const auto& image = state().output(kind).image;
     return image ? image->image : QImage();
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "pipeline/bake_result.h"
+#include "pipeline/map_kind.h"
+#include "pipeline/map_settings.h"
+#include "studio/source_image.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+/// The map bytes of one kind, with the size of the bake that produced them.
+struct MapPixels {
+    Bytes rgba;
+    int width = 0;
+    int height = 0;
+};
+
+/// What the studio keeps for one kind: its last result, the map bytes export
+/// writes, the image the views show, and the settings the result was baked
+/// with. All come from one bake, except after a failure to make the image:
+/// then `pixels` already holds that bake's bytes beside the previous result
+/// and image.
+struct KindOutput {
+    std::optional<BakeResult> result;
+    std::optional<MapPixels> pixels;
+    std::optional<DisplayImage> image;
+    MapSettings bakedWith;
+};
+
+/// A bake's outcome made ready for the interface thread: the complete record,
+/// or, when the image could not be made, the new bytes and the reason.
+struct PreparedOutput {
+    KindOutput output;
+    std::optional<QString> imageFailure;
+};
+
+/// Turns a result into map bytes and their image (the step after the bake,
+/// on the bake's thread). A failure to make the bytes is raised; a failure to
+/// make the image is reported in the answer, with the bytes.
+PreparedOutput prepareOutput(MapKind kind, BakeResult result, const MapSettings& bakedWith);
+
+}  // namespace corvane
