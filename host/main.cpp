@@ -4,9 +4,7 @@
 #include "ui/corvane_app.h"
 
 #include <QApplication>
-#include <QKeySequence>
 #include <QMainWindow>
-#include <QMenuBar>
 #include <QSurfaceFormat>
 #include <QTimer>
 
@@ -17,25 +15,6 @@ namespace {
 
 constexpr QSize kWindowSize(1280, 800);
 constexpr QSize kMinimumSize(1024, 680);
-
-void buildMenu(QMainWindow& window, corvane::CorvaneApp& app) {
-    QMenu* file = window.menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* open = file->addAction(QStringLiteral("Open texture…"), [&app] { app.openTexture(); });
-    open->setShortcut(QKeySequence::Open);
-    QAction* exportOne = file->addAction(QStringLiteral("Export…"), [&app] { app.exportMap(); });
-    exportOne->setShortcut(QKeySequence::Save);
-    QAction* exportAll = file->addAction(QStringLiteral("Export all maps…"), [&app] { app.exportAll(); });
-    exportAll->setShortcut(QKeySequence::SaveAs);
-    file->addSeparator();
-    QAction* quit = file->addAction(QStringLiteral("Quit"), &window, &QWidget::close);
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setMenuRole(QAction::QuitRole);
-    QObject::connect(file, &QMenu::aboutToShow, file, [&app, open, exportOne, exportAll] {
-        open->setEnabled(app.canOpenTexture());
-        exportOne->setEnabled(app.canExportMap());
-        exportAll->setEnabled(app.canExportAll());
-    });
-}
 
 // For the end-to-end test: report the window's geometry once shown, and close
 // it as a user would after a delay.
@@ -70,7 +49,6 @@ int main(int argc, char** argv) {
     window.setMinimumSize(kMinimumSize);
     auto dialogs = std::make_shared<corvane::FileDialogs>(&window);
     corvane::CorvaneApp app(window, dialogs);
-    buildMenu(window, app);
     window.show();
     honourTestRequests(window);
     return QApplication::exec();

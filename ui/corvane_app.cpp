@@ -1,6 +1,7 @@
 #include "ui/corvane_app.h"
 
 #include "studio/studio_page_state.h"
+#include "ui/menu_bar.h"
 #include "ui/studio_page.h"
 #include "ui/theme.h"
 
@@ -18,24 +19,9 @@ CorvaneApp::CorvaneApp(QMainWindow& window, std::shared_ptr<DialogService> dialo
     window.setWindowTitle(QString::fromUtf8(title()));
     page_ = new StudioPage(defaultStudioServices(std::move(dialogs)), &window);
     window.setCentralWidget(page_);
+    buildMenuBar(window, *page_);
 }
 
 CorvaneApp::~CorvaneApp() = default;
-
-void CorvaneApp::openTexture() {
-    if (canOpenTexture()) page_->state().pickFile();
-}
-
-void CorvaneApp::exportMap() { page_->state().exportMap(); }
-
-void CorvaneApp::exportAll() { page_->state().exportAll(); }
-
-// The menu follows the panel's rules: no new source while a bake runs, and
-// export only what exists.
-bool CorvaneApp::canOpenTexture() const { return !page_->state().busy(); }
-
-bool CorvaneApp::canExportMap() const { return page_->state().hasResult(page_->state().kind()); }
-
-bool CorvaneApp::canExportAll() const { return page_->state().hasAnyMapPixels(); }
 
 }  // namespace corvane

@@ -26,18 +26,10 @@ public:
     /// The application's title, also the window's.
     static const char* title();
 
-    /// Themes the application and puts the studio page into `window`.
+    /// Themes the application and puts the studio page and its menu bar into `window`.
     /// `dialogs` are the host's native file dialogs.
     CorvaneApp(QMainWindow& window, std::shared_ptr<DialogService> dialogs);
     ~CorvaneApp();
-
-    // What the host's menu offers, and when it is available (as on the panel).
-    void openTexture();
-    void exportMap();
-    void exportAll();
-    bool canOpenTexture() const;
-    bool canExportMap() const;
-    bool canExportAll() const;
 
     StudioPage& page() const { return *page_; }
 

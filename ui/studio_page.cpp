@@ -3,11 +3,17 @@
 #include "studio/studio_page_state.h"
 #include "ui/footer_bar.h"
 #include "ui/header_bar.h"
+#include "ui/page_actions.h"
 #include "ui/settings_panel.h"
+#include "ui/stage/map_strip.h"
+#include "ui/stage/map_thumb.h"
 #include "ui/stage/stage_area.h"
+#include "ui/stage/stage_tab.h"
 #include "ui/theme.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -37,6 +43,14 @@ StudioPage::StudioPage(StudioServices services, QWidget* parent)
     footer_ = new FooterBar(*state_, this);
     page->addWidget(footer_);
 
+    actions_ = new PageActions(*state_, *this);
+    stage::MapStrip& strip = stage_->strip();
+    for (MapKind kind : kAllMapKinds) {
+        const QAction& show = *actions_->showKind[static_cast<std::size_t>(index(kind))];
+        strip.thumb(kind)->setToolTip(withShortcut(show.text(), show));
+    }
+    strip.litTab()->setToolTip(withShortcut(actions_->litPreview->text(), *actions_->litPreview));
+
     connect(state_.get(), &StudioPageState::changed, this, &StudioPage::rebuild);
     rebuild();
     state_->boot();  // nobody waits for it
@@ -50,6 +64,21 @@ void StudioPage::rebuild() {
     panel_->rebuild();
     stage_->rebuild();
     footer_->rebuild();
+    actions_->rebuild();
+    showShortcutTips();
+}
+
+void StudioPage::showShortcutTips() {
+    // After the panel's rebuild: the generate and export texts follow the kind.
+    const auto tip = [](QPushButton& button, const QAction& action) {
+        const QString text = withShortcut(button.text(), action);
+        if (button.toolTip() != text) button.setToolTip(text);
+    };
+    tip(panel_->openButton(), *actions_->openTexture);
+    tip(panel_->generateButton(), *actions_->generate);
+    tip(panel_->generateAllButton(), *actions_->generateAll);
+    tip(panel_->exportButton(), *actions_->exportMap);
+    tip(panel_->exportAllButton(), *actions_->exportAll);
 }
 
 }  // namespace corvane

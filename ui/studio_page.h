@@ -10,6 +10,7 @@ namespace corvane {
 
 class FooterBar;
 class HeaderBar;
+class PageActions;
 class SettingsPanel;
 class StageArea;
 class StudioPageState;
@@ -29,18 +30,22 @@ public:
     SettingsPanel& panel() const { return *panel_; }
     StageArea& stage() const { return *stage_; }
     FooterBar& footer() const { return *footer_; }
+    /// The page's commands with their shortcuts, for the menu bar.
+    PageActions& actions() const { return *actions_; }
 
     /// How many rebuilds the page has run (tests use it).
     int rebuildCount() const { return rebuilds_; }
 
 private:
     void rebuild();
+    void showShortcutTips();
 
     std::unique_ptr<StudioPageState> state_;
     HeaderBar* header_;
     SettingsPanel* panel_;
     StageArea* stage_;
     FooterBar* footer_;
+    PageActions* actions_;
     int rebuilds_ = 0;
 };
 

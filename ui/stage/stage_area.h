@@ -26,6 +26,8 @@ public:
     /// Shows the state as it is now. Cheap: no pixels are decoded, converted or copied.
     void rebuild();
 
+    stage::MapStrip& strip() const { return *strip_; }
+
 private:
     void rebuildStrip();
     /// The stage's content for the current view.

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "pipeline/map_kind.h"
+
+#include <QObject>
+
+#include <array>
+
+class QAction;
+class QWidget;
+
+namespace corvane {
+
+class StudioPageState;
+
+/// The page's commands as actions with their shortcuts: what the menu bar
+/// lists and the panel's tooltips name. Each runs the same operation of the
+/// page state as its button or tile, and is enabled by the same rule; the
+/// shortcuts work wherever the window has focus, with or without a menu bar.
+class PageActions : public QObject {
+    Q_OBJECT
+
+public:
+    /// Makes the actions and adds them to `page`, the widget whose window they serve.
+    PageActions(StudioPageState& state, QWidget& page);
+
+    /// Brings texts and enabled states up to date with the state.
+    void rebuild();
+
+    // File
+    QAction* openTexture;
+    QAction* exportMap;
+    QAction* exportAll;
+    // View
+    QAction* showSource;
+    std::array<QAction*, kMapKindCount> showKind;  ///< in MapKind order
+    QAction* litPreview;
+    // Map
+    QAction* generate;
+    QAction* generateAll;
+
+private:
+    QAction* make(const QString& text, QWidget& page);
+
+    StudioPageState& state_;
+};
+
+/// `text` followed by the action's shortcut in the platform's own spelling,
+/// "Generate all maps (Ctrl+Shift+G)"; just `text` when it has none.
+QString withShortcut(const QString& text, const QAction& action);
+
+}  // namespace corvane
