@@ -1,5 +1,6 @@
 // Corvane: opens the main window and starts the application library in it.
 
+#include "host/display_check.h"
 #include "host/file_dialogs.h"
 #include "ui/corvane_app.h"
 
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -34,6 +36,8 @@ void honourTestRequests(QMainWindow& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--check-display") == 0) return corvane::checkDisplay(argc, argv);
+
     // A core profile, requested before the application exists, so the lit
     // preview's shader runs the same on Mesa and on macOS.
     QSurfaceFormat format;
@@ -41,7 +45,9 @@ int main(int argc, char** argv) {
     format.setProfile(QSurfaceFormat::CoreProfile);
     QSurfaceFormat::setDefaultFormat(format);
 
+    corvane::DisplayFailureReport displayFailure;
     QApplication application(argc, argv);
+    displayFailure.reached();
     QApplication::setQuitOnLastWindowClosed(true);
 
     QMainWindow window;

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The display check of the host and of ./run: a display that is not there is
+# named on one line (./run adds where to go instead); the test's own virtual
+# display passes. Runs under tools/with-virtual-display.
+# Usage: display_check_test.sh SOURCE_DIR HOST_PROGRAM
+set -euo pipefail
+source_dir=$1
+host=$2
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL [$case_name]: $*"; failures=$((failures + 1)); }
+good_display=$DISPLAY
+
+# ./run in a private tree whose install and build steps are no-ops, starting the real host.
+mkdir -p "$work/tree/tools" "$work/tree/build/host"
+cp "$source_dir/run" "$work/tree/"
+printf '#!/bin/bash\nexit 0\n' >"$work/tree/tools/install-deps"
+printf '#!/bin/bash\nexit 0\n' >"$work/tree/tools/build"
+chmod +x "$work/tree/tools/"*
+ln -s "$host" "$work/tree/build/host/corvane"
+
+# name | command | DISPLAY | WAYLAND_DISPLAY | expected exit | expected text (grep -F, ';' separated)
+cases=(
+  "missing X11 display|host|:4093||1|corvane: cannot connect to the X11 display \":4093\""
+  "missing Wayland display|host||corvane-test-none|1|cannot connect to the Wayland display \"corvane-test-none\""
+  "virtual display|host|$good_display||0|"
+  "run without any display|run|||1|no display;tools/with-virtual-display;corvane-bake"
+  "run with a missing display|run|:4093||1|cannot connect to the X11 display \":4093\";tools/with-virtual-display;corvane-bake"
+)
+
+for row in "${cases[@]}"; do
+  IFS='|' read -r case_name what display wayland want_status want_text <<<"$row"
+  command=("$host" --check-display)
+  [ "$what" = run ] && command=("$work/tree/run")
+  set +e
+  output="$(env -u DISPLAY -u WAYLAND_DISPLAY ${display:+DISPLAY=$display} ${wayland:+WAYLAND_DISPLAY=$wayland} \
+    XDG_RUNTIME_DIR="$work" "${command[@]}" 2>&1 </dev/null)"
+  status=$?
+  set -e
+  [ "$status" -eq "$want_status" ] || fail "exit $status, expected $want_status; output: $output"
+  if [ "$want_status" -ne 0 ] && [ "$(wc -l <<<"$output")" -ne 1 ]; then fail "not one line: $output"; fi
+  IFS=';' read -ra texts <<<"$want_text"
+  for text in "${texts[@]}"; do
+    grep -qF -- "$text" <<<"$output" || fail "no \"$text\" in: $output"
+  done
+done
+
+if [ "$failures" -ne 0 ]; then exit 1; fi
+echo "${#cases[@]} passed, 0 failed"
