@@ -18,6 +18,11 @@ struct MemoryBudget {
     static MemoryBudget ofSystem(std::uint64_t keptBytesPerPixel = 0);
 };
 
+/// Bytes per source pixel the window keeps beside a bake once all six kinds
+/// are baked: each kind's result field (4) and its RGBA8 map bytes (4), which
+/// its displayed image shares.
+constexpr std::uint64_t kStudioKeptBytesPerPixel = 6 * (4 + 4);
+
 /// MemAvailable from /proc/meminfo; where that is absent, the physical pages
 /// sysconf reports (GlobalMemoryStatusEx on Windows). The largest value when
 /// nothing can be found, so that an unknown system refuses nothing.

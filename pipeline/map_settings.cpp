@@ -28,6 +28,11 @@ MapSettings MapSettings::defaults(MapKind kind) {
     return s;
 }
 
+std::string_view hint(MapKind kind, const MapSettings& settings) {
+    if (kind == MapKind::normal && settings.directXGreen) return "Tangent-space RGB · DirectX Y−";
+    return hint(kind);
+}
+
 const std::array<SettingField, 13>& settingFields() {
     static const std::array<SettingField, 13> fields{{
         {"searchRadius", &MapSettings::searchRadius, 2.0, 64.0},

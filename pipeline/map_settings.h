@@ -31,6 +31,10 @@ struct MapSettings {
     friend bool operator==(const MapSettings&, const MapSettings&) = default;
 };
 
+/// The reading aid of a map baked with `settings`: the kind's hint, except
+/// that a DirectX normal map says so.
+std::string_view hint(MapKind kind, const MapSettings& settings);
+
 /// One field of MapSettings, for code that edits settings by name
 /// (command line, panel, tests).
 struct SettingField {

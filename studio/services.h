@@ -4,6 +4,7 @@
 // that the host provides the real ones and tests replace what cannot be real
 // in a test (native dialogs, injected failures).
 
+#include "codec/memory_budget.h"
 #include "pipeline/bake_job.h"
 #include "pipeline/bake_result.h"
 
@@ -84,6 +85,8 @@ struct StudioServices {
     std::shared_ptr<ShaderLoader> shaders;
     /// Threads for file and codec work; the global pool when null.
     QThreadPool* pool = nullptr;
+    /// The memory a load may plan with, given what the studio keeps per pixel.
+    std::function<MemoryBudget(std::uint64_t keptBytesPerPixel)> memoryBudget = &MemoryBudget::ofSystem;
 };
 
 /// The real services, with the given dialogs (the host's native ones).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codec/memory_budget.h"
 #include "pipeline/shared_array.h"
 
 #include <QImage>
@@ -35,7 +36,8 @@ struct LoadedSource {
 };
 
 /// Decodes encoded image bytes as a source: first frame, premultiplied RGBA8,
-/// histogram. Raises CodecError with a short reason.
-LoadedSource decodeSource(const QByteArray& encoded);
+/// histogram. Raises CodecError with a short reason, also when the image
+/// would not fit `budget`.
+LoadedSource decodeSource(const QByteArray& encoded, const MemoryBudget& budget);
 
 }  // namespace corvane

@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -111,12 +112,24 @@ QFuture<void> StudioPageState::pickFile() {
 
 QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, const QString& name) {
     setStatus(QStringLiteral("Loading ") + name + QStringLiteral("…"));
+    // Loads finish in any order; the one asked for last wins and the others
+    // end unseen, failures included.
+    const std::uint64_t serial = ++loadSerial_;
+    const auto latest = [this, serial] { return serial == loadSerial_; };
     // Reading, decoding and the histogram all run in the background; only the
-    // adoption of the finished image touches the state.
+    // adoption of the finished image touches the state. The check before
+    // decoding counts the maps the studio keeps for every kind.
     QFuture<LoadedSource> decoded =
-        runInBackground(pool(), [readBytes = std::move(readBytes)] { return decodeSource(readBytes()); });
-    QFuture<void> adopted = whenDone(this, decoded, [this, name](LoadedSource source) { adopt(std::move(source), name); });
-    return whenFailed(this, adopted, [this, name] { loadFailed(name, currentExceptionText()); });
+        runInBackground(pool(), [readBytes = std::move(readBytes), budget = services_.memoryBudget] {
+            return decodeSource(readBytes(), budget(kStudioKeptBytesPerPixel));
+        });
+    QFuture<void> adopted = whenDone(this, decoded, [this, latest, name](LoadedSource source) {
+        if (latest()) adopt(std::move(source), name);
+        else releaseInBackground(pool(), std::move(source));
+    });
+    return whenFailed(this, adopted, [this, latest, name] {
+        if (latest()) loadFailed(name, currentExceptionText());
+    });
 }
 
 void StudioPageState::adopt(LoadedSource loaded, const QString& name) {
@@ -208,14 +221,31 @@ void StudioPageState::finishBake(const std::shared_ptr<BakeRun>& run, std::optio
     busy_ = false;
     announce();
     run->done.finish();
+    runAskedRebake();
+}
+
+void StudioPageState::askRebake(AskedRebake asked) { askedRebake_ = std::max(askedRebake_, asked); }
+
+void StudioPageState::runAskedRebake() {
+    const AskedRebake asked = std::exchange(askedRebake_, AskedRebake::none);
+    if (asked == AskedRebake::none) return;
+    // Only a map that differs from the panel is baked again: a request whose
+    // values reached the bake that just ended needs nothing more.
+    const KindOutput& output = outputs_[index(kind_)];
+    const bool stale = output.result ? output.bakedWith != settings_[index(kind_)] : asked == AskedRebake::preset;
+    if (stale) generate(false);
 }
 
 void StudioPageState::regenerateLive() {
-    if (!hasResult(kind_) || busy_) return;
+    if (busy_) {
+        askRebake(AskedRebake::live);
+        return;
+    }
+    if (!hasResult(kind_)) return;
     // Every call starts its own timer: a drag released twice bakes at most twice.
     services_.scheduler->singleShot(kLiveDelay, this, [this] {
-        if (busy_ || !hasResult(kind_)) return;
-        generate(false);
+        if (busy_) askRebake(AskedRebake::live);
+        else if (hasResult(kind_)) generate(false);
     });
 }
 
@@ -228,6 +258,10 @@ QFuture<void> StudioPageState::applyPreset(int presetIndex) {
     corvane::applyPreset(preset, settings_[index(kind_)]);
     setStatus(toQString(preset.name) + QStringLiteral(" preset applied to ") + toQString(label(kind_)) + QStringLiteral(". Regenerating…"));
     if (!source_) return finishedFuture();
+    if (busy_) {
+        askRebake(AskedRebake::preset);
+        return finishedFuture();
+    }
     return generate(false);
 }
 

@@ -63,11 +63,14 @@ public:
     // Baking.
     /// Bakes the selected kind, or all six in order; refused without a source or during a bake.
     QFuture<void> generate(bool all = false);
-    /// Re-bakes the selected kind 350 ms from now, if it has a result and no bake runs then.
+    /// Re-bakes the selected kind 350 ms from now, if it has a result. Asked
+    /// during a bake (or by a timer that fires during one), the re-bake waits
+    /// for that bake to end and runs once, if the map then differs from the panel.
     void regenerateLive();
 
     // Presets and reset of the selected kind.
-    /// 0 is "Custom" and changes nothing; 1 to 5 are the presets. The future is the bake it starts, if any.
+    /// 0 is "Custom" and changes nothing; 1 to 5 are the presets. The future is
+    /// the bake it starts, if any; during a bake, the re-bake follows when it ends.
     QFuture<void> applyPreset(int index);
     void resetKind();
 
@@ -92,6 +95,9 @@ signals:
 
 private:
     struct BakeRun;
+    /// A re-bake asked for while a bake ran, carried out when it ends. A
+    /// preset's bakes its kind even without an earlier map.
+    enum class AskedRebake { none, live, preset };
 
     void announce();
     void setStatus(const QString& status);
@@ -101,6 +107,8 @@ private:
     void bakeNext(const std::shared_ptr<BakeRun>& run);
     void store(const std::shared_ptr<BakeRun>& run, MapKind kind, PreparedOutput prepared);
     void finishBake(const std::shared_ptr<BakeRun>& run, std::optional<QString> failure);
+    void askRebake(AskedRebake asked);
+    void runAskedRebake();
     void exportNext(std::shared_ptr<struct ExportAllRun> run);
     void exportFailed(const QString& reason);
     QThreadPool* pool() const;
@@ -114,6 +122,9 @@ private:
     MapKind kind_ = MapKind::ao;
     StageView view_ = StageView::source;
     bool busy_ = false;
+    AskedRebake askedRebake_ = AskedRebake::none;
+    /// Counts loads started; only the latest one's source is adopted.
+    std::uint64_t loadSerial_ = 0;
     Histogram histogram_;
     std::array<MapSettings, kMapKindCount> settings_;
     std::array<KindOutput, kMapKindCount> outputs_;

@@ -4,13 +4,14 @@
 
 namespace corvane {
 
-/// One line of text, cut at the end with an ellipsis when it does not fit.
-/// Its natural width is the whole text, and it can shrink to nothing.
+/// One line of text, cut with an ellipsis when it does not fit (at the end
+/// unless told otherwise). Its natural width is the whole text, and it can
+/// shrink to nothing, so it never widens its layout.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 
 public:
-    explicit ElidedLabel(QWidget* parent = nullptr);
+    explicit ElidedLabel(QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
 
     /// The text as shown, after cutting.
     QString shownText() const;
@@ -20,7 +21,12 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    /// A cut text shows itself whole as the tooltip.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::TextElideMode mode_;
 };
 
 }  // namespace corvane

@@ -10,6 +10,7 @@
 #include "ui/controls/section_label.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/switch.h"
+#include "ui/elided_label.h"
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -150,7 +151,8 @@ QWidget* SettingsPanel::buildSource(QWidget* parent) {
     }
     rows->addWidget(examples);
 
-    sourceName_ = new QLabel(block);
+    // Cut in the middle, so a long file name keeps its extension in view.
+    sourceName_ = new ElidedLabel(block, Qt::ElideMiddle);
     sourceName_->setFont(theme::font(12, QFont::Medium));
     sourceInfo_ = new QLabel(block);
     sourceInfo_->setFont(theme::font(11));

@@ -15,6 +15,7 @@ class QToolButton;
 
 namespace corvane {
 
+class ElidedLabel;
 class HistogramView;
 class MapChip;
 class Slider;
@@ -38,7 +39,7 @@ public:
     // The controls, for the page's menu and for tests.
     QPushButton& openButton() const { return *openButton_; }
     const std::vector<QPushButton*>& exampleButtons() const { return exampleButtons_; }
-    QLabel& sourceName() const { return *sourceName_; }
+    ElidedLabel& sourceName() const { return *sourceName_; }
     QLabel& sourceInfo() const { return *sourceInfo_; }
     MapChip& chip(MapKind kind) const { return *chips_[static_cast<std::size_t>(index(kind))]; }
     QComboBox& presetBox() const { return *presetBox_; }
@@ -66,7 +67,7 @@ private:
     StudioPageState& state_;
     QPushButton* openButton_ = nullptr;
     std::vector<QPushButton*> exampleButtons_;
-    QLabel* sourceName_ = nullptr;
+    ElidedLabel* sourceName_ = nullptr;
     QLabel* sourceInfo_ = nullptr;
     std::array<MapChip*, kMapKindCount> chips_{};
     QComboBox* presetBox_ = nullptr;

@@ -121,7 +121,11 @@ TEST_F(Baking, ABakeRefusesEveryOtherBakeWhileItRuns) {
     worker->holdJobs = false;
     worker->release();
     waitFor(running);
-    EXPECT_EQ(worker->jobs.size(), 7u);
+    // The preset came after ao's job was sent, so ao is baked once more at the end.
+    ASSERT_TRUE(spinUntil([&] { return !state().busy(); }, 20000));
+    ASSERT_EQ(worker->jobs.size(), 8u);
+    EXPECT_EQ(jobKind(worker->jobs[7]), MapKind::ao);
+    EXPECT_EQ(jobSettings(worker->jobs[7]).searchRadius, 32.0);
 }
 
 // Each job takes its kind's settings when it is sent: edits before that reach it, edits after do not.
@@ -194,6 +198,83 @@ TEST_F(Baking, EveryLiveReleaseStartsItsOwnTimer) {
     worker->holdJobs = false;
     worker->release();
     EXPECT_TRUE(spinUntil([&] { return !state().busy(); }, 20000));
+}
+
+// What the panel asks for during a bake is baked when it ends, once, so the
+// map never stays behind the values the panel shows.
+TEST_F(Baking, ChangesAskedForDuringABakeAreBakedOnceWhenItEnds) {
+    auto timers = std::make_shared<ManualScheduler>();
+    services.scheduler = timers;
+    loadBrick();
+    bake(false);  // ao has a map
+
+    // Two releases during a bake: one bake afterwards, with both values.
+    worker->holdJobs = true;
+    QFuture<void> running = state().generate(false);
+    state().setNumber(&MapSettings::searchRadius, 10);
+    state().regenerateLive();
+    state().setNumber(&MapSettings::aoIntensity, 2);
+    state().regenerateLive();
+    EXPECT_TRUE(timers->timers.empty());
+    worker->holdJobs = false;
+    worker->release();
+    waitFor(running);
+    ASSERT_TRUE(spinUntil([&] { return !state().busy(); }, 20000));
+    ASSERT_EQ(worker->jobs.size(), 3u);
+    EXPECT_EQ(jobSettings(worker->jobs[2]).searchRadius, 10.0);
+    EXPECT_EQ(jobSettings(worker->jobs[2]).aoIntensity, 2.0);
+    EXPECT_EQ(state().output(MapKind::ao).bakedWith, state().settings(MapKind::ao));
+
+    // A timer that fires during a bake counts as a request too.
+    state().regenerateLive();
+    worker->holdJobs = true;
+    running = state().generate(false);
+    state().setNumber(&MapSettings::searchRadius, 12);  // after the running job was sent
+    timers->fireNext();
+    worker->holdJobs = false;
+    worker->release();
+    waitFor(running);
+    ASSERT_TRUE(spinUntil([&] { return !state().busy(); }, 20000));
+    ASSERT_EQ(worker->jobs.size(), 5u);
+    EXPECT_EQ(jobSettings(worker->jobs[4]).searchRadius, 12.0);
+
+    // Nothing more when the map already shows the values, or the kind has no map.
+    worker->holdJobs = true;
+    running = state().generate(false);
+    state().regenerateLive();  // the running job carries the current values
+    state().selectKind(MapKind::height);
+    state().setNumber(&MapSettings::blurRadius, 5);
+    state().regenerateLive();
+    worker->holdJobs = false;
+    worker->release();
+    waitFor(running);
+    spin(50);
+    EXPECT_FALSE(state().busy());
+    EXPECT_EQ(worker->jobs.size(), 6u);
+}
+
+// A preset chosen during a bake says "Regenerating…", and so it does once the bake ends.
+TEST_F(Baking, APresetChosenDuringABakeIsBakedWhenItEnds) {
+    loadBrick();
+    bake(false);
+    for (MapKind kind : {MapKind::ao, MapKind::height}) {  // with a map, and without one
+        SCOPED_TRACE(name(kind));
+        state().selectKind(MapKind::ao);
+        worker->holdJobs = true;
+        const std::size_t before = worker->jobs.size();
+        QFuture<void> running = state().generate(false);
+        state().selectKind(kind);
+        waitFor(state().applyPreset(1));
+        EXPECT_EQ(worker->jobs.size(), before + 1);
+        worker->holdJobs = false;
+        worker->release();
+        waitFor(running);
+        ASSERT_TRUE(spinUntil([&] { return !state().busy(); }, 20000));
+        ASSERT_EQ(worker->jobs.size(), before + 2);
+        EXPECT_EQ(jobKind(worker->jobs.back()), kind);
+        EXPECT_EQ(jobSettings(worker->jobs.back()).searchRadius, 32.0);
+        EXPECT_EQ(state().output(kind).bakedWith, state().settings(kind));
+    }
 }
 
 TEST_F(Baking, TheTimerBakesTheKindSelectedWhenItFires) {

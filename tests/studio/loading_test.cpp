@@ -1,14 +1,38 @@
 #include "tests/support/test_images.h"
 #include "tests/studio/studio_fixture.h"
 
+#include "codec/memory_budget.h"
 #include "studio/example_assets.h"
 
 #include <QGuiApplication>
+#include <QSemaphore>
 
 namespace corvane::test {
 namespace {
 
 class Loading : public StudioTest {};
+
+QImage filled(QSize size, QRgb colour) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+// The real assets, except that reading `held` waits until release().
+class HeldAssets : public AssetStore {
+public:
+    HeldAssets(std::shared_ptr<AssetStore> real, QString held) : real_(std::move(real)), held_(std::move(held)) {}
+    QByteArray read(const QString& path) const override {
+        if (path == held_) gate_.tryAcquire(1, 20000);
+        return real_->read(path);
+    }
+    void release() { gate_.release(); }
+
+private:
+    std::shared_ptr<AssetStore> real_;
+    QString held_;
+    mutable QSemaphore gate_;
+};
 
 TEST_F(Loading, StartsWithTheInitialValues) {
     StudioPageState& s = state();
@@ -122,6 +146,47 @@ TEST_F(Loading, FailedLoadsReportTheReasonAndKeepThePreviousSource) {
     EXPECT_TRUE(state().source()->image.constBits() == shown.constBits());
     EXPECT_TRUE(state().hasResult(MapKind::ao));
     EXPECT_EQ(state().view(), StageView::map);
+}
+
+// Of two loads started close together, the one asked for last wins, even when
+// the earlier one finishes later; the earlier one's outcome is dropped unseen.
+TEST_F(Loading, OnlyTheLatestLoadIsAdopted) {
+    for (const char* earlier : {"assets/examples/2d/fabric_colour.png", "assets/examples/2d/missing.png"}) {
+        SCOPED_TRACE(earlier);
+        auto assets = std::make_shared<HeldAssets>(services.assets, QString::fromUtf8(earlier));
+        services.assets = assets;
+        StudioPageState page(services);
+        QFuture<void> first = page.loadAsset(QString::fromUtf8(earlier), QStringLiteral("Example · Earlier"));
+        waitFor(page.loadAsset("assets/examples/2d/noise_heightmap.png", "Example · Noise height map"));
+        const QImage adopted = page.source()->image;
+        assets->release();
+        waitFor(first);
+        EXPECT_EQ(page.sourceName(), "Example · Noise height map");
+        EXPECT_EQ(page.source()->image.cacheKey(), adopted.cacheKey());
+        EXPECT_EQ(page.status(), "Texture loaded. Ready to generate.");
+        services.assets = defaultStudioServices(dialogs).assets;
+    }
+}
+
+// The window keeps every kind's result and map beside the source, so a source
+// that fits one bake but not six kept maps is refused before it is decoded.
+TEST_F(Loading, ASourceIsRefusedWhenSixKeptMapsWouldNotFit) {
+    std::uint64_t available = 0;
+    services.memoryBudget = [&available](std::uint64_t kept) { return MemoryBudget{available, kept}; };
+    const QString path = writeImage("wide.png", encodeWithQt(filled(QSize(64, 32), qRgba(90, 120, 30, 200))));
+    constexpr std::uint64_t decoderBytesPerPixel = 4;  // Qt decodes this PNG as ARGB32
+
+    available = bakeMemoryNeeded(64, 32, decoderBytesPerPixel, 0) * 2;  // enough for a bake, not for six maps
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(path));
+    waitFor(state().pickFile());
+    EXPECT_TRUE(state().status().startsWith("Could not load wide.png: image too large to bake: 64 × 32 px needs "))
+        << state().status().toStdString();
+    EXPECT_FALSE(state().source().has_value());
+
+    available = bakeMemoryNeeded(64, 32, decoderBytesPerPixel, kStudioKeptBytesPerPixel);
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(path));
+    waitFor(state().pickFile());
+    EXPECT_EQ(state().status(), "Texture loaded. Ready to generate.");
 }
 
 TEST_F(Loading, AnimatedGifLoadsItsFirstFrame) {

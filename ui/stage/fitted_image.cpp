@@ -19,6 +19,18 @@ QImage smoothScaled(const QImage& image, QSize size) {
 
 qint64 area(QSize size) { return static_cast<qint64>(size.width()) * size.height(); }
 
+// The stand-in shown until the smooth copy arrives has at most this many
+// pixels; it is stretched to the display size.
+constexpr qint64 kQuickPixels = 512 * 512;
+
+// Nearest-pixel scaling reads only the pixels it keeps, and the format
+// conversion runs on the small result, so this costs the interface well under
+// a millisecond however large the image is.
+QImage quickScaled(const QImage& image, QSize size) {
+    if (area(size) > kQuickPixels) size = size.scaled(512, 512, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 }  // namespace
 
 FittedImage::FittedImage(QObject* parent) : QObject(parent) {
@@ -39,11 +51,11 @@ void FittedImage::request(const QImage& image, QSize deviceSize) {
         picture_ = smoothScaled(image, deviceSize);
         final_ = true;
     } else {
-        // Even a nearest-pixel pass over a large image costs the interface tens of
-        // milliseconds (the format conversion reads every pixel), so all of it
-        // happens in the background. Meanwhile a resized image keeps its previous
-        // picture, stretched; a new image shows nothing for the few frames it takes.
-        if (!sameImage) picture_ = QImage();
+        // Smoothing a large image takes the background tens to hundreds of
+        // milliseconds. Meanwhile a resized image keeps its previous picture,
+        // stretched, and a new image shows a quick copy at once, so a fresh map
+        // never leaves its well empty.
+        if (!sameImage) picture_ = quickScaled(image, deviceSize);
         final_ = false;
         startSmoothPass();
     }

@@ -12,7 +12,7 @@ namespace corvane::stage {
 /// image (by identity) at the same size costs nothing, so a rebuild never
 /// touches pixels. Large images are scaled smoothly off the interface
 /// thread; until that result arrives the previous picture of the same image
-/// stands in, stretched, or nothing for a new image.
+/// stands in, stretched, or a quick nearest-pixel copy of a new image.
 class FittedImage : public QObject {
     Q_OBJECT
 

@@ -114,7 +114,11 @@ QString StageArea::caption() const {
     case StageView::map:
         break;
     }
-    return toQString(label(state_.kind())) + QStringLiteral(" · ") + toQString(hint(state_.kind()));
+    // The caption describes the map on show, or the one a bake would make.
+    const MapKind kind = state_.kind();
+    const KindOutput& output = state_.output(kind);
+    const MapSettings& settings = output.result ? output.bakedWith : state_.settings(kind);
+    return toQString(label(kind)) + QStringLiteral(" · ") + toQString(hint(kind, settings));
 }
 
 void StageArea::toggleLitPreview() { state_.setView(state_.view() == StageView::lit ? StageView::map : StageView::lit); }

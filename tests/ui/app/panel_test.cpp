@@ -4,6 +4,7 @@
 #include "ui/controls/map_chip.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/switch.h"
+#include "ui/elided_label.h"
 #include "ui/settings_panel.h"
 
 #include <QComboBox>
@@ -184,6 +185,39 @@ TEST_F(Panel, ExampleButtonsLoadUnderTheirNamesAndClearTheMaps) {
     EXPECT_EQ(panel().sourceName().text(), "Example · Fabric height map");
     EXPECT_EQ(panel().sourceInfo().text(), "1024 × 1024 px");
     EXPECT_FALSE(panel().exportAllButton().isEnabled());
+}
+
+// A long file name is cut in the middle, so its extension stays readable, and
+// never widens the panel: every control stays inside its 320 px.
+TEST_F(Panel, ALongSourceNameIsCutInTheMiddleAndNeverWidensThePanel) {
+    window.resize(1024, 680);
+    waitForFirstSource();
+    const QString name = QString(91, u'w') + QStringLiteral(".png");
+    ASSERT_EQ(name.size(), 95);
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    const QString path = tempDir.filePath(name);
+    ASSERT_TRUE(image.save(path, "PNG"));
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(path));
+    waitFor(state().pickFile());
+    ASSERT_EQ(state().sourceName(), name);
+    QCoreApplication::processEvents();
+
+    ElidedLabel& label = panel().sourceName();
+    EXPECT_EQ(label.text(), name);
+    EXPECT_TRUE(label.isElided());
+    EXPECT_TRUE(label.shownText().endsWith(QStringLiteral("w.png"))) << label.shownText().toStdString();
+    EXPECT_TRUE(label.shownText().startsWith(u'w'));
+    QWidget* viewport = panel().viewport();
+    EXPECT_LE(panel().widget()->width(), viewport->width());
+    std::vector<QWidget*> controls{&panel().openButton(), &panel().resetButton(), &panel().chip(MapKind::normal),
+                                   &panel().chip(MapKind::cavity), &panel().slider(SliderId::searchRadius), &label};
+    for (QPushButton* example : panel().exampleButtons()) controls.push_back(example);
+    for (QWidget* control : controls) {
+        const QRect inViewport(control->mapTo(viewport, QPoint(0, 0)), control->size());
+        EXPECT_GE(inViewport.left(), 0) << control->metaObject()->className();
+        EXPECT_LE(inViewport.right(), viewport->width() - 1) << control->metaObject()->className();
+    }
 }
 
 TEST_F(Panel, PresetsAreChosenByTheirTextAndTheEntryStays) {

@@ -116,6 +116,18 @@ TEST_F(StageViews, CaptionFollowsViewAndKindOnly) {
     state().selectKind(MapKind::cavity);
     bake(false);
     EXPECT_EQ(caption(), "Cavity / AO · Crevices dark · edges light");
+
+    // The normal map's caption names the green channel's sense: the switch's
+    // before the first bake, the shown map's after it.
+    state().selectKind(MapKind::normal);
+    state().setTruth(&MapSettings::directXGreen, true);
+    EXPECT_EQ(caption(), "Normal map · Tangent-space RGB · DirectX Y−");
+    bake(false);
+    EXPECT_EQ(caption(), "Normal map · Tangent-space RGB · DirectX Y−");
+    state().setTruth(&MapSettings::directXGreen, false);
+    EXPECT_EQ(caption(), "Normal map · Tangent-space RGB · DirectX Y−");
+    bake(false);
+    EXPECT_EQ(caption(), "Normal map · Tangent-space RGB · OpenGL Y+");
 }
 
 TEST_F(StageViews, LongCaptionWrapsAndTheStageGivesWay) {
@@ -188,6 +200,30 @@ TEST_F(StageViews, TappingThumbnails) {
     EXPECT_EQ(state().view(), StageView::map);
     EXPECT_EQ(thumb(MapKind::height).image().cacheKey(), mapImage(MapKind::height).cacheKey());
     EXPECT_EQ(surface().content().image.cacheKey(), mapImage(MapKind::height).cacheKey());
+}
+
+// A map is on show the moment the state holds it: a thumbnail or the stage
+// never shows an empty well for a kind that has a result, even while the
+// smooth copy of a large map is still being made.
+TEST_F(StageViews, AMapIsOnShowTheMomentItIsInstalled) {
+    boot();
+    int checks = 0;
+    QObject::connect(&state(), &StudioPageState::changed, &area(), [&] {
+        for (MapKind kind : kAllMapKinds) {
+            if (!state().hasResult(kind)) continue;
+            ++checks;
+            EXPECT_FALSE(thumb(kind).picture().picture().isNull()) << name(kind) << "'s thumbnail is empty";
+        }
+        if (state().view() == StageView::map && state().hasResult(state().kind())) {
+            EXPECT_FALSE(surface().picture().picture().isNull()) << "the stage is empty";
+        }
+    });
+    bake(false);                      // the first map of a kind
+    ASSERT_EQ(state().view(), StageView::map);
+    state().setNumber(&MapSettings::searchRadius, 8);
+    bake(false);                      // a new map in place of a shown one
+    bake(true);
+    EXPECT_GT(checks, 6);
 }
 
 // Baking all kinds fills the thumbnails one by one, in kind order, and the
