@@ -6,12 +6,12 @@ namespace {
 
 // One row per kind, in MapKind order.
 constexpr std::array<MapKindTexts, kMapKindCount> kTexts{{
-    {"ao", "Ambient occlusion", "AO", "ambient-occlusion", "White = exposed · Black = occluded"},
-    {"height", "Height map", "Height", "height", "White = raised · Black = recessed"},
-    {"normal", "Normal map", "Normal", "normal", "Tangent-space RGB · OpenGL Y+"},
-    {"bump", "Bump map", "Bump", "bump", "Grayscale height for bump mapping"},
-    {"roughness", "Roughness", "Rough", "roughness", "Stylised estimate · dark = polished"},
-    {"cavity", "Cavity / AO", "Cavity", "cavity", "Crevices dark · edges light"},
+    {"ao", "Ambient occlusion", "AO", "ambient-occlusion", "White = exposed · Black = occluded", "Ambient occlusion"},
+    {"height", "Height map", "Height", "height", "White = raised · Black = recessed", "Height"},
+    {"normal", "Normal map", "Normal", "normal", "Tangent-space RGB · OpenGL Y+", "Normal"},
+    {"bump", "Bump map", "Bump", "bump", "Grayscale height for bump mapping", "Height"},
+    {"roughness", "Roughness", "Rough", "roughness", "Stylised estimate · dark = polished", "Roughness"},
+    {"cavity", "Cavity / AO", "Cavity", "cavity", "Crevices dark · edges light", "Cavity"},
 }};
 
 }  // namespace

@@ -20,6 +20,7 @@ struct MapKindTexts {
     std::string_view shortLabel;  ///< chips, thumbnails, reset tooltip ("AO")
     std::string_view fileStem;    ///< exported file names ("ambient-occlusion")
     std::string_view hint;        ///< reading aid in the stage caption
+    std::string_view settingsHeading;  ///< heading over the kind's own settings; height and bump share one
 };
 
 /// Position of the kind in the fixed order, from 0.
@@ -31,6 +32,7 @@ inline std::string_view label(MapKind kind) { return texts(kind).label; }
 inline std::string_view shortLabel(MapKind kind) { return texts(kind).shortLabel; }
 inline std::string_view fileStem(MapKind kind) { return texts(kind).fileStem; }
 inline std::string_view hint(MapKind kind) { return texts(kind).hint; }
+inline std::string_view settingsHeading(MapKind kind) { return texts(kind).settingsHeading; }
 
 /// The kind whose `name` is exactly `text`, if any.
 std::optional<MapKind> mapKindFromName(std::string_view text);

@@ -35,17 +35,18 @@ std::string_view hint(MapKind kind, const MapSettings& settings) {
 
 const std::array<SettingField, 13>& settingFields() {
     static const std::array<SettingField, 13> fields{{
-        {"searchRadius", &MapSettings::searchRadius, 2.0, 64.0},
-        {"heightStrength", &MapSettings::heightStrength, 0.05, 1.0},
-        {"aoIntensity", &MapSettings::aoIntensity, 0.25, 3.0},
-        {"slopeStrength", &MapSettings::slopeStrength, 0.25, 8.0},
+        {"searchRadius", &MapSettings::searchRadius, 2.0, 64.0, 1},
+        {"heightStrength", &MapSettings::heightStrength, 0.05, 1.0, 100},
+        {"aoIntensity", &MapSettings::aoIntensity, 0.25, 3.0, 100},
+        {"slopeStrength", &MapSettings::slopeStrength, 0.25, 8.0, 100},
         {"directXGreen", &MapSettings::directXGreen},
-        {"blurRadius", &MapSettings::blurRadius, 0.0, 20.0},
-        {"detailScale", &MapSettings::detailScale, 0.2, 2.0},
-        {"blackPoint", &MapSettings::blackPoint, 0.0, 254.0 / 255.0},
-        {"whitePoint", &MapSettings::whitePoint, 1.0 / 255.0, 1.0},
-        {"midtoneGamma", &MapSettings::midtoneGamma, 0.2, 3.0},
-        {"contrast", &MapSettings::contrast, 0.5, 2.0},
+        {"blurRadius", &MapSettings::blurRadius, 0.0, 20.0, 1},
+        {"detailScale", &MapSettings::detailScale, 0.2, 2.0, 100},
+        // The black point ends at 254 and the white point starts at 1, so the two can never both sit at an end.
+        {"blackPoint", &MapSettings::blackPoint, 0.0, 254.0 / 255.0, 255},
+        {"whitePoint", &MapSettings::whitePoint, 1.0 / 255.0, 1.0, 255},
+        {"midtoneGamma", &MapSettings::midtoneGamma, 0.2, 3.0, 100},
+        {"contrast", &MapSettings::contrast, 0.5, 2.0, 100},
         {"invertHeight", &MapSettings::invertHeight},
         {"seamless", &MapSettings::seamless},
     }};

@@ -42,6 +42,9 @@ struct SettingField {
     std::variant<double MapSettings::*, bool MapSettings::*> member;
     double panelMin = 0;  ///< range the panel offers (numbers only)
     double panelMax = 0;
+    /// The panel's slider shows and moves field × panelScale: whole units
+    /// from panelMin × panelScale to panelMax × panelScale.
+    double panelScale = 1;
 
     bool isNumber() const { return std::holds_alternative<double MapSettings::*>(member); }
 };

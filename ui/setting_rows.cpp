@@ -2,22 +2,36 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace corvane {
 
+namespace {
+
+SliderRow slider(const char* label, std::string_view fieldName, const char* unit) {
+    const SettingField* setting = findSettingField(fieldName);
+    if (!setting || !setting->isNumber()) throw std::logic_error("no number setting " + std::string(fieldName));
+    const double scale = setting->panelScale;
+    // The products are whole numbers: the table's ranges are whole slider units divided by the scale.
+    return {label, std::get<double MapSettings::*>(setting->member), std::round(setting->panelMin * scale),
+            std::round(setting->panelMax * scale), scale, unit};
+}
+
+}  // namespace
+
 const std::array<SliderRow, 10>& sliderRows() {
     static const std::array<SliderRow, 10> rows{{
-        {"Search radius", &MapSettings::searchRadius, 2, 64, 1, " px"},
-        {"Height strength", &MapSettings::heightStrength, 5, 100, 100, "%"},
-        {"AO intensity", &MapSettings::aoIntensity, 25, 300, 100, "%"},
-        {"Slope strength ×100", &MapSettings::slopeStrength, 25, 800, 100, "%"},
-        {"Blur radius", &MapSettings::blurRadius, 0, 20, 1, " px"},
-        {"Detail scale", &MapSettings::detailScale, 20, 200, 100, "%"},
-        // The black point ends at 254 and the white point starts at 1, so the two can never both sit at an end.
-        {"Black point", &MapSettings::blackPoint, 0, 254, 255, ""},
-        {"White point", &MapSettings::whitePoint, 1, 255, 255, ""},
-        {"Midtone gamma", &MapSettings::midtoneGamma, 20, 300, 100, "%"},
-        {"Contrast", &MapSettings::contrast, 50, 200, 100, "%"},
+        slider("Search radius", "searchRadius", " px"),
+        slider("Height strength", "heightStrength", "%"),
+        slider("AO intensity", "aoIntensity", "%"),
+        slider("Slope strength ×100", "slopeStrength", "%"),
+        slider("Blur radius", "blurRadius", " px"),
+        slider("Detail scale", "detailScale", "%"),
+        slider("Black point", "blackPoint", ""),
+        slider("White point", "whitePoint", ""),
+        slider("Midtone gamma", "midtoneGamma", "%"),
+        slider("Contrast", "contrast", "%"),
     }};
     return rows;
 }
@@ -42,18 +56,6 @@ QString sliderValueText(const SliderRow& row, double fieldValue) {
     if (std::isfinite(shown) && std::abs(shown) < 9.0e15) number = QString::number(static_cast<qint64>(shown));
     else number = QString::number(shown, 'g', 6);
     return number + QString::fromUtf8(row.unit);
-}
-
-QString groupHeading(MapKind kind) {
-    switch (kind) {
-        case MapKind::ao: return QStringLiteral("Ambient occlusion");
-        case MapKind::height: return QStringLiteral("Height");
-        case MapKind::normal: return QStringLiteral("Normal");
-        case MapKind::bump: return QStringLiteral("Height");
-        case MapKind::roughness: return QStringLiteral("Roughness");
-        case MapKind::cavity: return QStringLiteral("Cavity");
-    }
-    return {};
 }
 
 KindRows rowsFor(MapKind kind) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The rows of the settings panel: which setting each slider and switch edits,
-// through which scale, and for which kinds. One table each, read by the panel
-// and its tests.
+// with which label and unit, and for which kinds. A slider's range and scale
+// are the pipeline's settings table's, which the command line's help reads too.
 
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
@@ -14,7 +14,8 @@
 namespace corvane {
 
 /// A slider edits `field` through `scale`: the thumb stands at field × scale
-/// in slider units, and each change stores position / scale.
+/// in slider units, and each change stores position / scale. Range and scale
+/// are taken from the field's entry in settingFields().
 struct SliderRow {
     const char* label;
     double MapSettings::*field;
@@ -41,9 +42,6 @@ const SwitchRow& switchRow(SwitchId id);
 
 /// The value text: field × scale rounded half away from zero, in plain decimal, then the unit.
 QString sliderValueText(const SliderRow& row, double fieldValue);
-
-/// The heading over a kind's own rows; height and bump share "Height".
-QString groupHeading(MapKind kind);
 
 /// What the panel shows for a kind.
 struct KindRows {

@@ -256,7 +256,7 @@ void SettingsPanel::rebuild() {
 
     for (MapKind k : kAllMapKinds) chip(k).present(k == kind, state_.hasResult(k));
     resetButton_->setToolTip(QStringLiteral("Reset ") + toQString(shortLabel(kind)) + QStringLiteral(" settings"));
-    groupHeading_->setText(corvane::groupHeading(kind).toUpper());
+    groupHeading_->setText(toQString(settingsHeading(kind)).toUpper());
 
     const KindRows rows = rowsFor(kind);
     const auto showSlider = [&](SliderId id, bool shown) {

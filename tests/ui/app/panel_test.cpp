@@ -80,6 +80,32 @@ TEST_F(Panel, RowsAndHeadingsFollowTheSelectedKind) {
     }
 }
 
+// Every number setting has one slider, whose range is the settings table's
+// (the one the command line's help prints) in the slider's own units.
+TEST_F(Panel, SlidersOfferTheRangesOfTheSettingsTable) {
+    waitForFirstSource();
+    const SliderId all[] = {SliderId::searchRadius, SliderId::heightStrength, SliderId::aoIntensity, SliderId::slopeStrength,
+                            SliderId::blurRadius,   SliderId::detailScale,    SliderId::blackPoint,  SliderId::whitePoint,
+                            SliderId::midtoneGamma, SliderId::contrast};
+    for (const SettingField& setting : settingFields()) {
+        if (!setting.isNumber()) continue;
+        SCOPED_TRACE(std::string(setting.name));
+        std::vector<SliderId> sliders;
+        for (SliderId id : all) {
+            if (sliderRow(id).field == std::get<double MapSettings::*>(setting.member)) sliders.push_back(id);
+        }
+        ASSERT_EQ(sliders.size(), 1u);
+        for (MapKind kind : kAllMapKinds) {
+            state().selectKind(kind);
+            Slider& slider = panel().slider(sliders[0]);
+            if (!shown(slider)) continue;
+            EXPECT_EQ(slider.minimum(), setting.panelMin * setting.panelScale);
+            EXPECT_EQ(slider.maximum(), setting.panelMax * setting.panelScale);
+            EXPECT_EQ(slider.value(), state().settings(kind).*std::get<double MapSettings::*>(setting.member) * setting.panelScale);
+        }
+    }
+}
+
 TEST_F(Panel, SliderTextsAtTheEndsOfEachRangeAndAtAHalf) {
     waitForFirstSource();
     struct Case {
