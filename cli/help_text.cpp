@@ -4,6 +4,7 @@
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
 #include "pipeline/style_presets.h"
+#include "product/product_info.h"
 
 #include <QStringList>
 
@@ -132,6 +133,6 @@ QString helpText() {
                "decoded, baked or written (the other inputs are still processed), 2 for a usage error.\n");
 }
 
-QString versionText() { return QStringLiteral("corvane-bake " CORVANE_VERSION); }
+QString versionText() { return QStringLiteral("corvane-bake ") + QString::fromUtf8(product::kVersion); }
 
 }  // namespace corvane::cli

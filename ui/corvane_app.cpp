@@ -4,17 +4,24 @@
 #include "ui/menu_bar.h"
 #include "ui/studio_page.h"
 #include "ui/theme.h"
+#include "product/product_info.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMainWindow>
 
 namespace corvane {
 
-const char* CorvaneApp::title() { return "Corvane"; }
+const char* CorvaneApp::title() { return product::kName; }
 
 CorvaneApp::CorvaneApp(QMainWindow& window, std::shared_ptr<DialogService> dialogs) {
     QApplication::setApplicationName(QString::fromUtf8(title()));
     QApplication::setApplicationDisplayName(QString::fromUtf8(title()));
+    QApplication::setApplicationVersion(QString::fromUtf8(product::kVersion));
+    // The logo is the window's and the task bar's icon; the desktop file name
+    // lets Wayland desktops match the window to its installed entry.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/favicon.svg")));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(product::kDesktopId));
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::applyTheme(*app);
     window.setWindowTitle(QString::fromUtf8(title()));
     page_ = new StudioPage(defaultStudioServices(std::move(dialogs)), &window);

@@ -4,12 +4,23 @@
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
+#include "product/product_info.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
 namespace corvane {
+
+namespace {
+
+// The platforms named are those the product is made for, whatever it runs on.
+QString footerVersionText() {
+    return QString::fromUtf8(product::kName) + QLatin1Char(' ') + QString::fromUtf8(product::kShortVersion) +
+           QStringLiteral(" · macOS & Windows");
+}
+
+}  // namespace
 
 FooterBar::FooterBar(const StudioPageState& state, QWidget* parent) : QWidget(parent), state_(state) {
     auto* row = new QHBoxLayout(this);
@@ -29,7 +40,7 @@ FooterBar::FooterBar(const StudioPageState& state, QWidget* parent) : QWidget(pa
     row->addWidget(status_, 1, Qt::AlignVCenter);
     row->addSpacing(12);
 
-    auto* version = new QLabel(QStringLiteral("Corvane 1.0 · macOS & Windows"), this);
+    auto* version = new QLabel(footerVersionText(), this);
     version->setFont(theme::font(11));
     theme::setTextColour(*version, theme::mutedText);
     version_ = version;

@@ -5,6 +5,7 @@
 #include "ui/elided_label.h"
 #include "ui/pill.h"
 #include "ui/theme.h"
+#include "product/product_info.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,7 +66,7 @@ HeaderBar::HeaderBar(const StudioPageState& state, QWidget* parent) : QWidget(pa
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(1);
     title_ = new ElidedLabel(titleBlock_);
-    title_->setText(QStringLiteral("Corvane"));
+    title_->setText(QString::fromUtf8(product::kName));
     title_->setFont(theme::font(16, QFont::Bold));
     subtitle_ = new ElidedLabel(titleBlock_);
     subtitle_->setText(QStringLiteral("AO · height · normal · bump · roughness · cavity"));

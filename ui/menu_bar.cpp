@@ -1,5 +1,6 @@
 #include "ui/menu_bar.h"
 
+#include "ui/help_menu.h"
 #include "ui/page_actions.h"
 #include "ui/studio_page.h"
 
@@ -45,6 +46,7 @@ void buildMenuBar(QMainWindow& window, StudioPage& page) {
     addFileMenu(bar, window, actions);
     addViewMenu(bar, actions);
     addMapMenu(bar, actions);
+    addHelpMenu(bar, window);
 }
 
 }  // namespace corvane
