@@ -2,6 +2,7 @@
 #include "codec/qt_text.h"
 
 #include "cli/c_number.h"
+#include "pipeline/setting_limits.h"
 
 #include <algorithm>
 #include <array>
@@ -71,6 +72,10 @@ SettingAssignment parseAssignment(const QString& value) {
     if (assignment.field->isNumber()) {
         const auto number = parseCNumber(valueText.toStdString());
         if (!number) fail(QStringLiteral("--set %1: %2 is not a finite number").arg(fieldName, quoted(valueText)));
+        // Known to fail every bake that reads it: refused now, not after the other kinds.
+        if (const auto refusal = settingRefusal(*assignment.field, *number)) {
+            fail(QStringLiteral("--set %1: %2").arg(fieldName, QString::fromStdString(*refusal)));
+        }
         assignment.number = *number;
     } else if (valueText == QLatin1String("true") || valueText == QLatin1String("false")) {
         assignment.truth = valueText == QLatin1String("true");

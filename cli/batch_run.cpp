@@ -2,9 +2,10 @@
 
 #include "cli/output_layout.h"
 #include "cli/stderr_silencer.h"
-#include "codec/atomic_file.h"
 #include "codec/codec_error.h"
+#include "codec/file_set.h"
 #include "codec/image_decoder.h"
+#include "codec/printable_text.h"
 #include "codec/png_encoder.h"
 #include "pipeline/map_pipeline.h"
 
@@ -32,6 +33,10 @@ public:
 
 std::string text(const QString& value) { return value.toStdString(); }
 
+// User text (file names above all) may hold line breaks and terminal
+// controls; every line this tool prints shows them escaped.
+std::string printable(const QString& value) { return printableText(value).toStdString(); }
+
 struct BakedMap {
     MapKind kind;
     Bytes bytes;
@@ -51,25 +56,45 @@ std::vector<BakedMap> bakeAll(const QString& input, const DecodedImage& source, 
             throw InputFailure(text(input) + ": " + std::string(label(kind)) + ": " + e.what());
         }
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        if (!options.quiet) err << text(input) << ": " << label(kind) << ' ' << elapsed.count() << " ms\n";
+        if (!options.quiet) err << printable(input) << ": " << label(kind) << ' ' << elapsed.count() << " ms\n";
     }
     return maps;
 }
 
-void writeAll(const InputTarget& target, const DecodedImage& source, const std::vector<BakedMap>& maps) {
+// The folders create_directories would make for `folder`, deepest first.
+std::vector<std::filesystem::path> missingFolders(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> missing;
     std::error_code error;
-    std::filesystem::create_directories(QFile::encodeName(target.folder).toStdString(), error);
+    for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, error); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    return missing;
+}
+
+// Every map of one input, or none: all are staged beside their final names
+// and only then renamed into place, so a full disk or any other failure
+// leaves the folder's files as they were.
+void writeAll(const InputTarget& target, const DecodedImage& source, const std::vector<BakedMap>& maps) {
+    const std::filesystem::path folder = QFile::encodeName(target.folder).toStdString();
+    const std::vector<std::filesystem::path> created = missingFolders(folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
     if (error) {
         throw InputFailure(text(target.input) + ": cannot create folder " + text(target.folder) + ": " + error.message());
     }
+    std::vector<FileSetEntry> files;
     for (const BakedMap& map : maps) {
         const std::string_view stem = fileStem(map.kind);
-        const QString path = mapFilePath(target.folder, QString::fromUtf8(stem.data(), static_cast<qsizetype>(stem.size())));
-        try {
-            writeFileAtomically(path, encodePng(map.bytes.view(), source.width, source.height));
-        } catch (const CodecError& e) {
-            throw InputFailure(text(target.input) + ": cannot write " + e.what());
-        }
+        files.push_back({mapFileName(QString::fromUtf8(stem.data(), static_cast<qsizetype>(stem.size()))),
+                         [&source, &map] { return encodePng(map.bytes.view(), source.width, source.height); }});
+    }
+    try {
+        writeFileSet(target.folder, files);
+    } catch (const CodecError& e) {
+        // Folders made for this input go too; rmdir leaves any that are not empty.
+        for (const std::filesystem::path& made : created) std::filesystem::remove(made, error);
+        throw InputFailure(text(target.input) + ": cannot write " + e.what());
     }
 }
 
@@ -89,7 +114,7 @@ void bakeInput(const InputTarget& target, const BakeOptions& options, std::ostre
 
 void printHistogram(const QString& input, bool withName, std::ostream& out) {
     const DecodedImage source = decodeQuietly(input, MemoryBudget::ofSystem());
-    if (withName) out << text(input) << ": ";
+    if (withName) out << printable(input) << ": ";
     const std::array<int, 64> bins = histogram(source.rgba.view());
     for (std::size_t i = 0; i < bins.size(); ++i) out << (i ? " " : "") << bins[i];
     out << '\n';
@@ -97,18 +122,20 @@ void printHistogram(const QString& input, bool withName, std::ostream& out) {
 
 // Runs one input, turning its failure into one line on `err`.
 bool runInput(const std::function<void()>& work, const QString& input, std::ostream& err) {
+    std::string message;
     try {
         work();
         return true;
     } catch (const CodecError& e) {
-        err << kProgram << e.what() << '\n';
+        message = e.what();
     } catch (const InputFailure& e) {
-        err << kProgram << e.what() << '\n';
+        message = e.what();
     } catch (const std::bad_alloc&) {
-        err << kProgram << text(input) << ": out of memory\n";
+        message = text(input) + ": out of memory";
     } catch (const std::exception& e) {
-        err << kProgram << text(input) << ": " << e.what() << '\n';
+        message = text(input) + ": " + e.what();
     }
+    err << kProgram << printableText(message) << '\n';
     return false;
 }
 

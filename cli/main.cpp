@@ -2,6 +2,7 @@
 #include "cli/argument_parser.h"
 #include "cli/batch_run.h"
 #include "cli/help_text.h"
+#include "codec/printable_text.h"
 
 #include <QCoreApplication>
 
@@ -36,7 +37,7 @@ int main(int argc, char* argv[]) {
                 return runBatch(parsed.options, std::cout, std::cerr);
         }
     } catch (const UsageError& e) {
-        std::cerr << "corvane-bake: " << e.what() << '\n';
+        std::cerr << "corvane-bake: " << corvane::printableText(std::string(e.what())) << '\n';
         return 2;
     }
     return 0;

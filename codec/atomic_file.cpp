@@ -1,26 +1,21 @@
 #include "codec/atomic_file.h"
 
 #include "codec/codec_error.h"
+#include "codec/file_set.h"
 
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace corvane {
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    // Writing in place when no temporary file can be made would truncate the
-    // existing file before the new bytes are safe.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) throw CodecError(path, file.errorString());
-    // Flushed here because commit() in Qt 6.4 does not notice a failure of its
-    // own final flush and would rename a truncated file into place.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw CodecError(path, reason);
+void writeFileAtomically(const QString& path, QByteArrayView bytes) {
+    const QFileInfo info(path);
+    try {
+        FileSet set(info.path());
+        set.stage(info.fileName(), bytes);
+        set.commit();
+    } catch (const CodecError& e) {
+        throw CodecError(path, e.reason());  // named as the caller gave it
     }
-    // commit() syncs and renames; the temporary file is removed if that fails.
-    if (!file.commit()) throw CodecError(path, file.errorString());
 }
 
 }  // namespace corvane

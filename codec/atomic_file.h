@@ -1,13 +1,15 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace corvane {
 
-/// Writes `bytes` to a temporary file beside `path`, flushes it to disk and
-/// renames it into place. A failure leaves no partial file and leaves any
-/// existing file at `path` untouched. Raises CodecError with the path and reason.
-void writeFileAtomically(const QString& path, const QByteArray& bytes);
+/// Replaces the file at `path` with `bytes` as a set of one file (see
+/// FileSet): written to a temporary beside it, synced, then renamed over the
+/// name, never written through a symbolic link. A failure leaves no partial
+/// file and any file at `path` untouched. Raises CodecError with the path and
+/// the system's reason.
+void writeFileAtomically(const QString& path, QByteArrayView bytes);
 
 }  // namespace corvane

@@ -1,6 +1,8 @@
 #include "codec/image_decoder.h"
 
 #include "codec/codec_error.h"
+#include "codec/payload_size.h"
+#include "codec/png_encoder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,8 +11,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -43,40 +48,136 @@ int allocationLimitMb(std::uint64_t decoderBytes) {
     return static_cast<int>(std::clamp<std::uint64_t>(mb, kQtDefaultAllocationLimitMb, INT_MAX));
 }
 
-DecodedImage decodeDevice(QIODevice& device, const QString& path, const MemoryBudget& budget) {
+[[noreturn]] void refuse(const QString& path, const QString& reason) { throw CodecError(path, reason); }
+
+const QString kTruncated = QStringLiteral("truncated or corrupt image");
+
+// Decoders report damage they read past (libjpeg's "Premature end of JPEG
+// file", TIFF's warnings) only through Qt's message handler. While a decode
+// runs, the messages of its own thread are collected here instead of
+// printed; other threads' messages pass on as before.
+struct DecoderMessage {
+    QtMsgType type;
+    QString text;
+};
+thread_local std::vector<DecoderMessage>* decoderMessages = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void collectDecoderMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (decoderMessages) {
+        decoderMessages->push_back({type, message});
+    } else if (previousHandler) {
+        previousHandler(type, context, message);
+    } else {
+        qt_message_output(type, context, message);  // Qt's own default
+    }
+}
+
+// Collects this thread's decoder messages while it lives. Decodes hold the
+// allocation lock, so only one collector is installed at a time.
+class DecoderMessages {
+public:
+    DecoderMessages() {
+        previousHandler = qInstallMessageHandler(collectDecoderMessages);
+        decoderMessages = &messages_;
+    }
+    ~DecoderMessages() {
+        decoderMessages = nullptr;
+        qInstallMessageHandler(previousHandler);
+    }
+    DecoderMessages(const DecoderMessages&) = delete;
+    DecoderMessages& operator=(const DecoderMessages&) = delete;
+
+    // Warnings: libpng's come as information (they concern ancillary chunks
+    // such as colour profiles; damaged pixels fail its read by themselves).
+    std::optional<QString> damage() const {
+        for (const DecoderMessage& message : messages_) {
+            if (message.type == QtWarningMsg || message.type == QtCriticalMsg) return message.text;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::vector<DecoderMessage> messages_;
+};
+
+void refuseUnwritableSize(const QString& path, qint64 width, qint64 height) {
+    if (width <= kMaxPngSide && height <= kMaxPngSide) return;
+    refuse(path, QStringLiteral("image too large: %1 × %2 px; maps can be at most %3 px on a side")
+                     .arg(width)
+                     .arg(height)
+                     .arg(kMaxPngSide));
+}
+
+void refuseOverBudget(const QString& path, qint64 width, qint64 height, int decoderBpp, const MemoryBudget& budget) {
+    const std::uint64_t needed = bakeMemoryNeeded(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+                                                  static_cast<std::uint64_t>(decoderBpp), budget.keptBytesPerPixel);
+    if (needed <= budget.availableBytes) return;
+    refuse(path, QStringLiteral("image too large to bake: %1 × %2 px needs %3, %4 available")
+                     .arg(width)
+                     .arg(height)
+                     .arg(byteCountText(needed, Rounding::up), byteCountText(budget.availableBytes, Rounding::down)));
+}
+
+// The decoder's buffer for a source whose size is unknown before reading:
+// what the budget leaves once the bake's own share per pixel is set aside.
+std::uint64_t unknownSizeDecoderBytes(const MemoryBudget& budget) {
+    const std::uint64_t perPixel = bakeMemoryNeeded(1, 1, kWidestBytesPerPixel, budget.keptBytesPerPixel);
+    return budget.availableBytes / perPixel * kWidestBytesPerPixel;
+}
+
+DecodedImage decodeEncoded(const QByteArray& encoded, const QString& path, const MemoryBudget& budget) {
+    QBuffer device;
+    device.setData(encoded);
+    device.open(QIODevice::ReadOnly);
     QImageReader reader(&device);
     // The bytes decide the format, as for a source read from memory: a file
     // whose name lies about its type still decodes.
     reader.setDecideFormatFromContent(true);
-    if (!reader.canRead()) throw CodecError(path, QStringLiteral("unsupported or corrupt image"));
-
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) {
-        throw CodecError(path, QStringLiteral("unsupported or corrupt image: no valid size in its header"));
-    }
-    const auto width = static_cast<std::uint64_t>(size.width());
-    const auto height = static_cast<std::uint64_t>(size.height());
-    const int decoderBpp = decoderBytesPerPixel(reader.imageFormat());
-    const std::uint64_t needed = bakeMemoryNeeded(width, height, decoderBpp, budget.keptBytesPerPixel);
-    if (needed > budget.availableBytes) {
-        throw CodecError(path, QStringLiteral("image too large to bake: %1 × %2 px needs %3, %4 available")
-                                   .arg(size.width())
-                                   .arg(size.height())
-                                   .arg(byteCountText(needed, Rounding::up),
-                                        byteCountText(budget.availableBytes, Rounding::down)));
-    }
 
     QImage frame;
     {
         const std::lock_guard lock(allocationLimitMutex());
+        const DecoderMessages messages;
+        if (!reader.canRead()) refuse(path, QStringLiteral("unsupported or corrupt image"));
+        const QByteArray format = reader.format();
+        // A drawing has no pixels of its own, and rendering one has no bound
+        // in time (nested references) or size.
+        if (format == "svg" || format == "svgz") refuse(path, QStringLiteral("vector images are not supported; export a raster image"));
+
+        // Rows stored from the top are announced with a negative height.
+        const QSize claimed = reader.size();
+        const qint64 width = claimed.width();
+        const qint64 height = std::abs(static_cast<qint64>(claimed.height()));
+        const bool sizeKnown = claimed.isValid() || (width > 0 && height > 0);
+        std::uint64_t decoderBytes = 0;
+        if (sizeKnown) {
+            if (width == 0 || height == 0) refuse(path, QStringLiteral("unsupported or corrupt image: no valid size in its header"));
+            refuseUnwritableSize(path, width, height);
+            const int decoderBpp = decoderBytesPerPixel(reader.imageFormat());
+            refuseOverBudget(path, width, height, decoderBpp, budget);
+            if (payloadIsShort(format, encoded)) refuse(path, kTruncated);
+            decoderBytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
+                           static_cast<std::uint64_t>(decoderBpp);
+        } else {
+            // Some readers (MNG) learn the size only while decoding: the
+            // allocation limit bounds what they may take instead.
+            decoderBytes = unknownSizeDecoderBytes(budget);
+        }
         // Qt's default limit (128 MB) would refuse an 8K texture that bakes fine.
-        QImageReader::setAllocationLimit(allocationLimitMb(width * height * decoderBpp));
+        QImageReader::setAllocationLimit(allocationLimitMb(decoderBytes));
         frame = reader.read();  // the first frame; later frames of an animation are ignored
+        if (frame.isNull()) {
+            refuse(path, !sizeKnown ? QStringLiteral("unsupported or corrupt image: ") + reader.errorString()
+                             : reader.errorString());
+        }
+        if (const auto damage = messages.damage()) refuse(path, kTruncated + QStringLiteral(" (") + *damage + u')');
     }
-    if (frame.isNull()) throw CodecError(path, reader.errorString());
+    refuseUnwritableSize(path, frame.width(), frame.height());
+    refuseOverBudget(path, frame.width(), frame.height(), decoderBytesPerPixel(frame.format()), budget);
 
     const QImage rgba = std::move(frame).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    if (rgba.isNull()) throw CodecError(path, QStringLiteral("out of memory converting the image to RGBA8"));
+    if (rgba.isNull()) refuse(path, QStringLiteral("out of memory converting the image to RGBA8"));
 
     const int w = rgba.width();
     const int h = rgba.height();
@@ -92,15 +193,15 @@ DecodedImage decodeDevice(QIODevice& device, const QString& path, const MemoryBu
 
 DecodedImage decodeImageFile(const QString& path, const MemoryBudget& budget) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw CodecError(path, file.errorString());
-    return decodeDevice(file, path, budget);
+    if (!file.open(QIODevice::ReadOnly)) refuse(path, file.errorString());
+    // Read whole: the checks before decoding compare the header with the bytes present.
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) refuse(path, file.errorString());
+    return decodeEncoded(bytes, path, budget);
 }
 
 DecodedImage decodeImageBytes(const QByteArray& bytes, const MemoryBudget& budget) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return decodeDevice(buffer, QString(), budget);
+    return decodeEncoded(bytes, QString(), budget);
 }
 
 }  // namespace corvane

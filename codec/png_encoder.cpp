@@ -9,7 +9,7 @@
 namespace corvane {
 
 QByteArray encodePng(ByteView rgba, int width, int height) {
-    if (width <= 0 || height <= 0) {
+    if (width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide) {
         throw CodecError(QString(), QStringLiteral("cannot encode a %1 × %2 px image as PNG").arg(width).arg(height));
     }
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;

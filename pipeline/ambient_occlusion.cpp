@@ -2,6 +2,7 @@
 #include "pipeline/numeric.h"
 #include "pipeline/occlusion_samples.h"
 #include "pipeline/parallel.h"
+#include "pipeline/setting_limits.h"
 #include "pipeline/kernels.h"
 
 #include <algorithm>
@@ -10,9 +11,6 @@
 namespace corvane {
 
 namespace {
-
-// Step radii beyond this would overflow dx² + dy² in 64-bit integers.
-constexpr std::int64_t kMaxStepRadius = std::int64_t{1} << 30;
 
 using kernels::OcclusionRow;
 using kernels::OcclusionTap;
@@ -43,7 +41,8 @@ float occlusionAt(const OcclusionRow& job, const EdgeRule& edge, std::int64_t x)
 }  // namespace
 
 std::array<std::vector<OcclusionSample>, kOcclusionDirections> occlusionSamples(double searchRadius) {
-    if (!std::isfinite(searchRadius)) throw std::invalid_argument("search radius is not a finite number");
+    // The largest step is the radius itself (t = 1), so this bounds every step.
+    if (const auto refusal = searchRadiusRefusal(searchRadius)) throw std::invalid_argument(*refusal);
     constexpr double pi = 3.141592653589793;
     std::array<std::vector<OcclusionSample>, kOcclusionDirections> directions;
     for (int d = 0; d < kOcclusionDirections; ++d) {
@@ -57,7 +56,6 @@ std::array<std::vector<OcclusionSample>, kOcclusionDirections> occlusionSamples(
             const double q = t == 1 ? 1.0 : std::pow(t, 1.5);
             std::int64_t r = detail::roundHalfAway(searchRadius * q);
             if (r < 1) r = 1;
-            if (r > kMaxStepRadius) throw std::invalid_argument("search radius is too large");
             const std::int64_t dx = detail::roundHalfAway(c * static_cast<double>(r));
             const std::int64_t dy = detail::roundHalfAway(static_cast<double>(r) * s);
             const double dist = std::sqrt(static_cast<double>(dx * dx + dy * dy));

@@ -2,6 +2,7 @@
 #include "pipeline/map_pipeline.h"
 #include "pipeline/numeric.h"
 #include "pipeline/parallel.h"
+#include "pipeline/setting_limits.h"
 
 #include <algorithm>
 #include <vector>
@@ -55,11 +56,10 @@ void blurColumnRow(const float* in, float* out, std::int64_t y, std::int64_t wid
 constexpr std::int64_t kBandedRadiusLimit = 32;
 
 Field blurField(const Field& field, int width, int height, bool wrap, double radius) {
-    if (!std::isfinite(radius)) throw std::invalid_argument("blur radius is not a finite number");
+    if (const auto refusal = blurRadiusRefusal(radius)) throw std::invalid_argument(*refusal);
     const std::int64_t r = detail::roundHalfAway(radius);
     // No blur: the caller gets its own array back, not a copy.
     if (r < 1) return field;
-    if (r > std::numeric_limits<std::int32_t>::max()) throw std::invalid_argument("blur radius is too large");
 
     const std::size_t n = detail::pixelCount(width, height);
     detail::requireLength(field.size(), n, "field");

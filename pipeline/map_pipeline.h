@@ -9,8 +9,8 @@
 // Common guards, applied before any work:
 // - a negative width or height raises std::invalid_argument; 0 gives empty output;
 // - an input buffer or field shorter than the size needs raises std::out_of_range;
-// - a radius that is not finite, or too large for a 32-bit integer once
-//   rounded, raises std::invalid_argument (see blurField, ambientOcclusion);
+// - a radius that is not finite, or beyond its limit once rounded, raises
+//   std::invalid_argument (see setting_limits.h);
 // - a NaN that reaches a conversion to a byte becomes 0.
 
 #include "pipeline/bake_result.h"

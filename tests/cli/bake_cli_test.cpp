@@ -3,6 +3,7 @@
 #include "codec/image_decoder.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_images.h"
 
 #include <QDir>
@@ -248,6 +249,14 @@ TEST_F(BakeCli, UsageErrorsExitWithTwoOnOneLineAndWriteNothing) {
         {{"--set", "seamless=yes", "in.png"}, "--set seamless: 'yes' is not true or false"},
         {{"--set", "seamless=1", "in.png"}, "'1' is not true or false"},
         {{"--set", "blurRadius", "in.png"}, "--set expects FIELD=VALUE, got 'blurRadius'"},
+        // Radii whose blur or search no bake accepts are known bad before any work.
+        {{"--set", "blurRadius=1e6", "in.png"}, "--set blurRadius: blur radius 1e+06 is larger than 256 px"},
+        {{"--set", "blurRadius=2147483648", "in.png"}, "blur radius 2147483648 is larger than 256 px"},
+        {{"--set", "searchRadius=1e300", "in.png"}, "--set searchRadius: search radius 1e+300 is larger than"},
+        // User text is quoted with its control characters escaped.
+        {{"--set", "seamless=false\n", "in.png"}, "--set seamless: 'false\\n' is not true or false"},
+        {{"--preset", "Soft\n", "in.png"}, "unknown preset 'Soft\\n'"},
+        {{"-k", "ao\x1b[2J", "in.png"}, "unknown kind 'ao\\x1b[2J'"},
         {{"-k", "ao"}, "no input file"},
         {{"one/brick.png", "two/Brick.png"}, "inputs one/brick.png and two/Brick.png would both write to the subfolder"},
     };
@@ -269,15 +278,29 @@ TEST_F(BakeCli, AFailingInputIsNamedAndSkippedWhileTheOthersAreBaked) {
     writeInput(QStringLiteral("garbage.png"), "this is no image");
     writeInput(QStringLiteral("cut.png"), png.left(png.size() / 2));
     writeInput(QStringLiteral("huge.png"), test::withClaimedSize(png, 100000, 100000));
+    const QByteArray jpeg = test::noiseImage(40, 40, 3, "jpg");
+    writeInput(QStringLiteral("cut-jpeg.jpg"), jpeg.left(jpeg.size() / 2));
+    const QByteArray bmp = test::noiseImage(20, 20, 4, "bmp");
+    writeInput(QStringLiteral("cut-bmp.bmp"), bmp.left(bmp.size() / 2));
+    writeInput(QStringLiteral("claim.bmp"), test::claimedBmp(8192, 8192, 95));
+    writeInput(QStringLiteral("wide.bmp"), test::noiseImage(1000001, 1, 5, "bmp"));
+    writeInput(QStringLiteral("nested.svg"), test::nestedUseSvg(28));
     struct Failure {
         const char* input;
         const char* reason;
     };
+    // Each on one line of its own: no decoder or encoder adds lines of its own.
     const Failure failures[] = {
         {"garbage.png", "unsupported or corrupt image"},
         {"missing.png", "No such file or directory"},
         {"cut.png", ""},
         {"huge.png", "image too large to bake: 100000 × 100000 px needs "},
+        {"cut-jpeg.jpg", "truncated or corrupt image"},
+        {"cut-bmp.bmp", "truncated or corrupt image"},
+        {"claim.bmp", "truncated or corrupt image"},
+        {"wide.bmp", "image too large: 1000001 × 1 px; maps can be at most 1000000 px on a side"},
+        {"nested.svg", "vector images are not supported; export a raster image"},
+        {"new\nline.png", "No such file or directory"},
     };
     QStringList arguments{QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("good.png")};
     for (const Failure& f : failures) arguments << QString::fromUtf8(f.input);
@@ -287,24 +310,31 @@ TEST_F(BakeCli, AFailingInputIsNamedAndSkippedWhileTheOthersAreBaked) {
     const QStringList lines = run.errLines();
     ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(failures))) << run.err.toStdString();
     for (std::size_t i = 0; i < std::size(failures); ++i) {
-        const QString prefix = QStringLiteral("corvane-bake: %1: %2").arg(failures[i].input, failures[i].reason);
+        const QString shown = QString::fromUtf8(failures[i].input).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        const QString prefix = QStringLiteral("corvane-bake: %1: %2").arg(shown, failures[i].reason);
         EXPECT_TRUE(lines[static_cast<qsizetype>(i)].startsWith(prefix)) << lines[static_cast<qsizetype>(i)].toStdString();
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/") + QFileInfo(failures[i].input).completeBaseName())));
     }
     EXPECT_EQ(filesIn(QStringLiteral("out/good")), mapNames(kAllKinds));
 }
 
-TEST_F(BakeCli, ABakeFailureWritesNothingForThatInput) {
-    // The occlusion bakes first and fine; the height's pre-blur refuses a
-    // radius beyond 32 bits. Since all bakes precede all writes, no file appears.
+TEST_F(BakeCli, ARadiusNoBakeAcceptsIsRefusedBeforeAnyKindIsBaked) {
+    // The occlusion would bake fine; the height's pre-blur would not. The
+    // radius is refused while the command line is read, so nothing is baked
+    // or written, and the exit status says the command line was at fault.
     const QString input = writeInput(QStringLiteral("in.png"), test::noisePng(8, 8, 9));
-    const BakeRun run = bake({QStringLiteral("-q"), QStringLiteral("-k"), QStringLiteral("ao"), QStringLiteral("-k"),
-                          QStringLiteral("height"), QStringLiteral("--set"), QStringLiteral("blurRadius=1e12"),
-                          QStringLiteral("-o"), QStringLiteral("out"), input});
-    EXPECT_EQ(run.exitCode, 1);
+    const QStringList kinds{QStringLiteral("-q"), QStringLiteral("-k"), QStringLiteral("ao"), QStringLiteral("-k"),
+                            QStringLiteral("height"), QStringLiteral("-o"), QStringLiteral("out"), input};
+    const BakeRun run = bake(kinds + QStringList{QStringLiteral("--set"), QStringLiteral("blurRadius=1e12")});
+    EXPECT_EQ(run.exitCode, 2);
     ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.startsWith(QStringLiteral("corvane-bake: in.png: Height map: "))) << run.err.toStdString();
+    EXPECT_EQ(run.err, QStringLiteral("corvane-bake: --set blurRadius: blur radius 1e+12 is larger than 256 px, "
+                                      "the largest accepted\n"));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out"))));
+
+    const BakeRun largest = bake(kinds + QStringList{QStringLiteral("--set"), QStringLiteral("blurRadius=256.49")});
+    EXPECT_EQ(largest.exitCode, 0) << largest.err.toStdString();
+    EXPECT_EQ(filesIn(QStringLiteral("out")), mapNames({MapKind::ao, MapKind::height}));
 }
 
 TEST_F(BakeCli, AnUnwritableOutputFolderFailsNamingInputAndFolder) {
@@ -353,6 +383,39 @@ TEST_F(BakeCli, AWriteThatFailsMidwayKeepsTheExistingFileAndLeavesNoTemporary) {
     ASSERT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
     expectMap(QStringLiteral("out/height-map.png"),
               pipelineMap(input, MapKind::height, MapSettings::defaults(MapKind::height)), 32, 32);
+}
+
+TEST_F(BakeCli, AFullDiskLeavesEveryEarlierMapAndGivesTheSystemsReason) {
+    test::SmallDisk disk("1m");
+    if (!disk.mounted()) GTEST_SKIP() << test::SmallDisk::kSkipMessage;
+    // Six maps of noise this size take about 1.7 MB: the disk fills partway.
+    const QString input = writeInput(QStringLiteral("in.png"), test::noisePng(480, 480, 13));
+    for (MapKind kind : kAllKinds) test::writeFileBytes(QDir(disk.path()).filePath(mapFileName(kind)), "earlier map");
+    const BakeRun run = bake({QStringLiteral("-q"), QStringLiteral("-o"), disk.path(), input});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
+    const QRegularExpression line(QStringLiteral("^corvane-bake: in\\.png: cannot write %1/[a-z-]+-map\\.png: "
+                                                 "No space left on device\n$")
+                                      .arg(QRegularExpression::escape(disk.path())));
+    EXPECT_TRUE(line.match(run.err).hasMatch()) << run.err.toStdString();
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), mapNames(kAllKinds));
+    for (MapKind kind : kAllKinds) {
+        EXPECT_EQ(test::readFileBytes(QDir(disk.path()).filePath(mapFileName(kind))), QByteArray("earlier map"));
+    }
+}
+
+TEST_F(BakeCli, AMapNameThatIsALinkIsReplacedAndItsTargetKeptIntact) {
+    const QString input = writeInput(QStringLiteral("in.png"), test::noisePng(8, 8, 14));
+    writeInput(QStringLiteral("victim.txt"), "not a map");
+    QDir(path(QString())).mkdir(QStringLiteral("out"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../victim.txt"), path(QStringLiteral("out/normal-map.png"))));
+    const BakeRun run = bake({QStringLiteral("-q"), QStringLiteral("-k"), QStringLiteral("normal"), QStringLiteral("-o"),
+                              QStringLiteral("out"), input});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(test::readFileBytes(path(QStringLiteral("victim.txt"))), QByteArray("not a map"));
+    EXPECT_FALSE(QFileInfo(path(QStringLiteral("out/normal-map.png"))).isSymLink());
+    expectMap(QStringLiteral("out/normal-map.png"),
+              pipelineMap(input, MapKind::normal, MapSettings::defaults(MapKind::normal)), 8, 8);
 }
 
 TEST_F(BakeCli, HelpTablesEveryKindFieldDefaultAndPreset) {

@@ -2,6 +2,7 @@
 #include "codec/codec_error.h"
 #include "codec/image_decoder.h"
 #include "codec/memory_budget.h"
+#include "codec/payload_size.h"
 #include "codec/png_encoder.h"
 #include "tests/support/test_images.h"
 
@@ -86,6 +87,99 @@ TEST(CodecDecode, RefusesUnreadableInputWithAShortReason) {
     } catch (const CodecError& e) {
         EXPECT_EQ(e.reason(), QStringLiteral("No such file or directory"));
     }
+}
+
+// Every case decoded with Qt's readers alone would give an image: cut files
+// with pixels that were never in the file, claims far beyond the bytes
+// present, sizes the writer cannot write, or a drawing that renders for minutes.
+TEST(CodecDecode, DamagedAndHostileFilesAreRefusedBeforeTheirPixelsAreUsed) {
+    const QByteArray jpeg = test::noiseImage(64, 64, 1, "jpg");
+    const QByteArray bmp = test::noiseImage(24, 16, 2, "bmp");
+    const QByteArray ppm = test::noiseImage(24, 16, 3, "ppm");
+    std::vector<std::uint8_t> indices(48 * 48);
+    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>((i * 7 / 5) % 4);
+    const QByteArray gif =
+        test::animatedGif(48, 48, {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)}, {indices});
+    const QString truncated = QStringLiteral("truncated or corrupt image");
+    const QString tooLarge = QStringLiteral("image too large: ");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString reason;  // the start of it
+    };
+    const Case cases[] = {
+        {"JPEG cut in half", jpeg.left(jpeg.size() / 2), truncated},
+        {"BMP cut in half", bmp.left(bmp.size() / 2), truncated},
+        {"GIF cut in half", gif.left(gif.size() / 2), truncated},
+        {"PPM cut in half", ppm.left(ppm.size() / 2), truncated},
+        {"95-byte BMP claiming 8192 × 8192", test::claimedBmp(8192, 8192, 95), truncated},
+        {"top-down BMP claiming 8192 × 8192", test::claimedBmp(8192, -8192, 95), truncated},
+        {"GIF claiming 8192 × 8192 with four pixels of data", test::claimedGif(8192, 8192), truncated},
+        {"JPEG claiming 8192 × 8192", test::claimedJpeg(test::noiseImage(8, 8, 4, "jpg"), 8192, 8192), truncated},
+        {"1000001 × 1 BMP, whole", test::noiseImage(1000001, 1, 5, "bmp"),
+         QStringLiteral("image too large: 1000001 × 1 px; maps can be at most 1000000 px on a side")},
+        {"122-byte BMP claiming 16777216 × 7", test::claimedBmp(16777216, 7, 122), tooLarge + "16777216 × 7 px"},
+        {"SVG of 28 nested levels", test::nestedUseSvg(28),
+         QStringLiteral("vector images are not supported; export a raster image")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            decodeImageBytes(c.bytes);
+            ADD_FAILURE() << "decoded";
+        } catch (const CodecError& e) {
+            EXPECT_TRUE(e.reason().startsWith(c.reason)) << e.what();
+        }
+    }
+    // The same files whole decode, so each refusal is the damage's doing.
+    for (const QByteArray& whole : {jpeg, bmp, ppm, gif}) EXPECT_GT(decodeImageBytes(whole).width, 0);
+}
+
+TEST(CodecPayload, RowsOfKnownSizeMustAllBePresent) {
+    const std::vector<QRgb> pixels(6, qRgb(10, 20, 30));
+    const QByteArray tga = test::tga24(3, 2, pixels);
+    QByteArray runLength = tga.left(18);
+    runLength[2] = 10;                     // run-length true colour
+    runLength[12] = 0, runLength[13] = 4;  // 1024 × 1024: a packet per 128 pixels is 8192 packets of 4 bytes
+    runLength[14] = 0, runLength[15] = 4;
+    QByteArray asciiGrey = "P2\n# a comment\n3 2\n255\n0 1 2\n3 4 5\n";
+    struct Case {
+        const char* name;
+        QByteArray format;
+        QByteArray bytes;
+        bool isShort;
+    };
+    const Case cases[] = {
+        {"uncompressed TGA, whole", "tga", tga, false},
+        {"uncompressed TGA without its last pixel", "tga", tga.left(18 + 5 * 3), true},
+        {"run-length TGA claiming 1024 × 1024 in 100 bytes", "tga", runLength.leftJustified(100, '\0'), true},
+        {"run-length TGA with a packet per 128 pixels", "tga", runLength.leftJustified(18 + 8192 * 4, '\0'), false},
+        {"ASCII PGM, whole", "pgm", asciiGrey, false},
+        {"ASCII PGM without its last row", "pgm", asciiGrey.left(asciiGrey.size() - 6), true},
+        {"a format decoders check themselves", "png", QByteArray("\x89PNG"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(payloadIsShort(c.format, c.bytes), c.isShort);
+    }
+}
+
+TEST(CodecDecode, RowsStoredFromTheTopAndImagesOfUnknownSizeLoad) {
+    // Covered pixel for pixel among the format cases; here the reader's own
+    // view, which the decoder must not take at its word.
+    QBuffer topDown;
+    topDown.setData(test::bmp24(11, 7, std::vector<QRgb>(77, qRgb(1, 2, 3)), true));
+    EXPECT_EQ(QImageReader(&topDown).size(), QSize(11, -7));
+    EXPECT_EQ(decodeImageBytes(topDown.data()).height, 7);
+
+    QBuffer mng;
+    mng.setData(test::mngOf(test::noisePng(9, 5, 6)));
+    EXPECT_FALSE(QImageReader(&mng).size().isValid());
+    const DecodedImage decoded = decodeImageBytes(mng.data());
+    EXPECT_EQ(decoded.width, 9);
+    EXPECT_EQ(decoded.height, 5);
+    // The bound still holds once the size is known.
+    EXPECT_THROW(decodeImageBytes(mng.data(), MemoryBudget{1000, 0}), CodecError);
 }
 
 TEST(CodecDecode, AHostileHeaderIsRefusedBeforeAnyPixelBuffer) {

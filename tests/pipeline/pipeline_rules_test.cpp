@@ -250,6 +250,20 @@ TEST(Guards, ImpossibleSizesAndSettingsAreRefusedBeforeAnyWork) {
     const Field field{0.5f};
     EXPECT_THROW(blurField(field, 1, 1, true, inf), std::invalid_argument);
     EXPECT_THROW(blurField(field, 1, 1, true, 1e12), std::invalid_argument);
+    // The blur's work grows with its radius: beyond the limit every kind that
+    // blurs refuses the job at once, with the same words as the command line.
+    for (MapKind kind : {MapKind::height, MapKind::normal, MapKind::roughness, MapKind::cavity}) {
+        MapSettings s = MapSettings::defaults(kind);
+        s.blurRadius = 256.5;
+        try {
+            bakeMap(kind, uniformImage(2, 2, 7).view(), 2, 2, s);
+            ADD_FAILURE() << "accepted for " << name(kind);
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "blur radius 256.5 is larger than 256 px, the largest accepted");
+        }
+        s.blurRadius = 256.49;
+        EXPECT_EQ(bakeMap(kind, uniformImage(2, 2, 7).view(), 2, 2, s).width(), 2);
+    }
     MapSettings huge;
     huge.searchRadius = 1e300;
     EXPECT_THROW(ambientOcclusion(field, 1, 1, huge), std::invalid_argument);

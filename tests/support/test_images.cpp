@@ -131,7 +131,92 @@ QByteArray lzwFourColours(const std::vector<std::uint8_t>& indices) {
     return packed;
 }
 
+void appendLittleEndian32(QByteArray& bytes, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data) {
+    QByteArray chunk(4, '\0');
+    writeBigEndian(chunk, 0, static_cast<std::uint32_t>(data.size()));
+    chunk.append(type, 4).append(data);
+    chunk.append(QByteArray(4, '\0'));
+    writeBigEndian(chunk, static_cast<int>(chunk.size()) - 4, crc32(chunk.constData() + 4, static_cast<int>(data.size()) + 4));
+    return chunk;
+}
+
+const std::vector<QRgb> kSixColours{qRgb(200, 30, 40), qRgb(10, 220, 90), qRgb(250, 250, 10),
+                                    qRgb(0, 0, 255),   qRgb(90, 91, 92),  qRgb(255, 255, 255)};
+
+Pixels opaqueRgba(const std::vector<QRgb>& colours) {
+    Pixels out;
+    for (QRgb c : colours) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
+                               static_cast<std::uint8_t>(qBlue(c)), 255});
+    }
+    return out;
+}
+
+QImage imageOf(int width, int height, const std::vector<QRgb>& pixels) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int i = 0; i < width * height; ++i) image.setPixel(i % width, i / width, pixels[static_cast<std::size_t>(i)]);
+    return image;
+}
+
 }  // namespace
+
+QByteArray bmp24(int width, int height, const std::vector<QRgb>& pixels, bool topDown) {
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    QByteArray bmp("BM");
+    appendLittleEndian32(bmp, static_cast<std::uint32_t>(54 + rowBytes * height));
+    appendLittleEndian32(bmp, 0);
+    appendLittleEndian32(bmp, 54);  // pixel data offset
+    appendLittleEndian32(bmp, 40);  // BITMAPINFOHEADER
+    appendLittleEndian32(bmp, static_cast<std::uint32_t>(width));
+    appendLittleEndian32(bmp, static_cast<std::uint32_t>(topDown ? -height : height));
+    appendLittleEndian16(bmp, 1);   // planes
+    appendLittleEndian16(bmp, 24);  // bits per pixel
+    for (int i = 0; i < 6; ++i) appendLittleEndian32(bmp, 0);  // no compression, sizes and palette unstated
+    for (int row = 0; row < height; ++row) {
+        const int y = topDown ? row : height - 1 - row;
+        QByteArray line;
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = pixels[static_cast<std::size_t>(y * width + x)];
+            line.append(static_cast<char>(qBlue(c))).append(static_cast<char>(qGreen(c))).append(static_cast<char>(qRed(c)));
+        }
+        bmp.append(line.leftJustified(rowBytes, '\0'));
+    }
+    return bmp;
+}
+
+QByteArray mngOf(const QByteArray& png) {
+    QByteArray header(28, '\0');
+    const PngHeader size = readPngHeader(png);
+    writeBigEndian(header, 0, size.width);
+    writeBigEndian(header, 4, size.height);
+    writeBigEndian(header, 8, 1);   // ticks per second
+    writeBigEndian(header, 12, 1);  // layers
+    writeBigEndian(header, 16, 1);  // frames
+    writeBigEndian(header, 20, 1);  // play time
+    QByteArray mng("\x8AMNG\r\n\x1A\n");
+    mng.append(pngChunk("MHDR", header));
+    mng.append(png.mid(8));  // the image's own chunks, IHDR to IEND
+    mng.append(pngChunk("MEND", {}));
+    return mng;
+}
+
+QByteArray tga24(int width, int height, const std::vector<QRgb>& pixels) {
+    QByteArray tga(18, '\0');
+    tga[2] = 2;  // uncompressed true colour
+    tga[12] = static_cast<char>(width & 0xFF);
+    tga[13] = static_cast<char>(width >> 8);
+    tga[14] = static_cast<char>(height & 0xFF);
+    tga[15] = static_cast<char>(height >> 8);
+    tga[16] = 24;
+    tga[17] = 0x20;  // rows from the top
+    for (QRgb c : pixels) tga.append(static_cast<char>(qBlue(c))).append(static_cast<char>(qGreen(c))).append(static_cast<char>(qRed(c)));
+    tga.append(QByteArray(8, '\0')).append("TRUEVISION-XFILE.").append('\0');
+    return tga;
+}
 
 PngHeader readPngHeader(const QByteArray& png) {
     if (png.size() < 33 || !png.startsWith("\x89PNG\r\n\x1a\n") || png.mid(12, 4) != "IHDR") return {};
@@ -168,7 +253,9 @@ QByteArray withClaimedSize(QByteArray png, std::uint32_t width, std::uint32_t he
     return png;
 }
 
-QByteArray noisePng(int width, int height, std::uint32_t seed) {
+QByteArray noisePng(int width, int height, std::uint32_t seed) { return noiseImage(width, height, seed, "png"); }
+
+QByteArray noiseImage(int width, int height, std::uint32_t seed, const char* format) {
     QImage image(width, height, QImage::Format_RGB32);
     std::uint32_t state = seed;
     for (int y = 0; y < height; ++y) {
@@ -181,7 +268,44 @@ QByteArray noisePng(int width, int height, std::uint32_t seed) {
             image.setPixel(x, y, qRgb(channel(0), channel(1), channel(2)));
         }
     }
-    return encodeWithQt(image);
+    return encodeWithQt(image, format);
+}
+
+QByteArray claimedBmp(std::int32_t width, std::int32_t height, int bytes) {
+    QByteArray bmp = bmp24(1, 1, {qRgb(1, 2, 3)}).left(54);
+    for (int i = 0; i < 4; ++i) {
+        bmp[18 + i] = static_cast<char>((static_cast<std::uint32_t>(width) >> (8 * i)) & 0xFF);
+        bmp[22 + i] = static_cast<char>((static_cast<std::uint32_t>(height) >> (8 * i)) & 0xFF);
+    }
+    return bmp.leftJustified(bytes, '\x55');
+}
+
+QByteArray claimedGif(int width, int height) {
+    QByteArray gif = animatedGif(width, height, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, {{0, 1, 1, 0}});
+    gif.remove(gif.indexOf("\x21\xFF"), 19);  // one frame: no loop extension
+    return gif;
+}
+
+QByteArray claimedJpeg(QByteArray jpeg, int width, int height) {
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");  // baseline frame header: length, precision, height, width
+    jpeg[frame + 5] = static_cast<char>(height >> 8);
+    jpeg[frame + 6] = static_cast<char>(height & 0xFF);
+    jpeg[frame + 7] = static_cast<char>(width >> 8);
+    jpeg[frame + 8] = static_cast<char>(width & 0xFF);
+    return jpeg;
+}
+
+QByteArray nestedUseSvg(int levels) {
+    QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                     "width='64' height='64'><defs><rect id='l0' width='1' height='1'/>";
+    for (int i = 1; i <= levels; ++i) {
+        svg += QStringLiteral("<g id='l%1'><use xlink:href='#l%2'/><use xlink:href='#l%2' x='1'/></g>")
+                   .arg(i)
+                   .arg(i - 1)
+                   .toUtf8();
+    }
+    svg += QStringLiteral("</defs><use xlink:href='#l%1'/></svg>").arg(levels).toUtf8();
+    return svg;
 }
 
 QByteArray animatedGif(int width, int height, const std::vector<QRgb>& palette,
@@ -237,6 +361,10 @@ std::vector<FormatCase> formatCases() {
          premultipliedAlphaPixels(), {3, 2, 8, 3}},
         {"animated GIF, first frame only", "animated.gif", animatedGif(3, 2, palette, {firstFrame, {3, 3, 3, 0, 0, 0}}), 3,
          2, firstFramePixels, {}, 2},
+        {"BMP stored from the top", "top-down.bmp", bmp24(3, 2, kSixColours, true), 3, 2, opaqueRgba(kSixColours)},
+        {"BMP stored from the bottom", "bottom-up.bmp", bmp24(3, 2, kSixColours), 3, 2, opaqueRgba(kSixColours)},
+        {"MNG", "still.mng", mngOf(encodeWithQt(imageOf(3, 2, kSixColours))), 3, 2, opaqueRgba(kSixColours)},
+        {"binary PPM", "plain.ppm", encodeWithQt(imageOf(3, 2, kSixColours), "ppm"), 3, 2, opaqueRgba(kSixColours)},
         {"PNG bytes under a .jpg name", "misnamed.jpg", straightAlphaPng, 3, 2, premultipliedAlphaPixels(), {3, 2, 8, 6}},
     };
 }

@@ -31,12 +31,34 @@ void writeFileBytes(const QString& path, const QByteArray& bytes);
 /// believe it. No pixel data to match: only the header is read.
 QByteArray withClaimedSize(QByteArray png, std::uint32_t width, std::uint32_t height);
 
-/// An opaque RGB image of deterministic noise with some structure, as PNG.
+/// An opaque RGB image of deterministic noise with some structure, as PNG
+/// or in another format Qt writes ("jpg", "bmp", "ppm", …).
 QByteArray noisePng(int width, int height, std::uint32_t seed);
+QByteArray noiseImage(int width, int height, std::uint32_t seed, const char* format);
 
 /// A GIF89a animation of indexed frames over one palette of 4 colours.
 QByteArray animatedGif(int width, int height, const std::vector<QRgb>& palette,
                        const std::vector<std::vector<std::uint8_t>>& frames);
+
+/// An uncompressed 24-bit BMP of `pixels` (rows from the top), stored from
+/// the bottom as most writers do, or from the top (a negative height).
+QByteArray bmp24(int width, int height, const std::vector<QRgb>& pixels, bool topDown = false);
+
+/// A one-image MNG holding the chunks of `png`.
+QByteArray mngOf(const QByteArray& png);
+
+/// An uncompressed 24-bit TGA 2.0 (with the footer Qt's reader wants) of `pixels`, rows from the top.
+QByteArray tga24(int width, int height, const std::vector<QRgb>& pixels);
+
+/// Hostile headers: a file of `bytes` bytes whose header claims the size,
+/// with no pixel data to match.
+QByteArray claimedBmp(std::int32_t width, std::int32_t height, int bytes);
+QByteArray claimedGif(int width, int height);
+/// A real JPEG whose frame header is rewritten to claim another size.
+QByteArray claimedJpeg(QByteArray jpeg, int width, int height);
+
+/// An SVG whose every level draws the level below it twice, `levels` deep.
+QByteArray nestedUseSvg(int levels);
 
 /// A file whose decoded form is known: premultiplied RGBA8, rows from the top.
 struct FormatCase {
@@ -50,7 +72,8 @@ struct FormatCase {
     int frames = 1;  ///< frames the fixture must hold
 };
 
-/// 16-bit, grey, paletted, straight-alpha, animated GIF and misnamed files.
+/// 16-bit, grey, paletted, straight-alpha, animated GIF, top-down BMP, MNG,
+/// PNM and misnamed files.
 std::vector<FormatCase> formatCases();
 
 /// RGBA8 bytes of a decoded PNG map, straight alpha, as written.

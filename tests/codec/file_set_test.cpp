@@ -1,0 +1,129 @@
+// Writing maps as whole sets, on real folders: every file or none, the
+// system's reason on failure, and names replaced rather than followed.
+#include "codec/atomic_file.h"
+#include "codec/codec_error.h"
+#include "codec/file_set.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/test_images.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace corvane {
+namespace {
+
+using test::readFileBytes;
+using test::writeFileBytes;
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+std::function<QByteArray()> bytesOf(const QByteArray& bytes) {
+    return [bytes] { return bytes; };
+}
+
+class FileSets : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"a.png", "b.png", "c.png"}) writeFileBytes(dir_.filePath(name), QByteArray("old ") + name);
+    }
+    void expectOldFiles() const {
+        EXPECT_EQ(entriesOf(dir_.path()), (QStringList{"a.png", "b.png", "c.png"}));
+        for (const char* name : {"a.png", "b.png", "c.png"}) {
+            EXPECT_EQ(readFileBytes(dir_.filePath(name)), QByteArray("old ") + name) << name;
+        }
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(FileSets, ASetReplacesEveryFileOrNone) {
+    const auto failing = [] () -> QByteArray { throw std::runtime_error("encoder failed"); };
+    EXPECT_THROW(writeFileSet(dir_.path(), {{"a.png", bytesOf("new a")}, {"b.png", bytesOf("new b")}, {"c.png", failing}}),
+                 std::runtime_error);
+    expectOldFiles();
+
+    // A rename that fails after others succeeded undoes them: here the last
+    // name turns into a folder between staging and commit.
+    {
+        FileSet set(dir_.path());
+        for (const char* name : {"a.png", "b.png", "d.png", "c.png"}) set.stage(name, QByteArray("new ") + name);
+        QFile::remove(dir_.filePath("c.png"));
+        QDir(dir_.path()).mkdir("c.png");
+        try {
+            set.commit();
+            ADD_FAILURE() << "committed";
+        } catch (const CodecError& e) {
+            EXPECT_EQ(e.path(), dir_.filePath("c.png"));
+            EXPECT_EQ(e.reason(), QStringLiteral("Is a directory"));
+        }
+        EXPECT_EQ(entriesOf(dir_.path()), (QStringList{"a.png", "b.png", "c.png"}));
+        EXPECT_EQ(readFileBytes(dir_.filePath("a.png")), QByteArray("old a.png"));
+        EXPECT_EQ(readFileBytes(dir_.filePath("b.png")), QByteArray("old b.png"));
+        QDir(dir_.path()).rmdir("c.png");
+        writeFileBytes(dir_.filePath("c.png"), "old c.png");
+    }
+    {
+        FileSet dropped(dir_.path());  // staged, never committed
+        dropped.stage("a.png", "new a");
+    }
+    expectOldFiles();
+
+    writeFileSet(dir_.path(), {{"a.png", bytesOf("new a")}, {"e.png", bytesOf("new e")}});
+    EXPECT_EQ(entriesOf(dir_.path()), (QStringList{"a.png", "b.png", "c.png", "e.png"}));
+    EXPECT_EQ(readFileBytes(dir_.filePath("a.png")), QByteArray("new a"));
+    EXPECT_EQ(readFileBytes(dir_.filePath("e.png")), QByteArray("new e"));
+}
+
+TEST_F(FileSets, ALinkAtAFinalNameIsReplacedAndItsTargetNeverWritten) {
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("victim.txt");
+    writeFileBytes(victim, "precious");
+    const QString link = dir_.filePath("normal-map.png");
+    ASSERT_TRUE(QFile::link(victim, link));
+    const QString dangling = dir_.filePath("height-map.png");
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("not-yet.txt"), dangling));
+
+    writeFileSet(dir_.path(), {{"normal-map.png", bytesOf("map")}, {"height-map.png", bytesOf("height")}});
+    EXPECT_EQ(readFileBytes(victim), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("not-yet.txt")));
+    EXPECT_EQ(entriesOf(elsewhere.path()), QStringList{"victim.txt"});
+    for (const QString& path : {link, dangling}) {
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << path.toStdString();
+        EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+    }
+    EXPECT_EQ(readFileBytes(link), QByteArray("map"));
+
+    // The one-file write of the window's export does the same.
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(victim, link));
+    writeFileAtomically(link, "single");
+    EXPECT_EQ(readFileBytes(victim), QByteArray("precious"));
+    EXPECT_EQ(readFileBytes(link), QByteArray("single"));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+TEST(FileSetDisk, AFullDiskLeavesTheOldSetAndGivesTheSystemsReason) {
+    test::SmallDisk disk("256k");
+    if (!disk.mounted()) GTEST_SKIP() << test::SmallDisk::kSkipMessage;
+    for (const char* name : {"a.png", "b.png", "c.png"}) writeFileBytes(disk.filePath(name), QByteArray("old ") + name);
+    const QByteArray big(100 * 1024, 'x');  // the third of these does not fit
+    try {
+        writeFileSet(disk.path(), {{"a.png", bytesOf(big)}, {"b.png", bytesOf(big)}, {"c.png", bytesOf(big)}});
+        ADD_FAILURE() << "written";
+    } catch (const CodecError& e) {
+        EXPECT_EQ(e.path(), disk.filePath("c.png"));
+        EXPECT_EQ(e.reason(), QStringLiteral("No space left on device"));
+    }
+    EXPECT_EQ(entriesOf(disk.path()), (QStringList{"a.png", "b.png", "c.png"}));
+    for (const char* name : {"a.png", "b.png", "c.png"}) EXPECT_EQ(readFileBytes(disk.filePath(name)), QByteArray("old ") + name);
+}
+
+}  // namespace
+}  // namespace corvane
