@@ -361,10 +361,10 @@ std::vector<FormatCase> formatCases() {
          premultipliedAlphaPixels(), {3, 2, 8, 3}},
         {"animated GIF, first frame only", "animated.gif", animatedGif(3, 2, palette, {firstFrame, {3, 3, 3, 0, 0, 0}}), 3,
          2, firstFramePixels, {}, 2},
-        {"BMP stored from the top", "top-down.bmp", bmp24(3, 2, kSixColours, true), 3, 2, opaqueRgba(kSixColours)},
-        {"BMP stored from the bottom", "bottom-up.bmp", bmp24(3, 2, kSixColours), 3, 2, opaqueRgba(kSixColours)},
-        {"MNG", "still.mng", mngOf(encodeWithQt(imageOf(3, 2, kSixColours))), 3, 2, opaqueRgba(kSixColours)},
-        {"binary PPM", "plain.ppm", encodeWithQt(imageOf(3, 2, kSixColours), "ppm"), 3, 2, opaqueRgba(kSixColours)},
+        {"BMP stored from the top", "top-down.bmp", bmp24(3, 2, kSixColours, true), 3, 2, opaqueRgba(kSixColours), {}},
+        {"BMP stored from the bottom", "bottom-up.bmp", bmp24(3, 2, kSixColours), 3, 2, opaqueRgba(kSixColours), {}},
+        {"MNG", "still.mng", mngOf(encodeWithQt(imageOf(3, 2, kSixColours))), 3, 2, opaqueRgba(kSixColours), {}},
+        {"binary PPM", "plain.ppm", encodeWithQt(imageOf(3, 2, kSixColours), "ppm"), 3, 2, opaqueRgba(kSixColours), {}},
         {"PNG bytes under a .jpg name", "misnamed.jpg", straightAlphaPng, 3, 2, premultipliedAlphaPixels(), {3, 2, 8, 6}},
     };
 }
