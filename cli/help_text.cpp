@@ -1,4 +1,5 @@
 #include "cli/help_text.h"
+#include "codec/image_formats.h"
 #include "codec/qt_text.h"
 
 #include "pipeline/map_kind.h"
@@ -49,6 +50,22 @@ QString valueText(const SettingField& field, const MapSettings& settings) {
             }
         },
         field.member);
+}
+
+// Words as indented lines of at most 80 columns.
+QString wrapped(const QString& text) {
+    constexpr qsizetype kWidth = 80;
+    QString out;
+    QString line = QStringLiteral("  ");
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (line.size() > 2 && line.size() + 1 + word.size() > kWidth) {
+            out += line + QLatin1Char('\n');
+            line = QStringLiteral("  ");
+        }
+        if (line.size() > 2) line += QLatin1Char(' ');
+        line += word;
+    }
+    return out + line + QLatin1Char('\n');
 }
 
 QString kindTable() {
@@ -126,7 +143,8 @@ QString helpText() {
                "      --version          the version\n"
                "\n"
                "Kinds (each writes the file shown):\n") +
-           kindTable() + QStringLiteral("\nFields and their defaults per kind:\n") + fieldTable() +
+           kindTable() + QStringLiteral("\nInput formats (told by the file's bytes, not its name):\n") +
+           wrapped(readableImageFormatNames()) + QStringLiteral("\nFields and their defaults per kind:\n") + fieldTable() +
            QStringLiteral("\nPresets (the fields they set):\n") + presetTable() +
            QStringLiteral(
                "\nExit status: 0 when every input was baked, 1 when a file could not be read,\n"

@@ -1,6 +1,7 @@
 #include "codec/image_decoder.h"
 
 #include "codec/codec_error.h"
+#include "codec/image_formats.h"
 #include "codec/payload_size.h"
 #include "codec/png_encoder.h"
 
@@ -139,7 +140,10 @@ DecodedImage decodeEncoded(const QByteArray& encoded, const QString& path, const
     {
         const std::lock_guard lock(allocationLimitMutex());
         const DecoderMessages messages;
-        if (!reader.canRead()) refuse(path, QStringLiteral("unsupported or corrupt image"));
+        // Say what would load: the user may simply have the wrong kind of file.
+        if (!reader.canRead()) {
+            refuse(path, QStringLiteral("unsupported or corrupt image (formats read: %1)").arg(readableImageFormatNames()));
+        }
         const QByteArray format = reader.format();
         // A drawing has no pixels of its own, and rendering one has no bound
         // in time (nested references) or size.

@@ -1,5 +1,7 @@
 #include "host/file_dialogs.h"
 
+#include "codec/image_formats.h"
+
 #include <QFileDialog>
 #include <QPromise>
 
@@ -9,11 +11,14 @@ namespace corvane {
 
 namespace {
 
-QString imageFilter() {
+QString patternsOf(const QStringList& extensions) {
     QStringList patterns;
-    for (const QString& extension : imageFileExtensions()) patterns << QStringLiteral("*.") + extension;
-    return QStringLiteral("Images (%1)").arg(patterns.join(u' '));
+    for (const QString& extension : extensions) patterns << QStringLiteral("*.") + extension;
+    return patterns.join(u' ');
 }
+
+// The save dialog offers the five extensions maps have always been saved under.
+QString saveFilter() { return QStringLiteral("Images (%1)").arg(patternsOf(imageFileExtensions())); }
 
 // Shows the dialog without a nested event loop and answers through a future:
 // the chosen path, or nothing when the user cancels.
@@ -37,11 +42,16 @@ QFuture<std::optional<QString>> ask(QFileDialog* dialog) {
 
 }  // namespace
 
+QStringList openImageFilters() {
+    return {QStringLiteral("All supported images (%1)").arg(patternsOf(readableImageExtensions())),
+            QStringLiteral("All files (*)")};
+}
+
 QFuture<std::optional<QString>> FileDialogs::openImage() {
     auto* dialog = new QFileDialog(window_, QStringLiteral("Open texture"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setNameFilter(imageFilter());
+    dialog->setNameFilters(openImageFilters());
     return ask(dialog);
 }
 
@@ -49,7 +59,7 @@ QFuture<std::optional<QString>> FileDialogs::saveImage(const QString& title, con
     auto* dialog = new QFileDialog(window_, title);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setNameFilter(imageFilter());
+    dialog->setNameFilter(saveFilter());
     dialog->selectFile(suggestedName);
     return ask(dialog);
 }

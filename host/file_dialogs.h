@@ -7,6 +7,10 @@
 
 namespace corvane {
 
+/// The open dialog's filters: "All supported images" with every extension the
+/// codec reads (the bytes decide the format, so "All files" is offered too).
+QStringList openImageFilters();
+
 /// The platform's file dialogs, shown as window-modal sheets of `window`
 /// (native where the platform has them).
 class FileDialogs final : public DialogService {

@@ -1,6 +1,7 @@
 // Runs the real corvane-bake on real files and checks that what it writes is
 // exactly what the pipeline computes from the same decoded pixels.
 #include "codec/image_decoder.h"
+#include "codec/image_formats.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
 #include "tests/support/small_disk.h"
@@ -447,6 +448,11 @@ TEST_F(BakeCli, HelpTablesEveryKindFieldDefaultAndPreset) {
     for (const StylePreset& preset : stylePresets()) {
         const QString line = lineStartingWith(QStringLiteral("  \"") + qtext(preset.name) + QLatin1Char('"'));
         EXPECT_TRUE(line.endsWith(QString::number(preset.detailScale))) << preset.name;
+    }
+    // The formats section names every format the codec reads, from its own list.
+    const QString formats = run.out.section(QStringLiteral("Input formats"), 1).section(QStringLiteral("\n\n"), 0, 0).simplified();
+    for (const ImageFormat& format : readableImageFormats()) {
+        EXPECT_TRUE(formats.contains(format.name)) << format.name.toStdString() << " not in: " << formats.toStdString();
     }
 
     const BakeRun version = bake({QStringLiteral("--version")});

@@ -1,6 +1,7 @@
 #include "codec/atomic_file.h"
 #include "codec/codec_error.h"
 #include "codec/image_decoder.h"
+#include "codec/image_formats.h"
 #include "codec/memory_budget.h"
 #include "codec/payload_size.h"
 #include "codec/png_encoder.h"
@@ -80,6 +81,13 @@ TEST(CodecDecode, RefusesUnreadableInputWithAShortReason) {
             EXPECT_TRUE(e.reason().startsWith(QLatin1String(c.reason))) << e.what();
             EXPECT_EQ(std::string(e.what()), (path + ": " + e.reason()).toStdString());
         }
+    }
+    // A file of no known format is told which formats would load.
+    try {
+        decodeImageBytes("plain text, no image at all");
+        ADD_FAILURE() << "decoded text";
+    } catch (const CodecError& e) {
+        EXPECT_EQ(e.reason(), QStringLiteral("unsupported or corrupt image (formats read: ") + readableImageFormatNames() + ")");
     }
     try {
         decodeImageFile(dir.filePath(QStringLiteral("missing.png")));
