@@ -85,8 +85,7 @@ void writeAll(const InputTarget& target, const DecodedImage& source, const std::
     }
     std::vector<FileSetEntry> files;
     for (const BakedMap& map : maps) {
-        const std::string_view stem = fileStem(map.kind);
-        files.push_back({mapFileName(QString::fromUtf8(stem.data(), static_cast<qsizetype>(stem.size()))),
+        files.push_back({QString::fromStdString(mapFileName(map.kind)),
                          [&source, &map] { return encodePng(map.bytes.view(), source.width, source.height); }});
     }
     try {

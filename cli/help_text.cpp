@@ -71,7 +71,7 @@ QString wrapped(const QString& text) {
 QString kindTable() {
     std::vector<Row> rows;
     for (MapKind kind : kAllMapKinds) {
-        rows.push_back({toQString(name(kind)), toQString(label(kind)), toQString(fileStem(kind)) + QStringLiteral("-map.png")});
+        rows.push_back({toQString(name(kind)), toQString(label(kind)), QString::fromStdString(mapFileName(kind))});
     }
     return formatTable(rows);
 }

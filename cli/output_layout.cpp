@@ -41,8 +41,4 @@ std::vector<InputTarget> planTargets(const QStringList& inputs, const QString& o
     return targets;
 }
 
-QString mapFileName(const QString& fileStem) { return fileStem + QStringLiteral("-map.png"); }
-
-QString mapFilePath(const QString& folder, const QString& fileStem) { return QDir(folder).filePath(mapFileName(fileStem)); }
-
 }  // namespace corvane::cli

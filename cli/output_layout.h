@@ -20,10 +20,4 @@ struct InputTarget {
 /// the result is the same on every file system, raise UsageError.
 std::vector<InputTarget> planTargets(const QStringList& inputs, const QString& outDir);
 
-/// The name a map of this stem is written under: stem + "-map.png".
-QString mapFileName(const QString& fileStem);
-
-/// The file a map of this stem is written to inside `folder`: stem + "-map.png".
-QString mapFilePath(const QString& folder, const QString& fileStem);
-
 }  // namespace corvane::cli

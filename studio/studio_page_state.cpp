@@ -279,7 +279,7 @@ QFuture<void> StudioPageState::exportMap() {
     // The bytes stored now are the ones written, whatever a bake does meanwhile.
     const MapPixels pixels = *output.pixels;
     const QString title = QStringLiteral("Export ") + toQString(label(kind));
-    QFuture<std::optional<QString>> chosen = services_.dialogs->saveImage(title, toQString(fileStem(kind)) + QStringLiteral(".png"));
+    QFuture<std::optional<QString>> chosen = services_.dialogs->saveImage(title, QString::fromStdString(savedFileName(kind)));
     QFuture<void> written = whenDone(this, chosen, [this, kind, pixels](const std::optional<QString>& path) {
         if (!path) return finishedFuture();
         // Exactly as the dialog answered: no extension added.
@@ -314,7 +314,7 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
     const MapKind kind = kAllMapKinds[static_cast<std::size_t>(run->next++)];
     // Each kind's bytes are taken when the export reaches it.
     const MapPixels pixels = *outputs_[index(kind)].pixels;
-    const QString path = run->folder + u'/' + toQString(fileStem(kind)) + QStringLiteral("-map.png");
+    const QString path = run->folder + u'/' + QString::fromStdString(mapFileName(kind));
     QFuture<void> written = runInBackground(pool(), [pixels, path] { writeMap(pixels, path); });
     QFuture<void> next = whenDone(this, written, [this, run] {
         ++run->count;

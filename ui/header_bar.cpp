@@ -18,7 +18,7 @@ namespace corvane {
 namespace {
 
 constexpr QRgb kBadgeFill = 0x1CFBBF24;  // the accent at alpha 28
-constexpr QRgb kPillText = 0xFFCFD8E3;
+constexpr QRgb kPillText = theme::chipText;
 constexpr QRgb kBusyPill = 0xFF2A3140;
 constexpr QRgb kReadyPill = 0xFF173B2F;
 constexpr int kLogoSize = 36;

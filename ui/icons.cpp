@@ -8,10 +8,10 @@
 
 namespace corvane {
 
-QPixmap themedPixmap(const QString& name, QRgb colour, int size, double devicePixelRatio) {
-    QFile file(QStringLiteral(":/assets/icons/%1.svg").arg(name));
+QPixmap tintedSvg(const QString& resource, QRgb colour, int size, double devicePixelRatio) {
+    QFile file(resource);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    // The artwork strokes with currentColor, so one file serves every colour.
+    // The artwork draws with currentColor, so one file serves every colour.
     QByteArray svg = file.readAll();
     svg.replace("currentColor", QColor::fromRgba(colour).name(QColor::HexRgb).toLatin1());
     QSvgRenderer renderer(svg);
@@ -24,6 +24,10 @@ QPixmap themedPixmap(const QString& name, QRgb colour, int size, double devicePi
     painter.end();
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
+}
+
+QPixmap themedPixmap(const QString& name, QRgb colour, int size, double devicePixelRatio) {
+    return tintedSvg(QStringLiteral(":/assets/icons/%1.svg").arg(name), colour, size, devicePixelRatio);
 }
 
 QIcon themedIcon(const QString& name, QRgb colour) {

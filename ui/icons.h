@@ -15,4 +15,8 @@ QIcon themedIcon(const QString& name, QRgb colour);
 /// The same icon as a pixmap of `size` interface pixels.
 QPixmap themedPixmap(const QString& name, QRgb colour, int size, double devicePixelRatio = 1.0);
 
+/// Any SVG resource whose artwork strokes or fills with currentColor, drawn
+/// `size` interface pixels square in `colour`; null when there is no such resource.
+QPixmap tintedSvg(const QString& resource, QRgb colour, int size, double devicePixelRatio = 1.0);
+
 }  // namespace corvane

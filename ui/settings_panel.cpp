@@ -117,8 +117,9 @@ SettingsPanel::SettingsPanel(StudioPageState& state, QWidget* parent) : QScrollA
     progress_->setRange(0, 0);  // indeterminate
     progress_->setTextVisible(false);
     progress_->setFixedHeight(3);
-    progress_->setStyleSheet(QStringLiteral("QProgressBar { background: #303B49; border: none; border-radius: 1px; }"
-                                            "QProgressBar::chunk { background: #FBBF24; }"));
+    progress_->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 1px; }"
+                                            "QProgressBar::chunk { background: %2; }")
+                                 .arg(theme::css(theme::divider), theme::css(theme::accent)));
     column->addWidget(progress_);
     column->addStretch(1);
 
@@ -208,7 +209,8 @@ QWidget* SettingsPanel::buildPresetRow(QWidget* parent) {
 QWidget* SettingsPanel::buildHistogramBox(QWidget* parent) {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("histogramBox"));
-    box->setStyleSheet(QStringLiteral("#histogramBox { background: #10141B; border: 1px solid #262E3A; border-radius: 8px; }"));
+    box->setStyleSheet(QStringLiteral("#histogramBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                           .arg(theme::css(theme::insetWell), theme::css(theme::hairline)));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(8, 8, 8, 6);
     layout->setSpacing(4);

@@ -19,11 +19,12 @@ QString& loadedFamily() {
 QString styleSheet() {
     // Only what the palette cannot say: scroll bars and tooltips in the dark look.
     return QStringLiteral(
-        "QToolTip { color: #FFFFFF; background: #232B37; border: 1px solid #303B49; padding: 4px; }"
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #303B49; border-radius: 4px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
+               "QToolTip { color: %1; background: %2; border: 1px solid %3; padding: 4px; }"
+               "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+               "QScrollBar::handle:vertical { background: %3; border-radius: 4px; min-height: 24px; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+        .arg(css(onSurface), css(surfaceHighest), css(divider));
 }
 
 }  // namespace
@@ -40,6 +41,11 @@ QFont font(double pixels, int weight) {
 }
 
 QString fontFamily() { return loadedFamily(); }
+
+QString css(QRgb argb) {
+    if (qAlpha(argb) == 255) return colour(argb).name(QColor::HexRgb).toUpper();
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(qRed(argb)).arg(qGreen(argb)).arg(qBlue(argb)).arg(qAlpha(argb));
+}
 
 void setTextColour(QWidget& widget, QRgb argb) {
     QPalette p = widget.palette();

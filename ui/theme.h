@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QRgb>
+#include <QString>
 
 class QApplication;
 class QWidget;
@@ -16,14 +17,11 @@ inline constexpr QRgb pageBackground = 0xFF11151C;
 inline constexpr QRgb accent = 0xFFFBBF24;  ///< amber: also slider track and thumb
 inline constexpr QRgb onAccent = 0xFF201203;
 inline constexpr QRgb secondary = 0xFF71E0C4;
-inline constexpr QRgb onSecondary = 0xFF000000;
 inline constexpr QRgb error = 0xFFCF6679;
-inline constexpr QRgb onError = 0xFF000000;
 inline constexpr QRgb surface = 0xFF1B222C;
 inline constexpr QRgb onSurface = 0xFFFFFFFF;  ///< the default text colour
 inline constexpr QRgb surfaceHighest = 0xFF232B37;
 inline constexpr QRgb background = 0xFF121212;
-inline constexpr QRgb onBackground = 0xFFFFFFFF;
 inline constexpr QRgb divider = 0xFF303B49;  ///< also the slider's inactive track
 
 // The colours of regions and texts.
@@ -35,7 +33,20 @@ inline constexpr QRgb secondaryText = 0xFF9EABBA;
 inline constexpr QRgb captionText = 0xFF8B96A5;
 inline constexpr QRgb mutedText = 0xFF626D7B;
 
+// The tones of buttons and chips.
+inline constexpr QRgb accentHover = 0xFFFCCB47;
+inline constexpr QRgb accentPressed = 0xFFE5AC1F;
+inline constexpr QRgb outlineHover = 0xFF3B4858;
+inline constexpr QRgb chipText = 0xFFCFD8E3;
+inline constexpr QRgb chipOutline = 0xFF2C3542;
+inline constexpr QRgb chipHover = 0xFF2A3442;
+inline constexpr QRgb chipPressed = 0xFF3A4C63;
+inline constexpr QRgb insetWell = 0xFF10141B;  ///< the histogram's box
+
 inline QColor colour(QRgb argb) { return QColor::fromRgba(argb); }
+
+/// A colour as a style sheet writes it: "#RRGGBB", or rgba(…) when not opaque.
+QString css(QRgb argb);
 
 /// Gives a label (or any widget) its text colour.
 void setTextColour(QWidget& widget, QRgb argb);

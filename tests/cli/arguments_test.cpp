@@ -70,8 +70,6 @@ TEST(CliLayout, SeveralInputsGetSubfoldersThatMustNotCoincide) {
     EXPECT_EQ(two[0].folder, QStringLiteral("out/brick.v2"));
     EXPECT_EQ(two[1].folder, QStringLiteral("out/wood"));
     EXPECT_EQ(two[2].folder, QStringLiteral("out/.png"));
-    EXPECT_EQ(mapFilePath(QStringLiteral("out/wood"), QStringLiteral("normal")), QStringLiteral("out/wood/normal-map.png"));
-    EXPECT_EQ(mapFilePath(QStringLiteral("."), QStringLiteral("normal")), QStringLiteral("./normal-map.png"));
 
     // Case-insensitive file systems would merge these two.
     EXPECT_THROW(planTargets(words({"a/Brick.png", "b/brick.jpg"}), QStringLiteral("out")), UsageError);

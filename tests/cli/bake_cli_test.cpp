@@ -28,7 +28,7 @@ using test::Pixels;
 const std::vector<MapKind> kAllKinds(kAllMapKinds.begin(), kAllMapKinds.end());
 
 QString qtext(std::string_view view) { return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())); }
-QString mapFileName(MapKind kind) { return qtext(fileStem(kind)) + QStringLiteral("-map.png"); }
+QString mapName(MapKind kind) { return QString::fromStdString(mapFileName(kind)); }
 
 struct BakeRun {
     int exitCode = -1;
@@ -91,7 +91,7 @@ protected:
 
     QStringList mapNames(const std::vector<MapKind>& kinds) const {
         QStringList names;
-        for (MapKind kind : kinds) names << mapFileName(kind);
+        for (MapKind kind : kinds) names << mapName(kind);
         names.sort();
         return names;
     }
@@ -107,7 +107,7 @@ TEST_F(BakeCli, BakesAllSixKindsExactlyAsThePipelineWithOneProgressLineEach) {
 
     EXPECT_EQ(filesIn(QStringLiteral("maps/deep")), mapNames(kAllKinds));
     for (MapKind kind : kAllKinds) {
-        expectMap(QStringLiteral("maps/deep/") + mapFileName(kind), pipelineMap(input, kind, MapSettings::defaults(kind)),
+        expectMap(QStringLiteral("maps/deep/") + mapName(kind), pipelineMap(input, kind, MapSettings::defaults(kind)),
                   13, 7);
     }
     const QStringList lines = run.errLines();
@@ -163,7 +163,7 @@ TEST_F(BakeCli, KindsPresetAndSetsChangeTheBakeAsThePipelineDoes) {
             MapSettings settings = MapSettings::defaults(kind);
             if (c.change) c.change(settings);
             const Pixels expected = pipelineMap(input, kind, settings);
-            expectMap(out + QLatin1Char('/') + mapFileName(kind), expected, 17, 9);
+            expectMap(out + QLatin1Char('/') + mapName(kind), expected, 17, 9);
             differsFromDefaults |= expected != pipelineMap(input, kind, MapSettings::defaults(kind));
         }
         EXPECT_EQ(differsFromDefaults, bool(c.change)) << "the case must show its options at work";
@@ -220,8 +220,8 @@ TEST_F(BakeCli, SeveralInputsBakeIntoSubfoldersNamedAfterTheirStems) {
     EXPECT_EQ(QDir(path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{QStringLiteral("a"), QStringLiteral("b.v2")}));
     for (MapKind kind : {MapKind::height, MapKind::normal}) {
-        expectMap(QStringLiteral("out/a/") + mapFileName(kind), pipelineMap(a, kind, MapSettings::defaults(kind)), 12, 12);
-        expectMap(QStringLiteral("out/b.v2/") + mapFileName(kind), pipelineMap(b, kind, MapSettings::defaults(kind)), 8, 14);
+        expectMap(QStringLiteral("out/a/") + mapName(kind), pipelineMap(a, kind, MapSettings::defaults(kind)), 12, 12);
+        expectMap(QStringLiteral("out/b.v2/") + mapName(kind), pipelineMap(b, kind, MapSettings::defaults(kind)), 8, 14);
     }
 }
 
@@ -391,7 +391,7 @@ TEST_F(BakeCli, AFullDiskLeavesEveryEarlierMapAndGivesTheSystemsReason) {
     if (!disk.mounted()) GTEST_SKIP() << test::SmallDisk::kSkipMessage;
     // Six maps of noise this size take about 1.7 MB: the disk fills partway.
     const QString input = writeInput(QStringLiteral("in.png"), test::noisePng(480, 480, 13));
-    for (MapKind kind : kAllKinds) test::writeFileBytes(QDir(disk.path()).filePath(mapFileName(kind)), "earlier map");
+    for (MapKind kind : kAllKinds) test::writeFileBytes(QDir(disk.path()).filePath(mapName(kind)), "earlier map");
     const BakeRun run = bake({QStringLiteral("-q"), QStringLiteral("-o"), disk.path(), input});
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
@@ -401,7 +401,7 @@ TEST_F(BakeCli, AFullDiskLeavesEveryEarlierMapAndGivesTheSystemsReason) {
     EXPECT_TRUE(line.match(run.err).hasMatch()) << run.err.toStdString();
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), mapNames(kAllKinds));
     for (MapKind kind : kAllKinds) {
-        EXPECT_EQ(test::readFileBytes(QDir(disk.path()).filePath(mapFileName(kind))), QByteArray("earlier map"));
+        EXPECT_EQ(test::readFileBytes(QDir(disk.path()).filePath(mapName(kind))), QByteArray("earlier map"));
     }
 }
 
@@ -431,7 +431,7 @@ TEST_F(BakeCli, HelpTablesEveryKindFieldDefaultAndPreset) {
     };
     for (MapKind kind : kAllKinds) {
         const QString line = lineStartingWith(QStringLiteral("  ") + qtext(name(kind)) + QLatin1Char(' '));
-        EXPECT_TRUE(line.contains(qtext(label(kind))) && line.contains(mapFileName(kind))) << name(kind);
+        EXPECT_TRUE(line.contains(qtext(label(kind))) && line.contains(mapName(kind))) << name(kind);
     }
     for (const SettingField& field : settingFields()) {
         const QStringList cells = lineStartingWith(QStringLiteral("  ") + qtext(field.name) + QLatin1Char(' '))

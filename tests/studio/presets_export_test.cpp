@@ -117,7 +117,7 @@ TEST_F(Export, AllMapsInKindOrderWithTheirFixedNames) {
     waitFor(state().exportAll());
     EXPECT_EQ(state().status(), "Exported 6 map(s) to " + dir.path());
     for (MapKind kind : kAllMapKinds) {
-        expectFileHoldsMap(dir.filePath(QString::fromUtf8(fileStem(kind).data()) + "-map.png"), kind);
+        expectFileHoldsMap(dir.filePath(QString::fromStdString(mapFileName(kind))), kind);
     }
 }
 

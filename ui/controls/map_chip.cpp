@@ -15,8 +15,8 @@ namespace corvane {
 
 namespace {
 
-constexpr MapChipColours kSelected{0xFF3A4C63, 0xFF7CAAFF, 0xFFE9EEF5, 0};
-constexpr MapChipColours kUnselected{theme::surfaceHighest, 0xFF2C3542, 0xFFB9C2CE, 0};
+constexpr MapChipColours kSelected{theme::chipPressed, 0xFF7CAAFF, 0xFFE9EEF5, 0};
+constexpr MapChipColours kUnselected{theme::surfaceHighest, theme::chipOutline, 0xFFB9C2CE, 0};
 constexpr QRgb kReadyStatus = theme::secondary;
 constexpr QRgb kPendingStatus = theme::mutedText;
 

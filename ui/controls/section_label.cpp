@@ -16,8 +16,6 @@ constexpr double kLetterSpacing = 1.4;
 constexpr int kGapAbove = 14;
 constexpr int kGapBelow = 6;
 
-QString hex(QRgb rgb) { return theme::colour(rgb).name(QColor::HexRgb); }
-
 }  // namespace
 
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
@@ -45,7 +43,7 @@ void dropdownDecoration(QComboBox& comboBox) {
         "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0 8px; border-radius: 6px; }"
         "QComboBox QAbstractItemView::item:hover { background: %1; }"
         "QComboBox QAbstractItemView::item:selected { background: %1; color: %4; }")
-        .arg(hex(theme::divider), hex(theme::onSurface), hex(mapChipColours(false, false).fill), hex(theme::accent));
+        .arg(theme::css(theme::divider), theme::css(theme::onSurface), theme::css(mapChipColours(false, false).fill), theme::css(theme::accent));
     comboBox.setStyleSheet(sheet);
     comboBox.setFont(theme::font(13));
     comboBox.view()->setFont(theme::font(13));

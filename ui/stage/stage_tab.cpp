@@ -1,7 +1,7 @@
 #include "ui/stage/stage_tab.h"
 
 #include "ui/stage/stage_palette.h"
-#include "ui/stage/tinted_icon.h"
+#include "ui/icons.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -46,8 +46,8 @@ const QPixmap& StageTab::icon(bool selected) {
     const double dpr = devicePixelRatioF();
     if (dpr != iconDpr_) {
         iconDpr_ = dpr;
-        icons_[0] = tintedIcon(iconResource_, kIconSize, tabUnselected.symbol, dpr);
-        icons_[1] = tintedIcon(iconResource_, kIconSize, tabSelected.symbol, dpr);
+        icons_[0] = tintedSvg(iconResource_, tabUnselected.symbol, kIconSize, dpr);
+        icons_[1] = tintedSvg(iconResource_, tabSelected.symbol, kIconSize, dpr);
     }
     return icons_[selected ? 1 : 0];
 }
