@@ -1,13 +1,8 @@
-#include "studio/lit_shader.h"
 #include "studio/services.h"
 
 #include "studio/background.h"
 
 #include <QFile>
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLShaderProgram>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -51,32 +46,6 @@ public:
     }
 };
 
-// Compiles and links the fragment shader with the preview's vertex shader in
-// a throw-away offscreen context, so a broken asset is caught at start.
-class OffscreenShaderLoader final : public ShaderLoader {
-public:
-    std::optional<LitProgram> load(const AssetStore& assets, const QString& path) override {
-        const QByteArray source = assets.read(path);
-        const QString platform = QGuiApplication::platformName();
-        if (platform == QLatin1String("minimal")) return std::nullopt;
-        QOpenGLContext context;
-        if (!context.create()) return std::nullopt;
-        QOffscreenSurface surface;
-        surface.setFormat(context.format());
-        surface.create();
-        if (!surface.isValid() || !context.makeCurrent(&surface)) return std::nullopt;
-        bool built = false;
-        {
-            QOpenGLShaderProgram program;
-            built = program.addShaderFromSourceCode(QOpenGLShader::Vertex, litVertexShaderSource()) &&
-                    program.addShaderFromSourceCode(QOpenGLShader::Fragment, source) && program.link();
-        }
-        context.doneCurrent();
-        if (!built) return std::nullopt;
-        return LitProgram{source};
-    }
-};
-
 }  // namespace
 
 StudioServices defaultStudioServices(std::shared_ptr<DialogService> dialogs) {
@@ -85,7 +54,6 @@ StudioServices defaultStudioServices(std::shared_ptr<DialogService> dialogs) {
     services.assets = std::make_shared<ResourceAssetStore>();
     services.worker = std::make_shared<PoolBakeWorker>();
     services.scheduler = std::make_shared<TimerScheduler>();
-    services.shaders = std::make_shared<OffscreenShaderLoader>();
     return services;
 }
 

@@ -89,7 +89,8 @@ struct StudioServices {
     std::function<MemoryBudget(std::uint64_t keptBytesPerPixel)> memoryBudget = &MemoryBudget::ofSystem;
 };
 
-/// The real services, with the given dialogs (the host's native ones).
+/// The real services, with the given dialogs (the host's native ones). The
+/// shader check needs OpenGL, which the interface owns: it sets `shaders`.
 StudioServices defaultStudioServices(std::shared_ptr<DialogService> dialogs);
 
 }  // namespace corvane

@@ -90,6 +90,7 @@ QFuture<void> StudioPageState::boot() {
     try {
         if (services_.shaders) litProgram_ = services_.shaders->load(*services_.assets, QStringLiteral("shaders/lit_preview.frag"));
     } catch (...) {
+        qCWarning(lcStudio).noquote() << "The lit preview shader is unavailable:" << currentExceptionText();
         litProgram_.reset();
     }
     return loadAsset(QString::fromUtf8(exampleAssets()[0].path), QStringLiteral("Example · brick colour"));

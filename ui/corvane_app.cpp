@@ -2,6 +2,7 @@
 
 #include "studio/studio_page_state.h"
 #include "ui/menu_bar.h"
+#include "ui/stage/lit_shader.h"
 #include "ui/studio_page.h"
 #include "ui/theme.h"
 #include "product/product_info.h"
@@ -24,7 +25,9 @@ CorvaneApp::CorvaneApp(QMainWindow& window, std::shared_ptr<DialogService> dialo
     QGuiApplication::setDesktopFileName(QString::fromUtf8(product::kDesktopId));
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::applyTheme(*app);
     window.setWindowTitle(QString::fromUtf8(title()));
-    page_ = new StudioPage(defaultStudioServices(std::move(dialogs)), &window);
+    StudioServices services = defaultStudioServices(std::move(dialogs));
+    services.shaders = std::make_shared<stage::OffscreenShaderLoader>();
+    page_ = new StudioPage(std::move(services), &window);
     window.setCentralWidget(page_);
     buildMenuBar(window, *page_);
 }

@@ -55,7 +55,27 @@ TEST_F(Loading, StartsWithTheInitialValues) {
     }
 }
 
+// The studio keeps what its host's shader check answers; the check itself
+// needs OpenGL and is the interface's (tested with the stage).
+class AnsweringShaders : public ShaderLoader {
+public:
+    enum class Answer { source, nothing, failure };
+    explicit AnsweringShaders(Answer answer) : answer_(answer) {}
+    std::optional<LitProgram> load(const AssetStore& assets, const QString& path) override {
+        paths << path;
+        if (answer_ == Answer::failure) throw std::runtime_error("the shader check failed");
+        if (answer_ == Answer::nothing) return std::nullopt;
+        return LitProgram{assets.read(path)};
+    }
+    QStringList paths;
+
+private:
+    Answer answer_;
+};
+
 TEST_F(Loading, FirstStartLoadsTheShaderAndTheFirstExample) {
+    auto shaders = std::make_shared<AnsweringShaders>(AnsweringShaders::Answer::source);
+    services.shaders = shaders;
     waitFor(state().boot());
     EXPECT_EQ(statuses, (QStringList{"Loading Example · brick colour…", "Texture loaded. Ready to generate."}));
     EXPECT_EQ(state().sourceName(), "Example · brick colour");
@@ -63,29 +83,20 @@ TEST_F(Loading, FirstStartLoadsTheShaderAndTheFirstExample) {
     EXPECT_EQ(state().view(), StageView::source);
     ASSERT_TRUE(state().histogram());
     EXPECT_EQ(*std::max_element(state().histogram()->begin(), state().histogram()->end()), 100);
-    // Under a virtual display the shader builds; on the offscreen platform there may be no GL.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        EXPECT_TRUE(state().litProgram().has_value());
-    }
+    EXPECT_EQ(shaders->paths, QStringList{"shaders/lit_preview.frag"});
+    ASSERT_TRUE(state().litProgram().has_value());
+    EXPECT_EQ(state().litProgram()->fragmentSource, services.assets->read("shaders/lit_preview.frag"));
 }
 
-// A shader that does not build leaves the program absent and the start goes on.
-TEST_F(Loading, ABrokenShaderIsSwallowedAtStart) {
-    class BrokenShader : public AssetStore {
-    public:
-        explicit BrokenShader(std::shared_ptr<AssetStore> real) : real_(std::move(real)) {}
-        QByteArray read(const QString& path) const override {
-            if (path.endsWith(QLatin1String(".frag"))) return "#version 330 core\nthis is not glsl\n";
-            return real_->read(path);
-        }
-
-    private:
-        std::shared_ptr<AssetStore> real_;
-    };
-    services.assets = std::make_shared<BrokenShader>(services.assets);
-    waitFor(state().boot());
-    EXPECT_FALSE(state().litProgram().has_value());
-    EXPECT_EQ(state().status(), "Texture loaded. Ready to generate.");
+// A shader that does not build, or a check that fails, leaves the program absent and the start goes on.
+TEST_F(Loading, AShaderThatDoesNotBuildIsSwallowedAtStart) {
+    for (auto answer : {AnsweringShaders::Answer::nothing, AnsweringShaders::Answer::failure}) {
+        services.shaders = std::make_shared<AnsweringShaders>(answer);
+        StudioPageState page(services);
+        waitFor(page.boot());
+        EXPECT_FALSE(page.litProgram().has_value());
+        EXPECT_EQ(page.status(), "Texture loaded. Ready to generate.");
+    }
 }
 
 TEST_F(Loading, EveryExampleLoadsUnderItsButtonName) {

@@ -1,6 +1,6 @@
 #include "ui/stage/lit_painter.h"
 
-#include "studio/lit_shader.h"
+#include "ui/stage/lit_shader.h"
 
 #include <QLoggingCategory>
 #include <QOpenGLContext>

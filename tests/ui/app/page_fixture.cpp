@@ -1,5 +1,7 @@
 #include "tests/ui/app/page_fixture.h"
 
+#include "ui/stage/lit_shader.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +12,7 @@ namespace corvane::test {
 PageTest::PageTest() {
     dialogs = std::make_shared<ScriptedDialogs>();
     services = defaultStudioServices(dialogs);
+    services.shaders = std::make_shared<stage::OffscreenShaderLoader>();
     worker = std::make_shared<RecordingWorker>(services.worker);
     services.worker = worker;
     window.resize(1280, 800);

@@ -3,7 +3,7 @@
 // restricted to what macOS offers (OpenGL 4.1 core, no explicit uniform
 // locations, no binding layouts).
 
-#include "studio/lit_shader.h"
+#include "ui/stage/lit_shader.h"
 #include "tests/ui/stage/stage_fixture.h"
 #include "ui/stage/lit_painter.h"
 #include "ui/stage/lit_preview.h"
@@ -93,7 +93,7 @@ TEST(MacCore, DISABLED_RealShaderBuildsUnderOpenGl41Core) {
     const QByteArray fragment = file.readAll();
     {
         QOpenGLShaderProgram program;
-        EXPECT_TRUE(program.addShaderFromSourceCode(QOpenGLShader::Vertex, litVertexShaderSource())) << program.log().toStdString();
+        EXPECT_TRUE(program.addShaderFromSourceCode(QOpenGLShader::Vertex, stage::litVertexShaderSource())) << program.log().toStdString();
         EXPECT_TRUE(program.addShaderFromSourceCode(QOpenGLShader::Fragment, fragment)) << program.log().toStdString();
         EXPECT_TRUE(program.link()) << program.log().toStdString();
         EXPECT_GE(program.uniformLocation("u"), 0);
@@ -112,6 +112,38 @@ TEST(LitPlatforms, ShaderBuildsUnderMacOsLimits) {
                                     QStringLiteral("-GL_ARB_explicit_uniform_location -GL_ARB_shading_language_420pack")}});
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QLatin1String("[  PASSED  ] 1 test"))) << run.output.toStdString();
+}
+
+// The start-up check builds the real shader and refuses a broken one, saying
+// why in the log: the compiler's own message, not just that it failed.
+TEST(ShaderCheck, RefusesABrokenShaderAndLogsItsCompileLog) {
+    if (!glAvailable()) GTEST_SKIP() << "no OpenGL on this platform";
+    class OneShader : public AssetStore {
+    public:
+        explicit OneShader(QByteArray source) : source_(std::move(source)) {}
+        QByteArray read(const QString&) const override { return source_; }
+
+    private:
+        QByteArray source_;
+    };
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) warnings << text;
+    });
+    stage::OffscreenShaderLoader loader;
+    QFile real(QStringLiteral(":/shaders/lit_preview.frag"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const std::optional<LitProgram> built = loader.load(OneShader(real.readAll()), QStringLiteral("shaders/lit_preview.frag"));
+    const std::optional<LitProgram> broken =
+        loader.load(OneShader("#version 330 core\nthis is not glsl\n"), QStringLiteral("shaders/lit_preview.frag"));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(built.has_value());
+    EXPECT_FALSE(broken.has_value());
+    // Qt warns about the compile too; ours names the asset and carries the log.
+    const QStringList ours = warnings.filter(QStringLiteral("The lit preview shader shaders/lit_preview.frag does not build: "));
+    ASSERT_EQ(ours.size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(ours[0].contains(QLatin1String("error"), Qt::CaseInsensitive)) << ours[0].toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "ui/stage/gl_support.h"
 #include "ui/stage/lit_preview.h"
+#include "ui/stage/lit_shader.h"
 #include "ui/stage/lit_view.h"
 #include "ui/stage/map_strip.h"
 #include "ui/stage/map_thumb.h"
@@ -29,6 +30,8 @@ void saveArtifact(const QImage& image, const QString& name) {
 }
 
 bool glAvailable() { return stage::openGlViewsAvailable(); }
+
+StageTest::StageTest() { services.shaders = std::make_shared<stage::OffscreenShaderLoader>(); }
 
 StageArea& StageTest::area(QSize size) {
     if (!area_) {

@@ -35,6 +35,9 @@ bool glAvailable();
 
 class StageTest : public StudioTest {
 protected:
+    /// The studio services with the interface's own shader check, as the application has them.
+    StageTest();
+
     /// The area, made on first use and shown at `size` (default 960 × 700).
     StageArea& area(QSize size = QSize(960, 700));
     /// Boots the state (shader and first example) and waits until the source is shown.
