@@ -1,5 +1,7 @@
 #include "studio/background.h"
 
+#include "codec/printable_text.h"
+
 namespace corvane {
 
 QString currentExceptionText() {
@@ -8,7 +10,8 @@ QString currentExceptionText() {
     try {
         std::rethrow_exception(current);
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        // Reasons name files, and the status shows one line.
+        return printableText(QString::fromUtf8(e.what()));
     } catch (...) {
         return QStringLiteral("unknown error");
     }

@@ -108,7 +108,8 @@ QFuture<void> whenFailed(Owner* owner, QFuture<void> future, Handler handler) {
     });
 }
 
-/// The text of the exception being handled: what() of a standard exception.
+/// The text of the exception being handled: what() of a standard exception,
+/// its control characters escaped.
 /// Call it only inside a catch block or a failure continuation.
 QString currentExceptionText();
 

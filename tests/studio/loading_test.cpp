@@ -138,7 +138,10 @@ TEST_F(Loading, FailedLoadsReportTheReasonAndKeepThePreviousSource) {
         const char* expectedStatus;
     };
     const Case cases[] = {
-        {"corrupt.png", QByteArray("\x89PNG\r\n\x1a\n garbage", 18), "Could not load corrupt.png: unsupported or corrupt image"},
+        {"corrupt.png", QByteArrayLiteral("\x89PNG\r\n\x1a\n garbage"), "Could not load corrupt.png: unsupported or corrupt image"},
+        // The window reads sources with the same checks as the command line.
+        {"cut.bmp", noiseImage(16, 16, 3, "bmp").left(400), "Could not load cut.bmp: truncated or corrupt image"},
+        {"logo.svg", nestedUseSvg(3), "Could not load logo.svg: vector images are not supported; export a raster image"},
         {"empty.gif", QByteArray(), "Could not load empty.gif: unsupported or corrupt image"},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "tests/support/test_images.h"
 #include "tests/studio/studio_fixture.h"
+#include "tests/support/small_disk.h"
 
 #include "pipeline/style_presets.h"
 
@@ -128,7 +129,7 @@ TEST_F(Export, FailuresAreReportedAndLeaveNoPartialFiles) {
     QDir(dir.path()).mkdir("bump-map.png");  // a folder where the bump map should go
     dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(dir.path()));
     waitFor(state().exportAll());
-    EXPECT_TRUE(state().status().startsWith("Export failed: ")) << state().status().toStdString();
+    EXPECT_EQ(state().status(), "Export failed: " + dir.filePath("bump-map.png") + ": Is a directory");
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("normal-map.png")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("roughness-map.png")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // no temporary file left behind
@@ -144,11 +145,39 @@ TEST_F(Export, FailuresAreReportedAndLeaveNoPartialFiles) {
 
     dialogs->saveAnswers.push_back(ScriptedDialogs::chosen(dir.filePath("no such folder/ao.png")));
     waitFor(state().exportMap());
-    EXPECT_TRUE(state().status().startsWith("Export failed: ")) << state().status().toStdString();
+    EXPECT_EQ(state().status(), "Export failed: " + dir.filePath("no such folder/ao.png") + ": No such file or directory");
 
     dialogs->saveAnswers.push_back(ScriptedDialogs::failing());
     waitFor(state().exportMap());
     EXPECT_EQ(state().status(), "Export failed: the dialog could not be shown");
+}
+
+// Export-all keeps its order and its rule on a full disk: the maps written
+// before stay whole, the rest are not written, and the status gives the
+// system's own reason.
+TEST_F(Export, AFullDiskStopsExportAllWithTheSystemsReason) {
+    SmallDisk disk("4m");  // room for some of the brick's six maps, not all
+    if (!disk.mounted()) GTEST_SKIP() << SmallDisk::kSkipMessage;
+    loadBrick();
+    bake(true);
+    dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(disk.path()));
+    waitFor(state().exportAll());
+    const QStringList written = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_FALSE(written.isEmpty());
+    ASSERT_LT(written.size(), kMapKindCount);
+    QStringList expected;
+    for (int i = 0; i < written.size(); ++i) {
+        const MapKind kind = kAllMapKinds[static_cast<std::size_t>(i)];
+        expected << QString::fromUtf8(fileStem(kind).data()) + "-map.png";
+        expectFileHoldsMap(disk.filePath(expected.back()), kind);
+    }
+    QStringList sortedWritten = written;
+    sortedWritten.sort();
+    expected.sort();
+    EXPECT_EQ(sortedWritten, expected);  // no temporary left
+    const MapKind failed = kAllMapKinds[static_cast<std::size_t>(written.size())];
+    EXPECT_EQ(state().status(), "Export failed: " + disk.filePath(QString::fromUtf8(fileStem(failed).data()) + "-map.png") +
+                                    ": No space left on device");
 }
 
 }  // namespace
