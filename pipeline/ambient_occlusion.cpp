@@ -2,6 +2,7 @@
 #include "pipeline/numeric.h"
 #include "pipeline/occlusion_samples.h"
 #include "pipeline/parallel.h"
+#include "pipeline/work_size.h"
 #include "pipeline/setting_limits.h"
 #include "pipeline/kernels.h"
 
@@ -98,7 +99,7 @@ Field ambientOcclusion(const Field& field, int width, int height, const MapSetti
     float* out = builder.data();
     const EdgeRule edge{width, wrap};
     const kernels::Kernels& kernel = kernels::best();
-    parallelFor(static_cast<std::size_t>(height), detail::rowGrain(width) / 4 + 1, [&](std::size_t y0, std::size_t y1) {
+    parallelFor(static_cast<std::size_t>(height), detail::rowsPerTask(width, detail::StepCost::occlusion), [&](std::size_t y0, std::size_t y1) {
         std::vector<OcclusionTap> taps(samples.size());
         for (std::size_t y = y0; y < y1; ++y) {
             // Each sample's source row depends only on the row being shaded.

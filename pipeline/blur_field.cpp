@@ -2,6 +2,7 @@
 #include "pipeline/map_pipeline.h"
 #include "pipeline/numeric.h"
 #include "pipeline/parallel.h"
+#include "pipeline/work_size.h"
 #include "pipeline/setting_limits.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ Field blurField(const Field& field, int width, int height, bool wrap, double rad
     std::fill(down.data() + n, down.data() + field.size(), 0.0f);
 
     if (r <= kBandedRadiusLimit) {
-        const std::size_t grain = std::max(detail::rowGrain(width), static_cast<std::size_t>(8 * r));
+        const std::size_t grain = std::max(detail::rowsPerTask(width, detail::StepCost::rowFilter), static_cast<std::size_t>(8 * r));
         parallelFor(static_cast<std::size_t>(height), grain, [&](std::size_t y0, std::size_t y1) {
             const std::int64_t first = static_cast<std::int64_t>(y0) - r;
             const auto span = static_cast<std::int64_t>(y1 - y0) + 2 * r;
@@ -98,7 +99,7 @@ Field blurField(const Field& field, int width, int height, bool wrap, double rad
         return std::move(down).finish();
     }
 
-    const std::size_t grain = detail::rowGrain(width);
+    const std::size_t grain = detail::rowsPerTask(width, detail::StepCost::rowFilter);
     ArrayBuilder<float> across(n);
     parallelFor(static_cast<std::size_t>(height), grain, [&](std::size_t y0, std::size_t y1) {
         std::vector<double> sums(w);

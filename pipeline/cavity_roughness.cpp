@@ -2,6 +2,7 @@
 #include "pipeline/map_pipeline.h"
 #include "pipeline/numeric.h"
 #include "pipeline/parallel.h"
+#include "pipeline/work_size.h"
 
 namespace corvane {
 
@@ -15,7 +16,7 @@ Field cavityFromHeight(const Field& shaped, const Field& blurred, const MapSetti
     const double strength = settings.heightStrength;
     const auto& kernel = kernels::best();
     // Where the levels lifted a value the map is light, where they lowered it, dark.
-    parallelFor(n, 65536, [&](std::size_t begin, std::size_t end) { kernel.cavitySpan(s, b, out, begin, end, strength); });
+    parallelFor(n, detail::pixelsPerTask(), [&](std::size_t begin, std::size_t end) { kernel.cavitySpan(s, b, out, begin, end, strength); });
     return std::move(builder).finish();
 }
 
@@ -27,7 +28,7 @@ Field roughnessFromHeight(const Field& shaped, const MapSettings& settings) {
     const double contrast = settings.contrast;
     const bool followHeight = settings.invertHeight;
     const auto& kernel = kernels::best();
-    parallelFor(n, 65536, [&](std::size_t begin, std::size_t end) {
+    parallelFor(n, detail::pixelsPerTask(), [&](std::size_t begin, std::size_t end) {
         kernel.roughnessSpan(s, out, begin, end, contrast, followHeight);
     });
     return std::move(builder).finish();

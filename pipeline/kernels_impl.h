@@ -4,6 +4,7 @@
 // each instruction set gets its own private copy.
 
 #include "pipeline/kernels.h"
+#include "pipeline/numeric.h"
 #include "pipeline/simd.h"
 
 #include <bit>
@@ -44,11 +45,9 @@ constexpr int kDirections = 12;
 
 // Scalar forms of the per-pixel maps, for the few values left over after the
 // last full block of lanes.
-[[gnu::always_inline]] static inline double clampUnit(double v) {
-    if (v < 0) return 0;
-    if (v > 1) return 1;
-    return v;
-}
+using detail::clamp01;
+using simd::clamp01;
+using detail::luma;
 
 [[gnu::always_inline]] static inline std::uint8_t channelOf(double v) {
     const F64v lanes = v - F64v{};
@@ -151,7 +150,6 @@ void normalSpanImpl(const NormalRow& job, std::uint8_t* out, std::int64_t x0, st
 
 
 void luminanceSpanImpl(const std::uint8_t* rgba, float* out, std::size_t begin, std::size_t end, bool invert) {
-    const auto luma = [](double r, double g, double b) { return ((r * 0.2126 + g * 0.7152) + b * 0.0722) / 255; };
     std::size_t i = begin;
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + kLanes <= end; i += kLanes) {
@@ -160,13 +158,13 @@ void luminanceSpanImpl(const std::uint8_t* rgba, float* out, std::size_t begin, 
             const F64v r = __builtin_convertvector(px & 0xFF, F64v);
             const F64v g = __builtin_convertvector((px >> 8) & 0xFF, F64v);
             const F64v b = __builtin_convertvector((px >> 16) & 0xFF, F64v);
-            F64v x = ((r * 0.2126 + g * 0.7152) + b * 0.0722) / 255;
+            F64v x = luma(r, g, b);
             if (invert) x = 1 - x;
             storeNarrow(out + i, x);
         }
     }
     for (; i < end; ++i) {
-        double x = luma(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
+        double x = luma<double>(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
         if (invert) x = 1 - x;
         out[i] = static_cast<float>(x);
     }
@@ -207,7 +205,7 @@ void shapeSpanImpl(const float* in, float* out, std::size_t begin, std::size_t e
     else if (e == 3) shapeLanes(in, out, i, end, lv, [](F64v t) { return (t * t) * t; });
     else if (e == 0.5) shapeLanes(in, out, i, end, lv, [](F64v t) { return sqrtLanes(t); });
     for (; i < end; ++i) {
-        const double t = clampUnit((in[i] - lv.black) / lv.span);
+        const double t = clamp01((in[i] - lv.black) / lv.span);
         double p;
         if (e == 1) p = t;
         else if (e == 2) p = t * t;
@@ -215,7 +213,7 @@ void shapeSpanImpl(const float* in, float* out, std::size_t begin, std::size_t e
         else if (t == 1) p = 1;
         else if (e == 0.5) p = __builtin_sqrt(t);
         else p = __builtin_pow(t, e);
-        out[i] = static_cast<float>(finishLevels(p, lv, [](double v) { return clampUnit(v); }));
+        out[i] = static_cast<float>(finishLevels(p, lv, [](double v) { return clamp01(v); }));
     }
 }
 
@@ -227,7 +225,7 @@ void cavitySpanImpl(const float* shaped, const float* blurred, float* out, std::
         storeNarrow(out + i, clamp01(c));
     }
     for (; i < end; ++i) {
-        out[i] = static_cast<float>(clampUnit(0.5 - ((static_cast<double>(blurred[i]) - shaped[i]) * heightStrength) * 4));
+        out[i] = static_cast<float>(clamp01(0.5 - ((static_cast<double>(blurred[i]) - shaped[i]) * heightStrength) * 4));
     }
 }
 
@@ -242,7 +240,7 @@ void roughnessSpanImpl(const float* shaped, float* out, std::size_t begin, std::
     for (; i < end; ++i) {
         const double s = shaped[i];
         const double b = followHeight ? s : 1 - s;
-        out[i] = static_cast<float>(clampUnit((b - 0.5) * contrast + 0.5));
+        out[i] = static_cast<float>(clamp01((b - 0.5) * contrast + 0.5));
     }
 }
 
@@ -253,7 +251,7 @@ void graySpanImpl(const float* field, std::uint8_t* out, std::size_t begin, std:
         storePixels(out + 4 * i, g, g, g);
     }
     for (; i < end; ++i) {
-        const std::uint8_t g = channelOf(clampUnit(field[i]) * 255);
+        const std::uint8_t g = channelOf(clamp01(field[i]) * 255);
         out[4 * i] = g;
         out[4 * i + 1] = g;
         out[4 * i + 2] = g;

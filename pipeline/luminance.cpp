@@ -2,6 +2,7 @@
 #include "pipeline/map_pipeline.h"
 #include "pipeline/numeric.h"
 #include "pipeline/parallel.h"
+#include "pipeline/work_size.h"
 
 namespace corvane {
 
@@ -16,9 +17,9 @@ Field luminance(ByteView rgba, int width, int height, bool invert) {
     // The kernel reads whole pixels; a buffer missing the last alpha leaves that pixel to the plain loop.
     const std::size_t whole = std::min(n, rgba.size() / 4);
     const auto& kernel = kernels::best();
-    parallelFor(whole, 65536, [&](std::size_t begin, std::size_t end) { kernel.luminanceSpan(px, out, begin, end, invert); });
+    parallelFor(whole, detail::pixelsPerTask(), [&](std::size_t begin, std::size_t end) { kernel.luminanceSpan(px, out, begin, end, invert); });
     for (std::size_t i = whole; i < n; ++i) {
-        double x = ((px[4 * i] * 0.2126 + px[4 * i + 1] * 0.7152) + px[4 * i + 2] * 0.0722) / 255;
+        double x = detail::luma<double>(px[4 * i], px[4 * i + 1], px[4 * i + 2]);
         if (invert) x = 1 - x;
         out[i] = static_cast<float>(x);
     }

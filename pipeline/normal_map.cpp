@@ -2,6 +2,7 @@
 #include "pipeline/kernels.h"
 #include "pipeline/numeric.h"
 #include "pipeline/parallel.h"
+#include "pipeline/work_size.h"
 
 namespace corvane {
 
@@ -50,7 +51,7 @@ Bytes normalFromHeight(const Field& field, int width, int height, bool directXGr
     if (n == 0) return std::move(builder).finish();
     const NormalParams params{slopeStrength, directXGreen};
     const kernels::Kernels& kernel = kernels::best();
-    parallelFor(static_cast<std::size_t>(height), detail::rowGrain(width), [&](std::size_t y0, std::size_t y1) {
+    parallelFor(static_cast<std::size_t>(height), detail::rowsPerTask(width, detail::StepCost::rowFilter), [&](std::size_t y0, std::size_t y1) {
         for (std::size_t y = y0; y < y1; ++y) {
             normalRow(field.data(), builder.data() + 4 * y * width, static_cast<std::int64_t>(y), width, height, params, kernel);
         }

@@ -30,11 +30,22 @@ inline std::uint8_t toByte(double v) {
     return static_cast<std::uint8_t>(whole + (v - whole >= 0.5 ? 1 : 0));
 }
 
+// clamp01 and luma are static: the vector kernels, compiled once per
+// instruction set, use them too, and one shared inline copy could be the one
+// built for an instruction set the machine lacks.
+
 /// Below 0 becomes 0, above 1 becomes 1; anything else, NaN included, is kept.
-inline double clamp01(double v) {
+[[gnu::always_inline]] static inline double clamp01(double v) {
     if (v < 0) return 0;
     if (v > 1) return 1;
     return v;
+}
+
+/// Rec. 709 luma of 8-bit channels, in 0..1, evaluated in the one order the
+/// maps are defined by. For doubles and for vectors of doubles alike.
+template <class T>
+[[gnu::always_inline]] static inline T luma(T r, T g, T b) {
+    return ((r * 0.2126 + g * 0.7152) + b * 0.0722) / 255;
 }
 
 /// Non-negative remainder: -1 on an axis of n becomes n - 1.
@@ -71,12 +82,6 @@ inline void requireLength(std::size_t have, std::size_t needed, const char* what
         throw std::out_of_range(std::string(what) + " holds " + std::to_string(have) + " values but " +
                                 std::to_string(needed) + " are needed");
     }
-}
-
-/// Rows per parallel band, so that a band holds enough pixels to be worth a task.
-inline std::size_t rowGrain(int width) {
-    constexpr std::size_t pixelsPerBand = 16384;
-    return width <= 0 ? 1 : std::max<std::size_t>(1, pixelsPerBand / static_cast<std::size_t>(width));
 }
 
 }  // namespace corvane::detail

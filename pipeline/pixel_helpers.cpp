@@ -2,6 +2,7 @@
 #include "pipeline/map_pipeline.h"
 #include "pipeline/numeric.h"
 #include "pipeline/parallel.h"
+#include "pipeline/work_size.h"
 
 #include <mutex>
 
@@ -13,7 +14,7 @@ Bytes fieldToGray(const Field& field) {
     const float* in = field.data();
     std::uint8_t* out = builder.data();
     const auto& kernel = kernels::best();
-    parallelFor(n, 65536, [&](std::size_t begin, std::size_t end) { kernel.graySpan(in, out, begin, end); });
+    parallelFor(n, detail::pixelsPerTask(), [&](std::size_t begin, std::size_t end) { kernel.graySpan(in, out, begin, end); });
     return std::move(builder).finish();
 }
 
@@ -26,14 +27,11 @@ std::array<int, 64> histogram(ByteView rgba) {
 
     std::array<std::int64_t, 64> counts{};
     std::mutex merge;
-    parallelFor(samples, 1 << 16, [&](std::size_t begin, std::size_t end) {
+    parallelFor(samples, detail::pixelsPerTask(), [&](std::size_t begin, std::size_t end) {
         std::array<std::int64_t, 64> local{};
         for (std::size_t k = begin; k < end; ++k) {
             const std::size_t i = k * kStride;
-            const double r = rgba[i];
-            const double g = rgba[i + 1];
-            const double b = rgba[i + 2];
-            double v = ((r * 0.2126 + g * 0.7152) + b * 0.0722) / 255 * 63;
+            double v = detail::luma<double>(rgba[i], rgba[i + 1], rgba[i + 2]) * 63;
             if (v < 0) v = 0;
             else if (v > 63) v = 63;
             ++local[static_cast<std::size_t>(detail::roundHalfAway(v))];

@@ -2,6 +2,7 @@
 #include "pipeline/map_pipeline.h"
 #include "pipeline/numeric.h"
 #include "pipeline/parallel.h"
+#include "pipeline/work_size.h"
 
 namespace corvane {
 
@@ -28,7 +29,7 @@ Field shapeLevels(const Field& field, const MapSettings& settings) {
     const float* in = field.data();
     float* out = builder.data();
     const auto& kernel = kernels::best();
-    parallelFor(n, 65536, [&](std::size_t begin, std::size_t end) { kernel.shapeSpan(in, out, begin, end, levels); });
+    parallelFor(n, detail::pixelsPerTask(), [&](std::size_t begin, std::size_t end) { kernel.shapeSpan(in, out, begin, end, levels); });
     return std::move(builder).finish();
 }
 
