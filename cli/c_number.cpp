@@ -16,13 +16,8 @@ namespace {
 
 // QCoreApplication adopts the user's locale, where plain strtod may expect "3,5".
 double strtodInCLocale(const char* text, char** end) {
-#ifdef _WIN32
-    static const _locale_t cLocale = _create_locale(LC_NUMERIC, "C");
-    return _strtod_l(text, end, cLocale);
-#else
     static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
     return strtod_l(text, end, cLocale);
-#endif
 }
 
 }  // namespace

@@ -3,18 +3,9 @@
 #include <cstdio>
 #include <fcntl.h>
 
-#ifdef _WIN32
-#include <io.h>
-#define dup _dup
-#define dup2 _dup2
-#define close _close
-#define open _open
-#define O_WRONLY _O_WRONLY
-constexpr const char* kNullDevice = "NUL";
-#else
 #include <unistd.h>
+
 constexpr const char* kNullDevice = "/dev/null";
-#endif
 
 namespace corvane::cli {
 

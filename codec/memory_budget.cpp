@@ -9,12 +9,8 @@
 #include <sstream>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <sys/resource.h>
 #include <unistd.h>
-#endif
 
 namespace corvane {
 
@@ -108,7 +104,6 @@ std::optional<std::uint64_t> cgroupHeadroom(const MemorySources& sources) {
     return tightest;
 }
 
-#ifndef _WIN32
 std::optional<std::uint64_t> addressSpaceHeadroom(const MemorySources& sources) {
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
@@ -116,7 +111,6 @@ std::optional<std::uint64_t> addressSpaceHeadroom(const MemorySources& sources) 
     const std::uint64_t used = keyedValue(sources.selfStatus, "VmSize:", 1024).value_or(0);
     return used < cap ? cap - used : 0;
 }
-#endif
 
 }  // namespace
 
@@ -125,13 +119,6 @@ MemoryBudget MemoryBudget::ofSystem(std::uint64_t keptBytesPerPixel) {
 }
 
 std::uint64_t availableMemoryBytes(const MemorySources& sources) {
-#ifdef _WIN32
-    (void)sources;
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    if (GlobalMemoryStatusEx(&status)) return status.ullAvailPhys;
-    return kMaxBytes;
-#else
     std::uint64_t available = kMaxBytes;
     if (const auto fromProc = keyedValue(sources.meminfo, "MemAvailable:", 1024)) {
         available = *fromProc;
@@ -151,7 +138,6 @@ std::uint64_t availableMemoryBytes(const MemorySources& sources) {
         if (const auto addressSpace = addressSpaceHeadroom(sources)) available = std::min(available, *addressSpace);
     }
     return available;
-#endif
 }
 
 std::uint64_t bakeMemoryNeeded(std::uint64_t width, std::uint64_t height, std::uint64_t decoderBytesPerPixel,

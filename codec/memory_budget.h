@@ -37,7 +37,7 @@ constexpr std::uint64_t kStudioKeptBytesPerPixel = 6 * (4 + 4);
 /// The smallest of what the machine, the process's control group and its
 /// address-space limit leave free:
 /// - MemAvailable from /proc/meminfo (where that is absent, the free pages
-///   sysconf reports; GlobalMemoryStatusEx on Windows);
+///   sysconf reports);
 /// - for the control group and each group above it that sets a limit, the
 ///   limit less what the group uses: memory.max − memory.current (cgroup v2)
 ///   or memory.limit_in_bytes − memory.usage_in_bytes (cgroup v1);

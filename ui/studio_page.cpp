@@ -59,7 +59,6 @@ StudioPage::StudioPage(StudioServices services, QWidget* parent)
 StudioPage::~StudioPage() = default;
 
 void StudioPage::rebuild() {
-    ++rebuilds_;
     header_->rebuild();
     panel_->rebuild();
     stage_->rebuild();

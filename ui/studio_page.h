@@ -33,9 +33,6 @@ public:
     /// The page's commands with their shortcuts, for the menu bar.
     PageActions& actions() const { return *actions_; }
 
-    /// How many rebuilds the page has run (tests use it).
-    int rebuildCount() const { return rebuilds_; }
-
 private:
     void rebuild();
     void showShortcutTips();
@@ -46,7 +43,6 @@ private:
     StageArea* stage_;
     FooterBar* footer_;
     PageActions* actions_;
-    int rebuilds_ = 0;
 };
 
 }  // namespace corvane

@@ -27,8 +27,6 @@ public:
     const QImage& picture() const { return picture_; }
     /// True once the smooth result is in place.
     bool isFinal() const { return final_; }
-    /// The identity of the image it shows (QImage::cacheKey), 0 when none.
-    qint64 sourceKey() const { return key_; }
 
 signals:
     /// The picture changed; the view repaints.

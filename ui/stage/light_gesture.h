@@ -20,7 +20,6 @@ public:
     std::optional<QPointF> move(QPointF at, QPointF light);
     /// The light's new position when the press ends as a click.
     std::optional<QPointF> release();
-    bool isDragging() const { return dragging_; }
 
 private:
     double threshold_;
