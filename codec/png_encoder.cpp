@@ -1,36 +1,214 @@
 #include "codec/png_encoder.h"
 
+#include "codec/band_deflate.h"
 #include "codec/codec_error.h"
+#include "codec/png_row_filter.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageWriter>
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <vector>
 
 namespace corvane {
 
-QByteArray encodePng(ByteView rgba, int width, int height) {
-    if (width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide) {
-        throw CodecError(QString(), QStringLiteral("cannot encode a %1 × %2 px image as PNG").arg(width).arg(height));
+namespace {
+
+// zlib's level 6 (libpng's and so Qt's default) with half its match search:
+// on photo-like maps the files stay within 4 % of Qt's writer's, for about two
+// thirds of level 6's time. The default strategy, not libpng's Z_FILTERED:
+// grey maps stored as RGBA repeat each residual three times, and the short
+// matches Z_FILTERED drops make a noisy occlusion map 12 % smaller.
+const DeflateOptions kDeflate{6, DeflateTuning{8, 16, 64, 64}};
+
+// A PNG chunk holds at most 2^31 − 1 data bytes.
+constexpr std::size_t kMaxChunkData = 0x7fffffff;
+
+struct LayoutFormat {
+    int bytesPerPixel;
+    std::uint8_t bitDepth;
+    std::uint8_t colourType;
+};
+
+LayoutFormat formatOf(PngLayout layout) {
+    switch (layout) {
+        case PngLayout::rgba8:
+            return {4, 8, 6};
+        case PngLayout::rgb8:
+            return {3, 8, 2};
+        case PngLayout::grey16:
+            return {2, 16, 0};
     }
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    const std::size_t expected = rowBytes * static_cast<std::size_t>(height);
-    if (rgba.size() != expected) {
-        throw CodecError(QString(), QStringLiteral("%1 bytes of RGBA8 given for a %2 × %3 px image, which needs %4")
-                                        .arg(rgba.size())
+    return {4, 8, 6};
+}
+
+// Builds the file: big-endian numbers, chunks with their CRC-32.
+class PngFile {
+public:
+    explicit PngFile(std::size_t reserve) { bytes_.reserve(static_cast<qsizetype>(reserve)); }
+
+    void signature() { bytes_.append("\x89PNG\r\n\x1a\n", 8); }
+
+    void beginChunk(const char type[4], std::size_t length) {
+        number(static_cast<std::uint32_t>(length));
+        bytes_.append(type, 4);
+        crc_ = crc32_z(0, reinterpret_cast<const Bytef*>(type), 4);
+    }
+    void data(const void* bytes, std::size_t size) {
+        data(bytes, size, static_cast<std::uint32_t>(crc32_z(0, static_cast<const Bytef*>(bytes), size)));
+    }
+    // Data whose CRC-32 is already known, computed where the data was made.
+    void data(const void* bytes, std::size_t size, std::uint32_t crc) {
+        bytes_.append(static_cast<const char*>(bytes), static_cast<qsizetype>(size));
+        crc_ = crc32_combine(crc_, crc, static_cast<z_off_t>(size));
+    }
+    void endChunk() { number(static_cast<std::uint32_t>(crc_)); }
+
+    void number(std::uint32_t value) {
+        const char be[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                            static_cast<char>(value)};
+        bytes_.append(be, 4);
+    }
+
+    QByteArray finish() && { return std::move(bytes_); }
+
+private:
+    QByteArray bytes_;
+    uLong crc_ = 0;
+};
+
+// The rows as PNG stores them, filtered: each is a filter type byte followed
+// by the row's samples in PNG byte order (16-bit samples big-endian).
+class FilteredRows {
+public:
+    FilteredRows(ByteView pixels, int width, LayoutFormat format)
+        : pixels_(pixels),
+          pixelBytes_(static_cast<std::size_t>(format.bytesPerPixel)),
+          rowBytes_(static_cast<std::size_t>(width) * pixelBytes_),
+          swapSamples_(format.bitDepth == 16 && std::endian::native == std::endian::little) {}
+
+    std::size_t recordSize() const { return rowBytes_ + 1; }
+
+    void write(std::size_t first, std::size_t last, std::uint8_t* out) const {
+        std::vector<std::uint8_t> above;
+        std::vector<std::uint8_t> current;
+        const std::uint8_t* previous = first > 0 ? row(first - 1, above) : nullptr;
+        for (std::size_t y = first; y < last; ++y) {
+            const std::uint8_t* samples = row(y, current);
+            filterPngRow(samples, previous, rowBytes_, pixelBytes_, out + (y - first) * recordSize());
+            // The row just filtered is the next row's row above; swap so its
+            // converted copy (if any) is not overwritten.
+            std::swap(above, current);
+            previous = samples;
+        }
+    }
+
+private:
+    // Row y in PNG byte order: the input itself, or a converted copy in `buffer`.
+    const std::uint8_t* row(std::size_t y, std::vector<std::uint8_t>& buffer) const {
+        const std::uint8_t* source = pixels_.data() + y * rowBytes_;
+        if (!swapSamples_) return source;
+        buffer.resize(rowBytes_);
+        for (std::size_t i = 0; i < rowBytes_; i += 2) {
+            buffer[i] = source[i + 1];
+            buffer[i + 1] = source[i];
+        }
+        return buffer.data();
+    }
+
+    ByteView pixels_;
+    std::size_t pixelBytes_;
+    std::size_t rowBytes_;
+    bool swapSamples_;
+};
+
+// A run of the zlib stream's bytes with their CRC-32.
+struct StreamPiece {
+    const std::uint8_t* bytes;
+    std::size_t size;
+    std::uint32_t crc;
+};
+
+std::vector<StreamPiece> piecesOf(const ZlibStream& stream) {
+    const auto piece = [](const std::uint8_t* bytes, std::size_t size) {
+        return StreamPiece{bytes, size, static_cast<std::uint32_t>(crc32_z(0, bytes, size))};
+    };
+    std::vector<StreamPiece> pieces{piece(stream.header, sizeof stream.header)};
+    for (const DeflatedBand& band : stream.bands) pieces.push_back({band.bytes.data(), band.bytes.size(), band.crc32});
+    pieces.push_back(piece(stream.trailer, sizeof stream.trailer));
+    return pieces;
+}
+
+void checkSize(std::size_t byteCount, int width, int height, LayoutFormat format) {
+    if (width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide) {
+        throw CodecError(QString(), QStringLiteral("cannot encode a %1 × %2 px image as PNG (each side 1 to %3 px)")
+                                        .arg(width)
+                                        .arg(height)
+                                        .arg(kMaxPngSide));
+    }
+    const std::size_t expected =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(format.bytesPerPixel);
+    if (byteCount != expected) {
+        throw CodecError(QString(), QStringLiteral("%1 bytes of pixels given for a %2 × %3 px image, which needs %4")
+                                        .arg(byteCount)
                                         .arg(width)
                                         .arg(height)
                                         .arg(expected));
     }
-    // Straight RGBA8888 is what Qt writes as colour type 6; a premultiplied
-    // format would be un-premultiplied on the way out, RGB32 would drop alpha.
-    const QImage image(rgba.data(), width, height, static_cast<qsizetype>(rowBytes), QImage::Format_RGBA8888);
+}
 
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) throw CodecError(QString(), QStringLiteral("cannot encode PNG: ") + writer.errorString());
-    return png;
+}  // namespace
+
+int bytesPerPixel(PngLayout layout) { return formatOf(layout).bytesPerPixel; }
+
+QByteArray encodePng(ByteView pixels, int width, int height, PngLayout layout) {
+    const LayoutFormat format = formatOf(layout);
+    checkSize(pixels.size(), width, height, format);
+
+    const FilteredRows rows(pixels, width, format);
+    const ZlibStream stream =
+        deflateInBands(static_cast<std::size_t>(height), rows.recordSize(),
+                       [&rows](std::size_t first, std::size_t last, std::uint8_t* out) { rows.write(first, last, out); },
+                       kDeflate);
+
+    constexpr std::size_t kFraming = 8 + 25 + 12;  // signature, IHDR, IEND
+    const std::size_t streamSize = stream.size();
+    const std::size_t idatChunks = std::max<std::size_t>(1, (streamSize + kMaxChunkData - 1) / kMaxChunkData);
+    PngFile file(kFraming + streamSize + 12 * idatChunks);
+    file.signature();
+
+    const std::uint8_t header[13] = {
+        static_cast<std::uint8_t>(width >> 24),  static_cast<std::uint8_t>(width >> 16),
+        static_cast<std::uint8_t>(width >> 8),   static_cast<std::uint8_t>(width),
+        static_cast<std::uint8_t>(height >> 24), static_cast<std::uint8_t>(height >> 16),
+        static_cast<std::uint8_t>(height >> 8),  static_cast<std::uint8_t>(height),
+        format.bitDepth, format.colourType,
+        0,  // deflate
+        0,  // adaptive filtering
+        0,  // no interlacing
+    };
+    file.beginChunk("IHDR", sizeof header);
+    file.data(header, sizeof header);
+    file.endChunk();
+
+    // The zlib stream in IDAT chunks; a chunk ends before a piece that would
+    // overflow it, which for any real map means one chunk.
+    const std::vector<StreamPiece> pieces = piecesOf(stream);
+    for (std::size_t begin = 0; begin < pieces.size();) {
+        std::size_t end = begin;
+        std::size_t length = 0;
+        while (end < pieces.size() && (end == begin || length + pieces[end].size <= kMaxChunkData)) {
+            length += pieces[end++].size;
+        }
+        file.beginChunk("IDAT", length);
+        for (std::size_t i = begin; i < end; ++i) file.data(pieces[i].bytes, pieces[i].size, pieces[i].crc);
+        file.endChunk();
+        begin = end;
+    }
+
+    file.beginChunk("IEND", 0);
+    file.endChunk();
+    return std::move(file).finish();
 }
 
 }  // namespace corvane

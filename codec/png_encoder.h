@@ -6,14 +6,27 @@
 
 namespace corvane {
 
-/// The largest width or height the PNG writer accepts (libpng's own limit).
+/// The largest width or height the PNG writer accepts: libpng's default
+/// limit, so that every file written here opens in libpng-based readers.
 /// Sources beyond it are refused when their header is read, before any bake.
 inline constexpr int kMaxPngSide = 1000000;
 
-/// Encodes width × height RGBA8 bytes (straight alpha, stored as they are) as
-/// an 8-bit RGBA PNG, colour type 6. Raises CodecError when the byte count
-/// does not match the size, the size is empty or beyond kMaxPngSide, or the
-/// encoder fails.
-QByteArray encodePng(ByteView rgba, int width, int height);
+/// How the pixels handed to encodePng are laid out, and so what is written.
+enum class PngLayout {
+    rgba8,   ///< 4 bytes per pixel, R, G, B, A (straight alpha): colour type 6, 8 bits
+    rgb8,    ///< 3 bytes per pixel, R, G, B: colour type 2, 8 bits
+    grey16,  ///< 2 bytes per pixel, one std::uint16_t in the machine's byte order: colour type 0, 16 bits
+};
+
+/// Bytes per pixel of the layout.
+int bytesPerPixel(PngLayout layout);
+
+/// Encodes width × height pixels, rows top to bottom, as a PNG of the
+/// layout's colour type with the samples stored exactly as given (no gamma,
+/// no alpha change, no interlacing). The rows are deflated in bands on all of
+/// the pipeline's threads, and the bytes are the same whatever their number.
+/// Raises CodecError when the size is empty or above kMaxPngSide, or the byte
+/// count does not match it; std::bad_alloc when memory runs out.
+QByteArray encodePng(ByteView pixels, int width, int height, PngLayout layout = PngLayout::rgba8);
 
 }  // namespace corvane
