@@ -44,6 +44,7 @@ void writeMap(const MapPixels& pixels, const QString& path) {
 struct StudioPageState::BakeRun {
     std::vector<MapKind> kinds;
     bool all = false;
+    bool superseded = false;  ///< a new source came in before the bake ended
     std::size_t next = 0;
     DisplayImage source;
     QPromise<void> done;
@@ -193,6 +194,14 @@ void StudioPageState::bakeNext(const std::shared_ptr<BakeRun>& run) {
 }
 
 void StudioPageState::store(const std::shared_ptr<BakeRun>& run, MapKind kind, PreparedOutput prepared) {
+    if (!source_ || !source_->rgba.isSameArray(run->source.rgba)) {
+        // A source adopted during the bake cleared the maps; these belong to
+        // the old one, so they and the rest of the bake are dropped.
+        releaseInBackground(pool(), std::move(prepared));
+        run->superseded = true;
+        finishBake(run, std::nullopt);
+        return;
+    }
     KindOutput& output = outputs_[index(kind)];
     if (prepared.imageFailure) {
         // The new bytes are kept beside the previous result and image.
@@ -213,7 +222,7 @@ void StudioPageState::finishBake(const std::shared_ptr<BakeRun>& run, std::optio
     if (failure) {
         qCWarning(lcStudio).noquote() << "Bake failed:" << *failure;
         setStatus(QStringLiteral("Bake failed: ") + *failure);
-    } else if (run->all) {
+    } else if (run->all && !run->superseded) {
         status_ = QStringLiteral("All maps complete. Use the strip above to compare, or export.");
         view_ = StageView::map;
         announce();

@@ -294,6 +294,23 @@ TEST_F(Baking, TheTimerBakesTheKindSelectedWhenItFires) {
     EXPECT_EQ(worker->jobs.size(), 3u);
 }
 
+// Maps belong to the source they were baked from: a source adopted during a
+// bake keeps its empty maps, and the bake ends without baking the rest.
+TEST_F(Baking, ANewSourceDuringABakeDropsItsMaps) {
+    loadBrick();
+    worker->holdJobs = true;
+    QFuture<void> running = state().generate(true);
+    waitFor(state().loadAsset("assets/examples/2d/noise_heightmap.png", "Example · Noise height map"));
+    worker->holdJobs = false;
+    worker->release();
+    waitFor(running);
+    EXPECT_FALSE(state().busy());
+    EXPECT_EQ(worker->jobs.size(), 1u);
+    for (MapKind kind : kAllMapKinds) EXPECT_FALSE(state().output(kind).result || state().output(kind).pixels) << name(kind);
+    EXPECT_EQ(state().status(), "Texture loaded. Ready to generate.");
+    EXPECT_EQ(state().view(), StageView::source);
+}
+
 TEST_F(Baking, TileTapShowsTheMapOnlyWhenThereIsOne) {
     loadBrick();
     state().selectKind(MapKind::roughness);

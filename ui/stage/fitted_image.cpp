@@ -21,13 +21,14 @@ qint64 area(QSize size) { return static_cast<qint64>(size.width()) * size.height
 
 // The stand-in shown until the smooth copy arrives has at most this many
 // pixels; it is stretched to the display size.
-constexpr qint64 kQuickPixels = 512 * 512;
+constexpr int kQuickSide = 256;
+constexpr qint64 kQuickPixels = qint64{kQuickSide} * kQuickSide;
 
 // Nearest-pixel scaling reads only the pixels it keeps, and the format
 // conversion runs on the small result, so this costs the interface well under
 // a millisecond however large the image is.
 QImage quickScaled(const QImage& image, QSize size) {
-    if (area(size) > kQuickPixels) size = size.scaled(512, 512, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (area(size) > kQuickPixels) size = size.scaled(kQuickSide, kQuickSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
