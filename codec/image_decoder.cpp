@@ -4,6 +4,7 @@
 #include "codec/image_formats.h"
 #include "codec/payload_size.h"
 #include "codec/png_encoder.h"
+#include "codec/premultiply.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -180,17 +180,13 @@ DecodedImage decodeEncoded(const QByteArray& encoded, const QString& path, const
     refuseUnwritableSize(path, frame.width(), frame.height());
     refuseOverBudget(path, frame.width(), frame.height(), decoderBytesPerPixel(frame.format()), budget);
 
-    const QImage rgba = std::move(frame).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    if (rgba.isNull()) refuse(path, QStringLiteral("out of memory converting the image to RGBA8"));
-
-    const int w = rgba.width();
-    const int h = rgba.height();
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
-    ArrayBuilder<std::uint8_t> bytes(rowBytes * static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(bytes.data() + rowBytes * static_cast<std::size_t>(y), rgba.constScanLine(y), rowBytes);
+    Bytes rgba;
+    try {
+        rgba = premultipliedRgba8(frame);
+    } catch (const std::bad_alloc&) {
+        refuse(path, QStringLiteral("out of memory converting the image to RGBA8"));
     }
-    return DecodedImage{w, h, std::move(bytes).finish()};
+    return DecodedImage{frame.width(), frame.height(), std::move(rgba)};
 }
 
 }  // namespace

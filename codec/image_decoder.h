@@ -8,7 +8,8 @@
 
 namespace corvane {
 
-/// The first frame of an image as premultiplied RGBA8, the form the pipeline reads.
+/// The first frame of an image as premultiplied RGBA8, the form the pipeline
+/// reads, by the exact rule in codec/premultiply.h.
 struct DecodedImage {
     int width = 0;
     int height = 0;

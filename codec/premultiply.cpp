@@ -1,0 +1,92 @@
+#include "codec/premultiply.h"
+
+#include "pipeline/parallel.h"
+
+#include <algorithm>
+#include <new>
+
+namespace corvane {
+
+namespace {
+
+// Formats with more than 8 bits in some channel: they are read at 16 bits
+// and reduced, so that no channel is rounded twice.
+bool isWide(QImage::Format format) {
+    switch (format) {
+        case QImage::Format_Grayscale16:
+        case QImage::Format_RGBX64:
+        case QImage::Format_RGBA64:
+        case QImage::Format_RGBA64_Premultiplied:
+        case QImage::Format_BGR30:
+        case QImage::Format_A2BGR30_Premultiplied:
+        case QImage::Format_RGB30:
+        case QImage::Format_A2RGB30_Premultiplied:
+        case QImage::Format_RGBX16FPx4:
+        case QImage::Format_RGBA16FPx4:
+        case QImage::Format_RGBA16FPx4_Premultiplied:
+        case QImage::Format_RGBX32FPx4:
+        case QImage::Format_RGBA32FPx4:
+        case QImage::Format_RGBA32FPx4_Premultiplied:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isPremultiplied(const QImage& frame) {
+    return frame.pixelFormat().premultiplied() == QPixelFormat::Premultiplied && frame.hasAlphaChannel();
+}
+
+QImage converted(const QImage& frame, QImage::Format format) {
+    QImage image = frame.format() == format ? frame : frame.convertToFormat(format);
+    if (image.isNull()) throw std::bad_alloc();
+    return image;
+}
+
+// Rows in parallel: a 4096² source is 16 M pixels.
+template <class Row>
+Bytes eachRow(const QImage& image, Row row) {
+    const auto width = static_cast<std::size_t>(image.width());
+    ArrayBuilder<std::uint8_t> bytes(width * 4 * static_cast<std::size_t>(image.height()));
+    std::uint8_t* out = bytes.data();
+    parallelFor(static_cast<std::size_t>(image.height()), 64, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t y = begin; y < end; ++y) row(image.constScanLine(static_cast<int>(y)), width, out + y * width * 4);
+    });
+    return std::move(bytes).finish();
+}
+
+}  // namespace
+
+Bytes premultipliedRgba8(const QImage& frame) {
+    const bool premultiplied = isPremultiplied(frame);
+    if (isWide(frame.format())) {
+        // Straight or already premultiplied, 16 bits per channel, R, G, B, A.
+        const QImage wide = converted(frame, premultiplied ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA64);
+        return eachRow(wide, [premultiplied](const uchar* line, std::size_t width, std::uint8_t* out) {
+            const auto* in = reinterpret_cast<const std::uint16_t*>(line);
+            for (std::size_t i = 0; i < width * 4; i += 4) {
+                const std::uint8_t a = eightBitsOf(in[i + 3]);
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const std::uint8_t colour = eightBitsOf(in[i + c]);
+                    out[i + c] = premultiplied ? colour : premultiplyChannel(colour, a);
+                }
+                out[i + 3] = a;
+            }
+        });
+    }
+    if (premultiplied) {
+        // Reordering the bytes of premultiplied 8-bit pixels is exact.
+        return eachRow(converted(frame, QImage::Format_RGBA8888_Premultiplied),
+                       [](const uchar* line, std::size_t width, std::uint8_t* out) { std::copy_n(line, width * 4, out); });
+    }
+    // Palette, grey, RGB and straight ARGB at 8 bits convert to straight RGBA8 exactly.
+    return eachRow(converted(frame, QImage::Format_RGBA8888), [](const uchar* line, std::size_t width, std::uint8_t* out) {
+        for (std::size_t i = 0; i < width * 4; i += 4) {
+            const unsigned a = line[i + 3];
+            for (std::size_t c = 0; c < 3; ++c) out[i + c] = premultiplyChannel(line[i + c], a);
+            out[i + 3] = static_cast<std::uint8_t>(a);
+        }
+    });
+}
+
+}  // namespace corvane
