@@ -5,9 +5,11 @@
 #include "codec/payload_size.h"
 #include "codec/png_encoder.h"
 #include "codec/premultiply.h"
+#include "codec/stb_decoder.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 
@@ -127,7 +129,31 @@ std::uint64_t unknownSizeDecoderBytes(const MemoryBudget& budget) {
     return budget.availableBytes / perPixel * kWidestBytesPerPixel;
 }
 
-DecodedImage decodeEncoded(const QByteArray& encoded, const QString& path, const MemoryBudget& budget) {
+DecodedImage fromFrame(QImage frame, const QString& path);
+
+// The formats stb_image reads (see stb_decoder.h), checked from their header
+// with the same refusals as Qt's before a pixel buffer exists.
+DecodedImage decodeWithStb(const StbSource& source, const QString& path, const MemoryBudget& budget) {
+    refuseUnwritableSize(path, source.size.width(), source.size.height());
+    refuseOverBudget(path, source.size.width(), source.size.height(), source.decoderBytesPerPixel, budget);
+    try {
+        return fromFrame(decodeStbSource(source), path);
+    } catch (const CodecError& e) {
+        refuse(path, e.reason());
+    }
+}
+
+std::optional<StbSource> stbSourceOf(const QByteArray& encoded, const QString& path, const QString& fileName) {
+    try {
+        return findStbSource(encoded, fileName);
+    } catch (const CodecError& e) {
+        refuse(path, e.reason());
+    }
+}
+
+DecodedImage decodeEncoded(const QByteArray& encoded, const QString& path, const QString& fileName, const MemoryBudget& budget) {
+    if (const auto stb = stbSourceOf(encoded, path, fileName)) return decodeWithStb(*stb, path, budget);
+
     QBuffer device;
     device.setData(encoded);
     device.open(QIODevice::ReadOnly);
@@ -179,7 +205,10 @@ DecodedImage decodeEncoded(const QByteArray& encoded, const QString& path, const
     }
     refuseUnwritableSize(path, frame.width(), frame.height());
     refuseOverBudget(path, frame.width(), frame.height(), decoderBytesPerPixel(frame.format()), budget);
+    return fromFrame(std::move(frame), path);
+}
 
+DecodedImage fromFrame(QImage frame, const QString& path) {
     Bytes rgba;
     try {
         rgba = premultipliedRgba8(frame);
@@ -197,11 +226,11 @@ DecodedImage decodeImageFile(const QString& path, const MemoryBudget& budget) {
     // Read whole: the checks before decoding compare the header with the bytes present.
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) refuse(path, file.errorString());
-    return decodeEncoded(bytes, path, budget);
+    return decodeEncoded(bytes, path, QFileInfo(path).fileName(), budget);
 }
 
-DecodedImage decodeImageBytes(const QByteArray& bytes, const MemoryBudget& budget) {
-    return decodeEncoded(bytes, QString(), budget);
+DecodedImage decodeImageBytes(const QByteArray& bytes, const MemoryBudget& budget, const QString& fileName) {
+    return decodeEncoded(bytes, QString(), fileName, budget);
 }
 
 }  // namespace corvane

@@ -29,8 +29,8 @@ DisplayImage imageFromRgba(const Bytes& rgba, int width, int height, bool premul
     return DisplayImage{std::move(image), rgba};
 }
 
-LoadedSource decodeSource(const QByteArray& encoded, const MemoryBudget& budget) {
-    const DecodedImage decoded = decodeImageBytes(encoded, budget);
+LoadedSource decodeSource(const QByteArray& encoded, const MemoryBudget& budget, const QString& fileName) {
+    const DecodedImage decoded = decodeImageBytes(encoded, budget, fileName);
     LoadedSource source;
     source.picture = imageFromRgba(decoded.rgba, decoded.width, decoded.height, true);
     if (!decoded.rgba.empty()) source.histogram = std::make_shared<const std::array<int, 64>>(histogram(decoded.rgba.view()));

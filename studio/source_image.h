@@ -36,8 +36,9 @@ struct LoadedSource {
 };
 
 /// Decodes encoded image bytes as a source: first frame, premultiplied RGBA8,
-/// histogram. Raises CodecError with a short reason, also when the image
-/// would not fit `budget`.
-LoadedSource decodeSource(const QByteArray& encoded, const MemoryBudget& budget);
+/// histogram. `fileName` is the name of the file they were read from, so that
+/// the window chooses the decoder as the command-line baker does. Raises
+/// CodecError with a short reason, also when the image would not fit `budget`.
+LoadedSource decodeSource(const QByteArray& encoded, const MemoryBudget& budget, const QString& fileName = QString());
 
 }  // namespace corvane

@@ -99,7 +99,7 @@ QFuture<void> StudioPageState::boot() {
 
 QFuture<void> StudioPageState::loadAsset(const QString& path, const QString& name) {
     std::shared_ptr<AssetStore> assets = services_.assets;
-    return loadWith([assets, path] { return assets->read(path); }, name);
+    return loadWith([assets, path] { return assets->read(path); }, name, QFileInfo(path).fileName());
 }
 
 QFuture<void> StudioPageState::pickFile() {
@@ -107,12 +107,13 @@ QFuture<void> StudioPageState::pickFile() {
         // Cancelled: nothing changes, not even the status.
         if (!chosen) return finishedFuture();
         const QString path = *chosen;
-        return loadWith([path] { return readWholeFile(path); }, QFileInfo(path).fileName());
+        const QString fileName = QFileInfo(path).fileName();
+        return loadWith([path] { return readWholeFile(path); }, fileName, fileName);
     });
     return whenFailed(this, loaded, [] { qCWarning(lcStudio) << "Open dialog failed:" << currentExceptionText(); });
 }
 
-QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, const QString& name) {
+QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, const QString& name, const QString& fileName) {
     setStatus(QStringLiteral("Loading ") + name + QStringLiteral("…"));
     // Loads finish in any order; the one asked for last wins and the others
     // end unseen, failures included.
@@ -122,8 +123,8 @@ QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, c
     // adoption of the finished image touches the state. The check before
     // decoding counts the maps the studio keeps for every kind.
     QFuture<LoadedSource> decoded =
-        runInBackground(pool(), [readBytes = std::move(readBytes), budget = services_.memoryBudget] {
-            return decodeSource(readBytes(), budget(kStudioKeptBytesPerPixel));
+        runInBackground(pool(), [readBytes = std::move(readBytes), budget = services_.memoryBudget, fileName] {
+            return decodeSource(readBytes(), budget(kStudioKeptBytesPerPixel), fileName);
         });
     QFuture<void> adopted = whenDone(this, decoded, [this, latest, name](LoadedSource source) {
         if (latest()) adopt(std::move(source), name);

@@ -101,7 +101,9 @@ private:
 
     void announce();
     void setStatus(const QString& status);
-    QFuture<void> loadWith(std::function<QByteArray()> readBytes, const QString& name);
+    /// `fileName` is the name of the file the bytes come from, which the codec
+    /// needs for formats without a signature; `name` is what the page shows.
+    QFuture<void> loadWith(std::function<QByteArray()> readBytes, const QString& name, const QString& fileName);
     void adopt(LoadedSource source, const QString& name);
     void loadFailed(const QString& name, const QString& reason);
     void bakeNext(const std::shared_ptr<BakeRun>& run);

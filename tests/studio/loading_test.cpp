@@ -1,6 +1,8 @@
+#include "tests/support/format_files.h"
 #include "tests/support/test_images.h"
 #include "tests/studio/studio_fixture.h"
 
+#include "codec/image_decoder.h"
 #include "codec/memory_budget.h"
 #include "studio/example_assets.h"
 
@@ -116,6 +118,19 @@ TEST_F(Loading, PickedFileIsNamedByItsFileName) {
     EXPECT_EQ(statuses, (QStringList{"Loading one pixel.png…", "Texture loaded. Ready to generate."}));
     EXPECT_EQ(state().sourceName(), "one pixel.png");
     EXPECT_EQ(state().sourceInfo(), "1 × 1 px");
+}
+
+// A TGA without the 2.0 footer has no signature: the window hands the codec
+// the file's name, as the command-line baker does, and both read the same pixels.
+TEST_F(Loading, AnOlderTgaLoadsByItsNameAsInTheBaker) {
+    const Pixels pixels = patternPixels(5, 3);
+    const QString path = writeImage("old.tga", tgaFile(pixels, 5, 3, {}));
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(path));
+    waitFor(state().pickFile());
+    ASSERT_EQ(state().status(), "Texture loaded. Ready to generate.");
+    EXPECT_EQ(state().sourceInfo(), "5 × 3 px");
+    EXPECT_EQ(state().source()->rgba.toVector(), pixels);
+    EXPECT_EQ(state().source()->rgba.toVector(), decodeImageFile(path).rgba.toVector());
 }
 
 TEST_F(Loading, CancelledOpenDialogChangesNothing) {
