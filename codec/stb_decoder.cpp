@@ -4,9 +4,19 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
+
+// stb_image's allocations go through this file, so that a decode abandoned
+// part-way (a cut-off file, see TruncationWatch) frees what it had taken.
+namespace corvane::stb {
+void* allocate(std::size_t size);
+void* reallocate(void* pointer, std::size_t size);
+void release(void* pointer);
+}  // namespace corvane::stb
 
 // Only the four formats Qt lacks are compiled in, so hostile bytes can never
 // reach stb_image's PNG, JPEG, BMP or GIF code; everything stays private to
@@ -20,6 +30,9 @@
 #define STBI_ONLY_HDR
 #define STBI_ONLY_PIC
 #define STBI_MAX_DIMENSIONS (1 << 20)
+#define STBI_MALLOC(size) corvane::stb::allocate(size)
+#define STBI_REALLOC(pointer, size) corvane::stb::reallocate(pointer, size)
+#define STBI_FREE(pointer) corvane::stb::release(pointer)
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -34,27 +47,54 @@
 
 namespace corvane {
 
+namespace stb {
+
+// The buffers of the decode running on this thread; none outside a decode.
+thread_local std::vector<void*>* liveBuffers = nullptr;
+
+void* allocate(std::size_t size) {
+    void* pointer = std::malloc(size);
+    if (pointer && liveBuffers) liveBuffers->push_back(pointer);
+    return pointer;
+}
+
+void* reallocate(void* pointer, std::size_t size) {
+    void* moved = std::realloc(pointer, size);
+    if (moved && liveBuffers) std::replace(liveBuffers->begin(), liveBuffers->end(), pointer, moved);
+    if (moved && liveBuffers && !pointer) liveBuffers->push_back(moved);
+    return moved;
+}
+
+void release(void* pointer) {
+    if (pointer && liveBuffers) std::erase(*liveBuffers, pointer);
+    std::free(pointer);
+}
+
+}  // namespace stb
+
 namespace {
 
 constexpr char kTgaFooter[] = "TRUEVISION-XFILE.";  // then a NUL: the last 18 bytes of a TGA 2.0 file
-constexpr qint64 kTgaFooterSize = 18;
+constexpr qsizetype kTgaFooterSize = 18;
 
-enum class Samples { eight, sixteen, floating };
-
-bool startsWith(const QByteArray& head, const char* signature) { return head.startsWith(signature); }
-
-bool hasStbSignature(const QByteArray& head) {
-    if (startsWith(head, "8BPS")) return true;                                      // PSD
-    if (startsWith(head, "#?RADIANCE\n") || startsWith(head, "#?RGBE\n")) return true;  // Radiance HDR
-    // Softimage PIC: a magic number, then "PICT" at byte 88.
-    return head.size() >= 92 && std::memcmp(head.constData(), "\x53\x80\xF6\x34", 4) == 0 && head.mid(88, 4) == "PICT";
-}
+const QString kCorrupt = QStringLiteral("unsupported or corrupt image: ");
 
 bool hasTgaFooter(const QByteArray& bytes) {
     return bytes.size() >= kTgaFooterSize + 18 && bytes.endsWith(QByteArray(kTgaFooter, kTgaFooterSize));
 }
 
 bool namedTga(const QString& fileName) { return fileName.endsWith(QLatin1String(".tga"), Qt::CaseInsensitive); }
+
+std::optional<StbFormat> formatBySignature(const QByteArray& bytes) {
+    if (bytes.startsWith("8BPS")) return StbFormat::psd;
+    if (bytes.startsWith("#?RADIANCE\n") || bytes.startsWith("#?RGBE\n")) return StbFormat::hdr;
+    // Softimage PIC: a magic number, then "PICT" at byte 88.
+    if (bytes.size() >= 92 && bytes.startsWith(QByteArray("\x53\x80\xF6\x34", 4)) && bytes.mid(88, 4) == "PICT") {
+        return StbFormat::pic;
+    }
+    if (hasTgaFooter(bytes)) return StbFormat::tga;
+    return std::nullopt;
+}
 
 std::uint32_t bigEndian(const QByteArray& bytes, qsizetype at, int size) {
     std::uint32_t value = 0;
@@ -66,7 +106,7 @@ std::uint32_t bigEndian(const QByteArray& bytes, qsizetype at, int size) {
 // 16-bit PSD saved with PackBits (Photoshop's usual choice) would decode to
 // noise. True when the file is such a PSD.
 bool isPackedDeepPsd(const QByteArray& bytes) {
-    if (!bytes.startsWith("8BPS") || bytes.size() < 26 || bigEndian(bytes, 22, 2) != 16) return false;
+    if (bytes.size() < 26 || bigEndian(bytes, 22, 2) != 16) return false;
     qsizetype at = 26;
     for (int section = 0; section < 3; ++section) {  // colour mode data, image resources, layers
         if (at + 4 > bytes.size()) return false;
@@ -75,59 +115,64 @@ bool isPackedDeepPsd(const QByteArray& bytes) {
     return at + 2 <= bytes.size() && bigEndian(bytes, at, 2) == 1;
 }
 
-const stbi_uc* data(const QByteArray& bytes) { return reinterpret_cast<const stbi_uc*>(bytes.constData()); }
-
 QString stbReason() {
     const char* reason = stbi_failure_reason();
     return QString::fromUtf8(reason ? reason : "unknown error");
 }
 
-Samples samplesOf(const QByteArray& bytes) {
-    const auto length = static_cast<int>(bytes.size());
-    if (stbi_is_hdr_from_memory(data(bytes), length)) return Samples::floating;
-    if (stbi_is_16_bit_from_memory(data(bytes), length)) return Samples::sixteen;
-    return Samples::eight;
+stbi__context memoryContext(const QByteArray& bytes) {
+    stbi__context context;
+    stbi__start_mem(&context, reinterpret_cast<const stbi_uc*>(bytes.constData()), static_cast<int>(bytes.size()));
+    return context;
 }
 
-// stb_image's own buffer, plus its conversion to four channels (a second
-// buffer of the same kind while both exist) or, for floats, the RGBA8 image.
-int decoderBytesPerPixel(Samples samples) {
-    switch (samples) {
-        case Samples::eight: return 2 * 4;
-        case Samples::sixteen: return 2 * 8;
-        case Samples::floating: return 16 + 4;
+// The header's size, read by the format's own header reader.
+bool readHeader(StbFormat format, const QByteArray& bytes, int& width, int& height) {
+    stbi__context context = memoryContext(bytes);
+    int channels = 0;
+    switch (format) {
+        case StbFormat::tga: return stbi__tga_info(&context, &width, &height, &channels) != 0;
+        case StbFormat::psd: return stbi__psd_info(&context, &width, &height, &channels) != 0;
+        case StbFormat::hdr: return stbi__hdr_info(&context, &width, &height, &channels) != 0;
+        case StbFormat::pic: return stbi__pic_info(&context, &width, &height, &channels) != 0;
     }
-    return 20;
+    return false;
 }
 
-void freeStbBuffer(void* pixels) { stbi_image_free(pixels); }
-
-// Round half away from zero of a value already in [0, 255]; NaN is 0.
-std::uint8_t channelFromFloat(float value) {
-    const double v = value > 0 ? (value < 1 ? static_cast<double>(value) : 1.0) : 0.0;
-    return static_cast<std::uint8_t>(std::floor(v * 255 + 0.5));
+bool isDeepPsd(const QByteArray& bytes) {
+    stbi__context context = memoryContext(bytes);
+    return stbi__psd_is16(&context) != 0;
 }
 
-// Reads the file for stb_image and notices when stb_image wants bytes beyond
-// its end: stb_image reads zeros there and would hand back a picture with
-// invented rows, where a cut-off file must be refused.
+// stb_image's buffer, plus its conversion to four channels (a second buffer
+// of the same kind while both exist) or, for floats, the RGBA8 image.
+int decoderBytesPerPixel(StbFormat format, bool deep) {
+    if (format == StbFormat::hdr) return 16 + 4;
+    return deep ? 2 * 8 : 2 * 4;
+}
+
+struct Truncated {};
+
+// Hands the file to stb_image and stops the decode when it wants bytes
+// beyond the end: stb_image would read zeros there and hand back a picture
+// with invented rows (or, for a cut Radiance file, never finish), where a
+// cut-off file must be refused.
 class TruncationWatch {
 public:
     explicit TruncationWatch(const QByteArray& bytes) : bytes_(bytes) {}
 
-    stbi_io_callbacks callbacks() const { return {&TruncationWatch::read, &TruncationWatch::skip, &TruncationWatch::eof}; }
-    bool overran() const { return overran_; }
+    static stbi_io_callbacks callbacks() { return {&TruncationWatch::read, &TruncationWatch::skip, &TruncationWatch::eof}; }
 
 private:
-    // stb_image refills one small buffer of its own, and may come up short
+    // stb_image refills one small buffer of its own and may come up short
     // there at the end of a file; a read into any other place must be whole.
     static int read(void* user, char* out, int size) {
         auto& self = *static_cast<TruncationWatch*>(user);
         if (!self.refillBuffer_) self.refillBuffer_ = out;  // the first read fills that buffer
         const qsizetype left = self.bytes_.size() - self.position_;
         const int count = static_cast<int>(std::min<qsizetype>(size, std::max<qsizetype>(left, 0)));
-        if (count == 0 || (count < size && out != self.refillBuffer_)) self.overran_ = true;
-        if (count > 0) std::memcpy(out, self.bytes_.constData() + self.position_, static_cast<std::size_t>(count));
+        if (count == 0 || (count < size && out != self.refillBuffer_)) throw Truncated{};
+        std::memcpy(out, self.bytes_.constData() + self.position_, static_cast<std::size_t>(count));
         self.position_ += count;
         return count;
     }
@@ -143,24 +188,40 @@ private:
     const QByteArray& bytes_;
     qsizetype position_ = 0;
     const char* refillBuffer_ = nullptr;
-    bool overran_ = false;
 };
 
-// stb_image probes each format's header in its first 128 bytes before it
-// decodes; a file shorter than that makes those probes read past its end,
-// so such files are decoded from memory, without the truncation watch.
-constexpr qsizetype kSmallestWatchedFile = 128;
+// Collects stb_image's buffers while it decodes and frees them if it does not finish.
+class DecodeBuffers {
+public:
+    DecodeBuffers() { stb::liveBuffers = &buffers_; }
+    ~DecodeBuffers() {
+        stb::liveBuffers = nullptr;
+        for (void* pointer : buffers_) std::free(pointer);
+    }
+    DecodeBuffers(const DecodeBuffers&) = delete;
+    DecodeBuffers& operator=(const DecodeBuffers&) = delete;
 
-// Runs one stb_image load either through the watch or straight from memory.
-template <class Load, class LoadFromMemory>
-auto* loadWatched(const QByteArray& bytes, bool& truncated, Load load, LoadFromMemory loadFromMemory) {
-    truncated = false;
-    if (bytes.size() < kSmallestWatchedFile) return loadFromMemory(data(bytes), static_cast<int>(bytes.size()));
-    TruncationWatch watch(bytes);
-    const stbi_io_callbacks callbacks = watch.callbacks();
-    auto* pixels = load(&callbacks, &watch);
-    truncated = watch.overran();
-    return pixels;
+    /// The finished picture is the caller's now.
+    void keep(void* pointer) { std::erase(buffers_, pointer); }
+
+private:
+    std::vector<void*> buffers_;
+};
+
+void freeStbBuffer(void* pixels) { std::free(pixels); }
+
+// An image that adopts stb_image's buffer, copying nothing; the buffer is freed with the image.
+QImage adopt(void* pixels, int width, int height, int bytesPerPixel, QImage::Format format) {
+    QImage image(static_cast<uchar*>(pixels), width, height, static_cast<qsizetype>(width) * bytesPerPixel, format,
+                 &freeStbBuffer, pixels);
+    if (image.isNull()) std::free(pixels);
+    return image;
+}
+
+// Round half away from zero of the clamped value × 255; NaN is 0.
+std::uint8_t channelFromFloat(float value) {
+    const double v = value > 0 ? (value < 1 ? static_cast<double>(value) : 1.0) : 0.0;
+    return static_cast<std::uint8_t>(v * 255 + 0.5);
 }
 
 QImage floatImageAsData(const float* pixels, int width, int height) {
@@ -174,77 +235,75 @@ QImage floatImageAsData(const float* pixels, int width, int height) {
     return image;
 }
 
-// An image that adopts stb_image's buffer, copying nothing; the buffer is freed with the image.
-QImage adopt(void* pixels, int width, int height, int bytesPerPixel, QImage::Format format) {
-    QImage image(static_cast<uchar*>(pixels), width, height, static_cast<qsizetype>(width) * bytesPerPixel, format,
-                 &freeStbBuffer, pixels);
-    if (image.isNull()) stbi_image_free(pixels);
-    return image;
+// One decode by the format's own loader: stb_image's format probes are
+// skipped, since the format is known, and they would read past the end of
+// a very small file.
+QImage load(const StbSource& source, int& width, int& height) {
+    DecodeBuffers buffers;
+    TruncationWatch watch(source.bytes);
+    const stbi_io_callbacks callbacks = TruncationWatch::callbacks();
+    stbi__context context;
+    stbi__start_callbacks(&context, const_cast<stbi_io_callbacks*>(&callbacks), &watch);
+    stbi__result_info info{8, 0, 0};
+    int channels = 0;
+    void* pixels = nullptr;
+    switch (source.format) {
+        case StbFormat::tga: pixels = stbi__tga_load(&context, &width, &height, &channels, 4, &info); break;
+        case StbFormat::psd: pixels = stbi__psd_load(&context, &width, &height, &channels, 4, &info, source.deep ? 16 : 8); break;
+        case StbFormat::pic: pixels = stbi__pic_load(&context, &width, &height, &channels, 4, &info); break;
+        case StbFormat::hdr: {
+            float* floats = stbi__hdr_load(&context, &width, &height, &channels, 4, &info);
+            if (!floats) return {};
+            QImage image = floatImageAsData(floats, width, height);
+            return image;  // the float buffer goes with the other buffers
+        }
+    }
+    if (!pixels) return {};
+    buffers.keep(pixels);
+    if (info.bits_per_channel == 16) return adopt(pixels, width, height, 8, QImage::Format_RGBA64);
+    return adopt(pixels, width, height, 4, QImage::Format_RGBA8888);
 }
 
 }  // namespace
 
 std::optional<StbSource> findStbSource(const QByteArray& bytes, const QString& fileName) {
-    const bool bySignature = hasStbSignature(bytes) || hasTgaFooter(bytes);
+    const std::optional<StbFormat> bySignature = formatBySignature(bytes);
     if (!bySignature && !namedTga(fileName)) return std::nullopt;
     if (bytes.size() > INT_MAX) throw CodecError(QString(), QStringLiteral("image file too large to read"));
-    StbSource source{bytes, {}, 0};
 
+    StbSource source;
+    source.bytes = bytes;
+    source.format = bySignature.value_or(StbFormat::tga);
     int width = 0;
     int height = 0;
-    int channels = 0;
-    if (!stbi_info_from_memory(data(source.bytes), static_cast<int>(source.bytes.size()), &width, &height, &channels)) {
+    if (!readHeader(source.format, bytes, width, height)) {
         // A file named ".tga" whose header is no TGA's may still be another format under the wrong name.
         if (!bySignature) return std::nullopt;
-        throw CodecError(QString(), QStringLiteral("unsupported or corrupt image: ") + stbReason());
+        throw CodecError(QString(), kCorrupt + stbReason());
     }
-    if (isPackedDeepPsd(source.bytes)) {
-        throw CodecError(QString(), QStringLiteral("unsupported or corrupt image: a 16-bit PSD with a compressed composite"));
+    if (source.format == StbFormat::psd) {
+        source.deep = isDeepPsd(bytes);
+        if (source.deep && isPackedDeepPsd(bytes)) throw CodecError(QString(), kCorrupt + QStringLiteral("a 16-bit PSD with a compressed composite"));
     }
     source.size = QSize(width, height);
-    source.decoderBytesPerPixel = decoderBytesPerPixel(samplesOf(source.bytes));
+    source.decoderBytesPerPixel = decoderBytesPerPixel(source.format, source.deep);
     return source;
 }
 
 QImage decodeStbSource(const StbSource& source) {
     int width = 0;
     int height = 0;
-    int channels = 0;
-    bool truncated = false;
     QImage image;
-    switch (samplesOf(source.bytes)) {
-        case Samples::floating:
-            if (float* pixels = loadWatched(
-                    source.bytes, truncated,
-                    [&](const stbi_io_callbacks* io, void* user) { return stbi_loadf_from_callbacks(io, user, &width, &height, &channels, 4); },
-                    [&](const stbi_uc* bytes, int length) { return stbi_loadf_from_memory(bytes, length, &width, &height, &channels, 4); })) {
-                const std::unique_ptr<float, void (*)(void*)> owned(pixels, &freeStbBuffer);
-                if (!truncated) image = floatImageAsData(pixels, width, height);
-            }
-            break;
-        case Samples::sixteen:
-            if (stbi_us* pixels = loadWatched(
-                    source.bytes, truncated,
-                    [&](const stbi_io_callbacks* io, void* user) { return stbi_load_16_from_callbacks(io, user, &width, &height, &channels, 4); },
-                    [&](const stbi_uc* bytes, int length) { return stbi_load_16_from_memory(bytes, length, &width, &height, &channels, 4); })) {
-                image = adopt(pixels, width, height, 8, QImage::Format_RGBA64);
-            }
-            break;
-        case Samples::eight:
-            if (stbi_uc* pixels = loadWatched(
-                    source.bytes, truncated,
-                    [&](const stbi_io_callbacks* io, void* user) { return stbi_load_from_callbacks(io, user, &width, &height, &channels, 4); },
-                    [&](const stbi_uc* bytes, int length) { return stbi_load_from_memory(bytes, length, &width, &height, &channels, 4); })) {
-                image = adopt(pixels, width, height, 4, QImage::Format_RGBA8888);
-            }
-            break;
+    try {
+        image = load(source, width, height);
+    } catch (const Truncated&) {
+        throw CodecError(QString(), QStringLiteral("truncated or corrupt image"));
+    } catch (const std::bad_alloc&) {
+        throw CodecError(QString(), QStringLiteral("out of memory decoding the image"));
     }
-    if (truncated) throw CodecError(QString(), QStringLiteral("truncated or corrupt image"));
-    if (image.isNull()) throw CodecError(QString(), QStringLiteral("unsupported or corrupt image: ") + stbReason());
+    if (image.isNull()) throw CodecError(QString(), kCorrupt + stbReason());
     // The header's size was the one checked against the memory at hand.
-    if (image.size() != source.size) {
-        throw CodecError(QString(), QStringLiteral("unsupported or corrupt image: its size changed while decoding"));
-    }
+    if (image.size() != source.size) throw CodecError(QString(), kCorrupt + QStringLiteral("its size changed while decoding"));
     return image;
 }
 

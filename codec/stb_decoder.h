@@ -14,9 +14,13 @@
 
 namespace corvane {
 
+enum class StbFormat { tga, psd, hdr, pic };
+
 /// A source stb_image will decode, known from its header alone.
 struct StbSource {
-    QByteArray bytes;              ///< the whole file
+    QByteArray bytes;  ///< the whole file
+    StbFormat format = StbFormat::tga;
+    bool deep = false;             ///< 16 bits per channel (a PSD)
     QSize size;                    ///< as its header claims
     int decoderBytesPerPixel = 0;  ///< the most stb_image and the conversion hold per pixel
 };

@@ -173,6 +173,9 @@ TEST(CodecStbFormats, CorruptFilesAreRefusedWithTheReason) {
          "deep.psd"},
         {"PSD in CMYK", QByteArray(psd).replace(24, 2, QByteArray("\x00\x04", 2)), "cmyk.psd"},
         {"HDR cut in its pixels", hdr.left(hdr.size() / 2), "cut.hdr", true},
+        // stb_image would wait forever for the rest of a run-length scanline.
+        {"HDR cut in a run-length scanline", hdr.left(hdr.indexOf("+X 16\n") + 6) + QByteArray("\x02\x02\x00\x10\x85\x40", 6),
+         "cut.hdr", true},
         {"HDR without its size line", hdr.left(hdr.indexOf("\n\n") + 2), "bare.hdr"},
         {"PIC cut in its pixels", pic.left(pic.size() - 100), "cut.pic", true},
         {"PIC with a 16-bit packet", QByteArray(pic).replace(105, 1, "\x10"), "deep.pic"},
@@ -183,9 +186,12 @@ TEST(CodecStbFormats, CorruptFilesAreRefusedWithTheReason) {
         const QString path = dir.filePath(QString::fromLatin1(c.fileName));
         test::writeFileBytes(path, c.bytes);
         const QString reason = reasonOf([&] { decodeImageFile(path); });
-        // Cut-off files are "truncated or corrupt image", the others "unsupported or corrupt image: …".
-        EXPECT_TRUE(reason.startsWith(QLatin1String(c.cut ? "truncated or corrupt image" : "unsupported or corrupt image: ")))
-            << reason.toStdString();
+        // stb_image notices some cuts itself ("unsupported or corrupt image: bad file"); the others are ours.
+        const bool asTruncated = reason == QStringLiteral("truncated or corrupt image");
+        EXPECT_TRUE(asTruncated || reason.startsWith(QStringLiteral("unsupported or corrupt image"))) << reason.toStdString();
+        if (c.cut) {
+            EXPECT_TRUE(asTruncated || reason.endsWith(QStringLiteral("bad file"))) << reason.toStdString();
+        }
     }
 }
 
