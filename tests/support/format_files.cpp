@@ -70,8 +70,7 @@ Pixels patternPixels(int width, int height, bool withAlpha) {
             out.push_back(static_cast<std::uint8_t>(x * 37 + y * 11 + 5));
             out.push_back(static_cast<std::uint8_t>(x * 13 + y * 71 + 90));
             out.push_back(static_cast<std::uint8_t>((x ^ y) * 29 + 200));
-            // Below 152, where Qt's premultiplication is exact too (it is one short for 24 pairs above).
-            out.push_back(withAlpha ? static_cast<std::uint8_t>((x * 53 + y * 97 + 64) % 152) : 255);
+            out.push_back(withAlpha ? static_cast<std::uint8_t>(x * 53 + y * 97 + 64) : 255);
         }
     }
     return out;
