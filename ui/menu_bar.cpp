@@ -30,6 +30,10 @@ void addViewMenu(QMenuBar& bar, PageActions& actions) {
     view->addAction(actions.showSource);
     for (QAction* kind : actions.showKind) view->addAction(kind);
     view->addAction(actions.litPreview);
+    view->addSeparator();
+    view->addAction(actions.fit);
+    view->addAction(actions.actualPixels);
+    view->addAction(actions.tile);
 }
 
 void addMapMenu(QMenuBar& bar, PageActions& actions) {

@@ -50,6 +50,14 @@ PageActions::PageActions(StudioPageState& state, QWidget& page) : QObject(&page)
     connect(litPreview, &QAction::triggered, this,
             [this] { state_.setView(state_.view() == StageView::lit ? StageView::map : StageView::lit); });
 
+    fit = make(QStringLiteral("Fit"), page);
+    fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    actualPixels = make(QStringLiteral("Actual pixels"), page);
+    actualPixels->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    tile = make(QStringLiteral("Tile 3 × 3"), page);
+    tile->setShortcut(QKeySequence(Qt::Key_T));
+    tile->setCheckable(true);
+
     generate = make(QString(), page);
     generate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(generate, &QAction::triggered, this, [this] { state_.generate(false); });

@@ -35,6 +35,10 @@ public:
     QAction* showSource;
     std::array<QAction*, kMapKindCount> showKind;  ///< in MapKind order
     QAction* litPreview;
+    // View: how the stage frames the picture; the page connects them to its stage.
+    QAction* fit;
+    QAction* actualPixels;
+    QAction* tile;  ///< checkable
     // Map
     QAction* generate;
     QAction* generateAll;

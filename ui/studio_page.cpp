@@ -44,6 +44,9 @@ StudioPage::StudioPage(StudioServices services, QWidget* parent)
     page->addWidget(footer_);
 
     actions_ = new PageActions(*state_, *this);
+    connect(actions_->fit, &QAction::triggered, stage_, &StageArea::fitImage);
+    connect(actions_->actualPixels, &QAction::triggered, stage_, &StageArea::showActualPixels);
+    connect(actions_->tile, &QAction::toggled, stage_, &StageArea::setTiled);
     stage::MapStrip& strip = stage_->strip();
     for (MapKind kind : kAllMapKinds) {
         const QAction& show = *actions_->showKind[static_cast<std::size_t>(index(kind))];

@@ -6,6 +6,10 @@
 // they are (nearest, never blurred or aliased by scaling), and the repeats
 // show how the texture tiles. Maps baked from the source have its size, so
 // all three images line up.
+// With `tiling` n above 1, an n x n block of the texture is fitted inside the
+// canvas less a 24-pixel margin instead (its copies shaped like the colour
+// image, every image stretched over each copy), so seams show at a glance;
+// the stage shows around it. The light stays a point over the canvas.
 //
 // Float slots u[i]; lengths in preview pixels:
 //   0, 1  canvas width and height
@@ -33,6 +37,7 @@ uniform float u[10];
 uniform sampler2D colourImage;
 uniform sampler2D reliefImage;
 uniform sampler2D occlusionImage;
+uniform float tiling;
 
 in vec2 uv;
 out vec4 fragColour;
@@ -44,9 +49,27 @@ const vec3 kStage = vec3(0.051, 0.067, 0.090);  // the stage colour 0xFF0D1117, 
 
 float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 
+// Where a canvas pixel falls in the tiled block, in copies from its top-left
+// corner: 0 to n inside the block.
+vec2 blockPosition(vec2 pixel) {
+    vec2 canvas = vec2(u[0], u[1]);
+    vec2 copy = vec2(textureSize(colourImage, 0));
+    vec2 room = max(canvas - 48.0, vec2(1.0));
+    float scale = min(room.x / (tiling * copy.x), room.y / (tiling * copy.y));
+    vec2 origin = (canvas - tiling * copy * scale) * 0.5;
+    return (pixel - origin) / (copy * scale);
+}
+
+bool insideBlock(vec2 pixel) {
+    if (tiling <= 1.0) return true;
+    vec2 t = blockPosition(pixel);
+    return all(greaterThanEqual(t, vec2(0.0))) && all(lessThan(t, vec2(tiling)));
+}
+
 // Where the canvas pixel under this fragment falls in an image placed at its
-// native size, centred, and repeated.
+// native size, centred, and repeated; or in the tiled block.
 ivec2 texelOf(ivec2 size, vec2 pixel) {
+    if (tiling > 1.0) return ivec2(floor(blockPosition(pixel) * vec2(size)));
     vec2 origin = floor((vec2(u[0], u[1]) - vec2(size)) * 0.5);
     return ivec2(floor(pixel - origin));
 }
@@ -112,6 +135,10 @@ vec3 toneMapped(vec3 x) { return clamp(x * (2.51 * x + 0.03) / (x * (2.43 * x + 
 
 void main() {
     vec2 pixel = uv * vec2(u[0], u[1]);
+    if (!insideBlock(pixel)) {
+        fragColour = vec4(kStage, 1.0);
+        return;
+    }
 
     vec4 colour = fetch(colourImage, texelOf(textureSize(colourImage, 0), pixel));
     float alpha = colour.a;

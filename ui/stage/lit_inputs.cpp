@@ -22,7 +22,7 @@ bool sameDrawing(const LitInputs& previous, const LitInputs& next) {
     // Images are compared by identity: a new bake is a new image object even
     // when its pixels happen to be equal.
     return previous.program == next.program && previous.lightPos == next.lightPos && previous.factorA == next.factorA &&
-           previous.factorB == next.factorB && previous.factorC == next.factorC &&
+           previous.factorB == next.factorB && previous.factorC == next.factorC && previous.copies == next.copies &&
            previous.colourImage.cacheKey() == next.colourImage.cacheKey() &&
            previous.reliefImage.cacheKey() == next.reliefImage.cacheKey() &&
            previous.occlusionImage.cacheKey() == next.occlusionImage.cacheKey();

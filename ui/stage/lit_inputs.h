@@ -21,6 +21,9 @@ struct LitInputs {
     double factorB = 0;
     double factorC = 0;
     QPointF lightPos;
+    /// 1: each image at its own size, centred and repeated; 3: a 3 × 3 block of
+    /// the texture fitted to the canvas, lit by the one light of the canvas.
+    int copies = 1;
 };
 
 /// The three images a drawing binds, in sampler order: relief and occlusion

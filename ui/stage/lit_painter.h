@@ -25,7 +25,8 @@ public:
 
     /// Sets the ten float slots, binds the three textures to units 0, 1 and 2
     /// (colour, relief, occlusion) and draws the rectangle held by `canvas`.
-    void draw(const std::array<float, 10>& values, const std::array<QOpenGLTexture*, 3>& textures,
+    /// `copies` is the tiling: 1 for images at their own size, 3 for a 3 × 3 block.
+    void draw(const std::array<float, 10>& values, int copies, const std::array<QOpenGLTexture*, 3>& textures,
               QOpenGLVertexArrayObject& canvas);
 
 private:
@@ -33,6 +34,7 @@ private:
     QOpenGLShaderProgram program_;
     bool valid_ = false;
     int slotsLocation_ = -1;
+    int tilingLocation_ = -1;  // -1 for a shader without tiling
 };
 
 }  // namespace corvane::stage

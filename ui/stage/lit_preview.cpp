@@ -2,7 +2,7 @@
 
 #include "ui/stage/gl_support.h"
 #include "ui/stage/lit_view.h"
-#include "ui/stage/placeholder_text.h"
+#include "ui/stage/stage_chrome.h"
 
 #include <QPainter>
 

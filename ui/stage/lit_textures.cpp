@@ -1,54 +1,25 @@
 #include "ui/stage/lit_textures.h"
 
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QOpenGLPixelTransferOptions>
-
 #include "studio/background.h"
 
+#include <QOpenGLPixelTransferOptions>
 #include <QThreadPool>
 
 #include <algorithm>
 
 namespace corvane::stage {
 
-std::array<QOpenGLTexture*, 3> LitTextures::texturesFor(const std::array<QImage, 3>& images) {
-    std::vector<Entry> kept;
-    std::array<QOpenGLTexture*, 3> bound{};
-    for (std::size_t unit = 0; unit < images.size(); ++unit) {
-        const qint64 key = images[unit].cacheKey();
-        auto held = [key](const Entry& entry) { return entry.key == key; };
-        if (auto it = std::find_if(kept.begin(), kept.end(), held); it != kept.end()) {
-            bound[unit] = it->texture.get();
-        } else if (auto old = std::find_if(textures_.begin(), textures_.end(), held); old != textures_.end()) {
-            bound[unit] = old->texture.get();
-            kept.push_back(std::move(*old));
-            textures_.erase(old);
-        } else {
-            kept.push_back(create(images[unit]));
-            bound[unit] = kept.back().texture.get();
-        }
-    }
-    textures_ = std::move(kept);  // the rest belonged to images no drawing uses any more
-    return bound;
-}
-
-GLuint LitTextures::textureId(const QImage& image) const {
-    for (const Entry& entry : textures_) {
-        if (entry.key == image.cacheKey()) return entry.texture->textureId();
-    }
-    return 0;
-}
-
 namespace {
+
+bool isRgba8(const QImage& image) {
+    return image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBA8888_Premultiplied;
+}
 
 // RGBA8 texels of at most `largest` per side. The state's images already hold
 // RGBA8 bytes (premultiplied for a source, which for an opaque texture is the
 // same colour), so a small one goes up as it is.
 QImage texelsOf(QImage image, int largest) {
-    if (image.format() != QImage::Format_RGBA8888 && image.format() != QImage::Format_RGBA8888_Premultiplied) {
-        image = image.convertToFormat(QImage::Format_RGBA8888);
-    }
+    if (!isRgba8(image)) image = image.convertToFormat(QImage::Format_RGBA8888);
     if (image.width() > largest || image.height() > largest) {
         image = image.scaled(std::min(image.width(), largest), std::min(image.height(), largest), Qt::KeepAspectRatio,
                              Qt::SmoothTransformation);
@@ -58,28 +29,84 @@ QImage texelsOf(QImage image, int largest) {
 
 }  // namespace
 
-LitTextures::Entry LitTextures::create(const QImage& image) {
+void LitTextures::want(const std::array<QImage, 3>& images) {
+    std::vector<std::unique_ptr<Entry>> kept;
+    for (const QImage& image : images) {
+        const qint64 key = image.cacheKey();
+        const auto held = [key](const std::unique_ptr<Entry>& entry) { return entry->key == key; };
+        if (std::any_of(kept.begin(), kept.end(), held)) continue;
+        if (auto old = std::find_if(textures_.begin(), textures_.end(), held); old != textures_.end()) {
+            kept.push_back(std::move(*old));
+            textures_.erase(old);
+        } else {
+            kept.push_back(create(image));
+        }
+    }
+    // The rest belonged to images no drawing uses any more.
+    for (auto& old : textures_) {
+        if (old->texture) retired_.push_back(std::move(old));
+    }
+    textures_ = std::move(kept);
+}
+
+void LitTextures::limitSide(int largest) {
+    if (largest > 0) largest_ = std::min(largest, kLargestTexture);
+}
+
+std::unique_ptr<LitTextures::Entry> LitTextures::create(const QImage& image) {
     ++uploads_;
-    GLint maxSize = 0;
-    QOpenGLContext::currentContext()->functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    const int largest = maxSize > 0 ? std::min<int>(maxSize, kLargestTexture) : kLargestTexture;
-    const bool ready = image.width() <= largest && image.height() <= largest &&
-                       (image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBA8888_Premultiplied);
-    Entry entry{image.cacheKey(), std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D), {}, {}, false, 0};
-    if (ready) entry.preparing = QtFuture::makeReadyFuture(image);
-    else entry.preparing = runInBackground(QThreadPool::globalInstance(), [image, largest] { return texelsOf(image, largest); });
+    auto entry = std::make_unique<Entry>();
+    entry->key = image.cacheKey();
+    const int largest = largest_;
+    if (image.width() <= largest && image.height() <= largest && isRgba8(image)) {
+        entry->pixels = image;
+    } else {
+        entry->preparing = std::make_unique<QFutureWatcher<QImage>>();
+        connect(entry->preparing.get(), &QFutureWatcherBase::finished, this, &LitTextures::prepared);
+        entry->preparing->setFuture(runInBackground(QThreadPool::globalInstance(), [image, largest] { return texelsOf(image, largest); }));
+    }
     return entry;
 }
 
+const LitTextures::Entry* LitTextures::find(qint64 key) const {
+    for (const auto& entry : textures_) {
+        if (entry->key == key) return entry.get();
+    }
+    return nullptr;
+}
+
+std::array<QOpenGLTexture*, 3> LitTextures::texturesFor(const std::array<QImage, 3>& images) const {
+    std::array<QOpenGLTexture*, 3> bound{};
+    for (std::size_t unit = 0; unit < images.size(); ++unit) {
+        const Entry* entry = find(images[unit].cacheKey());
+        bound[unit] = entry && entry->complete() ? entry->texture.get() : nullptr;
+    }
+    return bound;
+}
+
+GLuint LitTextures::textureId(const QImage& image) const {
+    const Entry* entry = find(image.cacheKey());
+    return entry && entry->texture ? entry->texture->textureId() : 0;
+}
+
+bool LitTextures::canUploadMore() const {
+    return std::any_of(textures_.begin(), textures_.end(), [](const auto& entry) { return !entry->complete() && entry->ready(); });
+}
+
 bool LitTextures::uploadSome(qint64 byteBudget) {
+    retired_.clear();
     bool allocatedOne = false;
-    for (Entry& entry : textures_) {
+    for (auto& held : textures_) {
+        Entry& entry = *held;
         if (entry.complete()) continue;
         if (!entry.allocated) {
             // One allocation per frame: on a software renderer it is the slow part.
-            if (allocatedOne || !entry.preparing.isFinished()) continue;
-            entry.pixels = entry.preparing.result();
-            entry.preparing = {};
+            if (allocatedOne || !entry.ready()) continue;
+            if (entry.preparing) {
+                entry.pixels = entry.preparing->result();
+                entry.preparing.reset();
+            }
+            entry.texture = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
             QOpenGLTexture& texture = *entry.texture;
             texture.setFormat(QOpenGLTexture::RGBA8_UNorm);
             texture.setSize(entry.pixels.width(), entry.pixels.height());
@@ -104,7 +131,7 @@ bool LitTextures::uploadSome(qint64 byteBudget) {
         byteBudget -= rows * rowBytes;
         if (entry.rowsDone == height) entry.pixels = QImage();
     }
-    return std::all_of(textures_.begin(), textures_.end(), [](const Entry& entry) { return entry.complete(); });
+    return std::all_of(textures_.begin(), textures_.end(), [](const auto& entry) { return entry->complete(); });
 }
 
 }  // namespace corvane::stage

@@ -1,13 +1,12 @@
 #include "ui/stage/lit_view.h"
 
 #include "ui/stage/lit_painter.h"
-#include "ui/stage/stage_palette.h"
+#include "ui/stage/stage_chrome.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QTimer>
 
 namespace corvane::stage {
 
@@ -25,6 +24,8 @@ constexpr qint64 kUploadBytesPerFrame = 6 * 1024 * 1024;
 
 LitView::LitView(QWidget* parent) : QOpenGLWidget(parent), gesture_(QApplication::startDragDistance()) {
     setCursor(Qt::CrossCursor);
+    // Texels prepared in the background: draw again, which uploads them.
+    connect(&textures_, &LitTextures::prepared, this, qOverload<>(&QWidget::update));
 }
 
 LitView::~LitView() {
@@ -37,6 +38,8 @@ LitView::~LitView() {
 void LitView::present(const LitInputs& inputs) {
     const bool same = sameDrawing(inputs_, inputs);
     inputs_ = inputs;
+    // The textures are prepared where the images change, not when drawing.
+    if (!inputs_.colourImage.isNull()) textures_.want(samplerImages(inputs_));
     if (!same) update();
 }
 
@@ -52,6 +55,9 @@ void LitView::initializeGL() {
     corners_.bind();
     corners_.allocate(kCorners, sizeof(kCorners));
     QOpenGLFunctions* gl = context()->functions();
+    GLint largest = 0;
+    gl->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    textures_.limitSide(largest);
     gl->glEnableVertexAttribArray(0);
     gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     canvas_.release();
@@ -79,13 +85,16 @@ void LitView::paintGL() {
     if (inputs_.colourImage.isNull() || !inputs_.program) return;
     if (!painter_ || painter_->fragmentSource() != *inputs_.program) makePainter();
     if (!painter_->isValid()) return;
-    const auto textures = textures_.texturesFor(samplerImages(inputs_));
+    const auto images = samplerImages(inputs_);
+    textures_.want(images);  // after a lost context, the textures are made again
     if (!textures_.uploadSome(kUploadBytesPerFrame)) {
-        // Large images are prepared and go up over a few frames; the stage stays plain until they are in.
-        QTimer::singleShot(16, this, [this] { update(); });
+        // Large images go up in bands over a few frames, the next one asked
+        // for at once; texels still being prepared ask for it themselves. The
+        // stage stays plain until all are in.
+        if (textures_.canUploadMore()) QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
         return;
     }
-    painter_->draw(shaderSlots(inputs_, QSizeF(size())), textures, canvas_);
+    painter_->draw(shaderSlots(inputs_, QSizeF(size())), inputs_.copies, textures_.texturesFor(images), canvas_);
 }
 
 void LitView::contextGoing() {

@@ -1,7 +1,7 @@
 #include "ui/stage/map_strip.h"
 
 #include "ui/stage/map_thumb.h"
-#include "ui/stage/stage_palette.h"
+#include "ui/stage/stage_chrome.h"
 #include "ui/stage/stage_tab.h"
 
 namespace corvane::stage {

@@ -1,7 +1,6 @@
 #include "ui/stage/map_thumb.h"
 
-#include "ui/stage/image_fit.h"
-#include "ui/stage/stage_palette.h"
+#include "ui/stage/stage_chrome.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -37,24 +36,14 @@ QRectF MapThumb::wellRect() const {
     return QRectF(inner.left(), inner.top(), inner.width(), std::max(0.0, inner.height() - kLabelGap - labelHeight));
 }
 
-QRectF MapThumb::pictureRect() const {
-    QSize ignored;
-    return snapToDevice(fitInside(image_.size(), wellRect()), devicePixelRatioF(), &ignored);
-}
-
-void MapThumb::preparePicture() {
-    preparedDpr_ = devicePixelRatioF();
-    QSize deviceSize;
-    snapToDevice(fitInside(image_.size(), wellRect()), devicePixelRatioF(), &deviceSize);
-    picture_.request(image_, deviceSize);
-}
+void MapThumb::preparePicture() { pictureRect_ = picture_.fit(image_, wellRect(), devicePixelRatioF()); }
 
 void MapThumb::resizeEvent(QResizeEvent*) { preparePicture(); }
 
 
 void MapThumb::paintEvent(QPaintEvent*) {
     // Moved to a screen of another pixel ratio: the picture is made again, once.
-    if (devicePixelRatioF() != preparedDpr_) preparePicture();
+    if (devicePixelRatioF() != picture_.fittedDpr()) preparePicture();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRgb accentOrNot = selected_ ? theme::accent : stageOutline;
@@ -66,7 +55,7 @@ void MapThumb::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(theme::colour(wellBackground));
     p.drawRoundedRect(well, kTileRadius - kTileInset, kTileRadius - kTileInset);
-    if (!picture_.picture().isNull()) p.drawImage(pictureRect(), picture_.picture());
+    if (!picture_.picture().isNull()) p.drawImage(pictureRect_, picture_.picture());
 
     const QRectF labelBox(well.left(), well.bottom() + kLabelGap, well.width(), height() - kTileInset - well.bottom() - kLabelGap);
     p.setFont(labelFont());

@@ -33,14 +33,13 @@ protected:
 
 private:
     QRectF wellRect() const;
-    QRectF pictureRect() const;
     void preparePicture();
 
     MapKind kind_;
     QImage image_;
     bool selected_ = false;
     FittedImage picture_;
-    double preparedDpr_ = 0;  // the device pixel ratio the picture was prepared for
+    QRectF pictureRect_;  // where the picture is drawn
 };
 
 }  // namespace corvane::stage

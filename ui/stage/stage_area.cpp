@@ -4,7 +4,7 @@
 #include "studio/studio_page_state.h"
 #include "ui/stage/map_strip.h"
 #include "ui/stage/stage_content.h"
-#include "ui/stage/stage_palette.h"
+#include "ui/stage/stage_chrome.h"
 #include "ui/stage/stage_surface.h"
 #include "ui/theme.h"
 
@@ -50,16 +50,38 @@ StageArea::StageArea(StudioPageState& state, QWidget* parent) : QWidget(parent),
     connect(strip_, &stage::MapStrip::kindTapped, this, [this](MapKind kind) { state_.selectKind(kind); });
     connect(strip_, &stage::MapStrip::litTabTapped, this, &StageArea::toggleLitPreview);
     connect(stage_, &stage::StageSurface::lightMoved, this, [this](QPointF position) { state_.setLightPos(position); });
+    connect(stage_, &stage::StageSurface::zoomChanged, this, &StageArea::showCaption);
 
     rebuild();
 }
 
 void StageArea::rebuild() {
     rebuildStrip();
+    const qint64 sourceKey = state_.source() ? state_.source()->image.cacheKey() : 0;
+    if (sourceKey != sourceKey_) {
+        sourceKey_ = sourceKey;
+        stage_->fitImage();
+    }
     stage_->present(stageChild());
-    const QString captionText = caption();
+    showCaption();
+}
+
+void StageArea::showCaption() {
+    QString captionText = caption();
+    // The zoom, when it is not the fitted view, at the end: "· 200 %".
+    if (const auto percent = stage_->zoomPercent()) captionText += QStringLiteral(" · %1 %").arg(*percent);
     if (caption_->text() != captionText) caption_->setText(captionText);
 }
+
+void StageArea::setTiled(bool tiled) {
+    if (tiled == tiled_) return;
+    tiled_ = tiled;
+    rebuild();
+}
+
+void StageArea::fitImage() { stage_->fitImage(); }
+
+void StageArea::showActualPixels() { stage_->showActualPixels(); }
 
 void StageArea::rebuildStrip() {
     std::array<QImage, kMapKindCount> images;
@@ -75,6 +97,7 @@ stage::StageContent StageArea::stageChild() const {
         if (state_.source()) {
             content.kind = Kind::image;
             content.image = state_.source()->image;
+            content.copies = tiled_ ? 3 : 1;
         } else {
             content.text = QStringLiteral("Load a texture or an example");
         }
@@ -83,6 +106,7 @@ stage::StageContent StageArea::stageChild() const {
         if (const auto& map = state_.output(state_.kind()).image) {
             content.kind = Kind::image;
             content.image = map->image;
+            content.copies = tiled_ ? 3 : 1;
         } else {
             content.text = QStringLiteral("Generate ") + toQString(label(state_.kind())) + QStringLiteral(" to see the map");
         }
@@ -99,6 +123,7 @@ stage::StageContent StageArea::stageChild() const {
         lit.factorB = state_.litFactorB();
         lit.factorC = state_.litFactorC();
         lit.lightPos = state_.lightPos();
+        lit.copies = tiled_ ? 3 : 1;
         break;
     }
     }

@@ -8,13 +8,15 @@
 namespace corvane::stage {
 
 /// What the stage shows over its checkerboard: a placeholder text, an image
-/// fitted inside the margin, or the lit preview filling it.
+/// (or a 3 × 3 block of its copies) framed by the stage's zoom, or the lit
+/// preview filling it.
 struct StageContent {
     enum class Kind { text, image, lit };
 
     Kind kind = Kind::text;
     QString text;   ///< for text
     QImage image;   ///< for image; shared with the page state
+    int copies = 1; ///< for image: per side, 3 in the tiled view
     LitInputs lit;  ///< for lit
 };
 

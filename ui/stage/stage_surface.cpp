@@ -1,18 +1,40 @@
 #include "ui/stage/stage_surface.h"
 
-#include "ui/stage/image_fit.h"
 #include "ui/stage/lit_preview.h"
-#include "ui/stage/placeholder_text.h"
-#include "ui/stage/stage_corners.h"
-#include "ui/stage/stage_palette.h"
+#include "ui/stage/stage_chrome.h"
 
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
 
 namespace corvane::stage {
 
 namespace {
 
+// One notch of a mouse wheel zooms by a quarter.
+constexpr double kZoomPerNotch = 1.25;
+
 QRectF imageBox(const QWidget& stage) { return QRectF(stage.rect()).adjusted(kImageMargin, kImageMargin, -kImageMargin, -kImageMargin); }
+
+QRect deviceRect(const QWidget& widget) {
+    const double dpr = widget.devicePixelRatioF();
+    return QRect(0, 0, static_cast<int>(std::lround(widget.width() * dpr)), static_cast<int>(std::lround(widget.height() * dpr)));
+}
+
+// Where `region` (image pixels) of an image of `image` pixels lies inside
+// `copy` (device pixels), on the same grid as the copy itself.
+QRect deviceRectOf(const QRect& region, const QRect& copy, QSize image) {
+    const double sx = static_cast<double>(copy.width()) / image.width();
+    const double sy = static_cast<double>(copy.height()) / image.height();
+    const int left = static_cast<int>(std::lround(region.left() * sx));
+    const int top = static_cast<int>(std::lround(region.top() * sy));
+    const int right = static_cast<int>(std::lround((region.left() + region.width()) * sx));
+    const int bottom = static_cast<int>(std::lround((region.top() + region.height()) * sy));
+    return QRect(copy.left() + left, copy.top() + top, right - left, bottom - top);
+}
 
 }  // namespace
 
@@ -23,13 +45,12 @@ StageSurface::StageSurface(QWidget* parent) : QWidget(parent) {
     corners_->hide();
     connect(lit_, &LitPreview::lightMoved, this, &StageSurface::lightMoved);
     connect(&picture_, &FittedImage::updated, this, [this] {
-        if (content_.kind == StageContent::Kind::image) update();
+        if (showsImage()) update();
     });
 }
 
 void StageSurface::present(const StageContent& content) {
-    const StageContent::Kind before = content_.kind;
-    const bool repaint = content.kind != before || (content.kind == StageContent::Kind::text && content.text != content_.text);
+    const StageContent before = content_;
     content_ = content;
 
     switch (content_.kind) {
@@ -38,6 +59,9 @@ void StageSurface::present(const StageContent& content) {
         picture_.clear();
         break;
     case StageContent::Kind::image:
+        if (before.kind == StageContent::Kind::image && before.copies != content_.copies) {
+            zoom_.retile(frame(), QSizeF(content_.image.size()), content_.copies > 1);
+        }
         preparePicture();  // paints when the picture changes
         break;
     case StageContent::Kind::lit:
@@ -45,36 +69,179 @@ void StageSurface::present(const StageContent& content) {
         break;
     }
     const bool lit = content_.kind == StageContent::Kind::lit;
-    if (lit_->isVisible() != lit) {
-        lit_->setVisible(lit);
-        corners_->setVisible(lit);
-        if (lit) corners_->raise();
-    }
+    if (lit_->isVisible() != lit) lit_->setVisible(lit);
+    updateCursor();
+
+    const bool repaint = content_.kind != before.kind || content_.text != before.text ||
+                         content_.image.cacheKey() != before.image.cacheKey() || content_.copies != before.copies;
     if (repaint) update();
 }
 
+void StageSurface::fitImage() {
+    if (zoom_.isFitted()) return;
+    zoom_.fit();
+    framingChanged(true);
+}
+
+void StageSurface::showActualPixels() {
+    if (!showsImage()) return;
+    zoom_.showActualPixels(frame());
+    framingChanged(true);
+}
+
+std::optional<int> StageSurface::zoomPercent() const {
+    if (!showsImage() || zoom_.isFitted()) return std::nullopt;
+    return zoom_.percent(frame());
+}
+
+StageZoom::Frame StageSurface::frame() const {
+    return {QSizeF(content_.image.size()) * content_.copies, imageBox(*this), devicePixelRatioF()};
+}
+
+ImageLayout StageSurface::layout() const {
+    if (!showsImage()) return {};
+    return layoutImage(zoom_, content_.image.size(), content_.copies, imageBox(*this), devicePixelRatioF());
+}
+
 QRectF StageSurface::imageRect() const {
-    if (content_.kind != StageContent::Kind::image) return {};
-    QSize ignored;
-    return snapToDevice(fitInside(content_.image.size(), imageBox(*this)), devicePixelRatioF(), &ignored);
+    const ImageLayout placed = layout();
+    return placed.isEmpty() ? QRectF() : placed.block();
+}
+
+QRect StageSurface::regionInView(const ImageLayout& placed) const {
+    const QSize image = content_.image.size();
+    const QRect stage = deviceRect(*this);
+    double left = image.width(), top = image.height(), right = 0, bottom = 0;
+    for (int j = 0; j < placed.copies; ++j) {
+        for (int i = 0; i < placed.copies; ++i) {
+            const QRect copy = placed.copy(i, j);
+            const QRect shown = copy & stage;
+            if (shown.isEmpty()) continue;
+            const double sx = static_cast<double>(image.width()) / copy.width();
+            const double sy = static_cast<double>(image.height()) / copy.height();
+            left = std::min(left, (shown.left() - copy.left()) * sx);
+            top = std::min(top, (shown.top() - copy.top()) * sy);
+            right = std::max(right, (shown.left() + shown.width() - copy.left()) * sx);
+            bottom = std::max(bottom, (shown.top() + shown.height() - copy.top()) * sy);
+        }
+    }
+    if (right <= left || bottom <= top) return {};
+    const QPoint topLeft(static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)));
+    const QPoint end(static_cast<int>(std::ceil(right)), static_cast<int>(std::ceil(bottom)));
+    return QRect(topLeft, end - QPoint(1, 1)) & QRect(QPoint(0, 0), image);
 }
 
 void StageSurface::preparePicture() {
     preparedDpr_ = devicePixelRatioF();
-    QSize deviceSize;
-    snapToDevice(fitInside(content_.image.size(), imageBox(*this)), devicePixelRatioF(), &deviceSize);
-    picture_.request(content_.image, deviceSize);
+    if (!showsImage()) return;
+    const ImageLayout placed = layout();
+    if (placed.isEmpty()) {
+        picture_.clear();
+        return;
+    }
+    // At 1:1 and above the pixels are drawn straight from the image.
+    const QSize image = content_.image.size();
+    if (placed.deviceScale(image) >= 1) return;
+    const QRect inView = regionInView(placed);
+    if (inView.isEmpty()) return;
+    const QRect asked = picture_.region();
+    if (picture_.sourceKey() == content_.image.cacheKey() && asked.contains(inView) &&
+        picture_.size() == deviceRectOf(asked, placed.firstCopy, image).size()) {
+        return;  // the last copy still covers the view at this scale
+    }
+    // A margin around the view, so a short pan needs no new copy; when that
+    // is most of the image, all of it, which serves every pan.
+    QRect wanted = inView.adjusted(-inView.width() / 2, -inView.height() / 2, inView.width() / 2, inView.height() / 2) &
+                   QRect(QPoint(0, 0), image);
+    if (wanted.width() * 4 >= image.width() * 3 && wanted.height() * 4 >= image.height() * 3) wanted = QRect(QPoint(0, 0), image);
+    picture_.request(content_.image, wanted, deviceRectOf(wanted, placed.firstCopy, image).size());
+}
+
+void StageSurface::zoomBy(QPointF at, double factor) {
+    if (!showsImage()) return;
+    const bool wasFitted = zoom_.isFitted();
+    zoom_.zoomAbout(frame(), at, factor);
+    if (wasFitted && zoom_.isFitted()) return;  // zoomed out at fit: nothing moves
+    framingChanged(true);
+}
+
+void StageSurface::framingChanged(bool zoomed) {
+    preparePicture();
+    updateCursor();
+    update();
+    if (zoomed) emit zoomChanged();
+}
+
+void StageSurface::updateCursor() {
+    // An image that reaches past the stage can be dragged; the corners are
+    // drawn over it, as over the lit preview.
+    const bool lit = content_.kind == StageContent::Kind::lit;
+    const bool zoomed = showsImage() && !zoom_.isFitted();
+    if (zoomed) setCursor(panFrom_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+    else unsetCursor();
+    const bool corners = lit || zoomed;
+    if (corners_->isVisible() != corners) {
+        corners_->setVisible(corners);
+        if (corners) corners_->raise();
+    }
 }
 
 void StageSurface::resizeEvent(QResizeEvent*) {
     lit_->setGeometry(rect().adjusted(1, 1, -1, -1));
     corners_->setGeometry(rect());
-    if (content_.kind == StageContent::Kind::image) preparePicture();
+    preparePicture();
+}
+
+bool StageSurface::event(QEvent* event) {
+    // A trackpad's pinch: the value is the change of scale since the last step.
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture && showsImage()) {
+            zoomBy(gesture->position(), 1 + gesture->value());
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void StageSurface::wheelEvent(QWheelEvent* event) {
+    const int notches = event->angleDelta().y();
+    if (!showsImage() || notches == 0) {
+        event->ignore();
+        return;
+    }
+    zoomBy(event->position(), std::pow(kZoomPerNotch, notches / 120.0));
+    event->accept();
+}
+
+void StageSurface::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !showsImage()) return QWidget::mousePressEvent(event);
+    panFrom_ = event->position();
+    updateCursor();
+}
+
+void StageSurface::mouseMoveEvent(QMouseEvent* event) {
+    if (!panFrom_) return QWidget::mouseMoveEvent(event);
+    const QPointF delta = event->position() - *panFrom_;
+    panFrom_ = event->position();
+    if (zoom_.isFitted()) return;
+    zoom_.panBy(frame(), delta);
+    framingChanged(false);
+}
+
+void StageSurface::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !panFrom_) return QWidget::mouseReleaseEvent(event);
+    panFrom_.reset();
+    updateCursor();
+}
+
+void StageSurface::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && showsImage()) fitImage();
 }
 
 void StageSurface::paintEvent(QPaintEvent*) {
     // Moved to a screen of another pixel ratio: the picture is made again, once.
-    if (content_.kind == StageContent::Kind::image && devicePixelRatioF() != preparedDpr_) preparePicture();
+    if (showsImage() && devicePixelRatioF() != preparedDpr_) preparePicture();
     QPainter p(this);
     // Background, checkerboard and outline in one blit; outside the rounded
     // corners the backdrop is transparent and the page shows.
@@ -82,12 +249,33 @@ void StageSurface::paintEvent(QPaintEvent*) {
     switch (content_.kind) {
     case StageContent::Kind::text:
         paintPlaceholder(p, imageBox(*this), content_.text);
-        break;
-    case StageContent::Kind::image:
-        if (!picture_.picture().isNull()) p.drawImage(imageRect(), picture_.picture());
-        break;
+        return;
     case StageContent::Kind::lit:
-        break;  // the preview above draws itself
+        return;  // the preview above draws itself
+    case StageContent::Kind::image:
+        break;
+    }
+    const ImageLayout placed = layout();
+    if (placed.isEmpty()) return;
+    const QSize image = content_.image.size();
+    const double dpr = devicePixelRatioF();
+    // Drawn in device pixels, where the copies and the smooth picture are placed.
+    p.scale(1 / dpr, 1 / dpr);
+    const QRect inside = deviceRect(*this).adjusted(1, 1, -1, -1);
+    const bool sharp = placed.deviceScale(image) >= 1;
+    const QImage& picture = picture_.picture();
+    const bool havePicture = !sharp && !picture.isNull() && picture_.sourceKey() == content_.image.cacheKey();
+    // Until a copy of the part in view arrives, the image itself stands in, nearest-pixel.
+    const bool pictureCovers = havePicture && picture_.pictureRegion().contains(regionInView(placed));
+    for (int j = 0; j < placed.copies; ++j) {
+        for (int i = 0; i < placed.copies; ++i) {
+            const QRect copy = placed.copy(i, j);
+            const QRect shown = copy & inside;
+            if (shown.isEmpty()) continue;
+            p.setClipRect(shown);
+            if (!pictureCovers) p.drawImage(QRectF(copy), content_.image);
+            if (havePicture) p.drawImage(QRectF(deviceRectOf(picture_.pictureRegion(), copy, image)), picture);
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 #include "ui/stage/stage_tab.h"
 
-#include "ui/stage/stage_palette.h"
+#include "ui/stage/stage_chrome.h"
 #include "ui/icons.h"
 
 #include <QFontMetricsF>

@@ -73,6 +73,9 @@ TEST_F(Menus, ListEveryCommandWithItsShortcut) {
         {"View", "Roughness", QKeySequence(QStringLiteral("5"))},
         {"View", "Cavity / AO", QKeySequence(QStringLiteral("6"))},
         {"View", "Lit preview", QKeySequence(QStringLiteral("L"))},
+        {"View", "Fit", QKeySequence(QStringLiteral("Ctrl+0"))},
+        {"View", "Actual pixels", QKeySequence(QStringLiteral("Ctrl+1"))},
+        {"View", "Tile 3 × 3", QKeySequence(QStringLiteral("T"))},
         {"Map", "Generate Ambient occlusion", QKeySequence(QStringLiteral("Ctrl+G"))},
         {"Map", "Generate all maps", QKeySequence(QStringLiteral("Ctrl+Shift+G"))},
     };

@@ -1,7 +1,9 @@
 // The lit preview on real GL (Xvfb and Mesa): what it binds and sets, when
 // it draws, how the pointer moves the light, and its placeholders.
 
+#include "tests/support/test_images.h"
 #include "tests/ui/stage/stage_fixture.h"
+#include "ui/stage/stage_area.h"
 #include "ui/stage/lit_preview.h"
 #include "ui/stage/lit_view.h"
 #include "ui/stage/stage_surface.h"
@@ -10,6 +12,8 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <stdexcept>
 
@@ -206,6 +210,70 @@ TEST_F(LitPreviewTest, DrawsOnlyWhenTheDrawingWouldChange) {
     ASSERT_TRUE(spinUntil([&] { return view->drawCount() > beforeBake; }));
     EXPECT_EQ(view->textures().uploadCount(), uploads + 1);
     EXPECT_EQ(view->textures().textureId(mapImage(MapKind::bump)), boundTextures(view)[1]);
+}
+
+// The texture tiling of the lit preview: a 3 × 3 block of the texture fitted
+// to the canvas with the stage around it, lit by the same light at the same
+// canvas position; back to the texture at its own size after.
+TEST_F(LitPreviewTest, TiledTextureUnderTheSameLight) {
+    stage::LitView* view = litAfterBaking({MapKind::bump});
+    ASSERT_NE(view, nullptr);
+    const auto tiling = [&] {
+        view->makeCurrent();
+        QOpenGLFunctions* gl = view->context()->functions();
+        GLfloat value = -1;
+        gl->glGetUniformfv(view->programId(), gl->glGetUniformLocation(view->programId(), "tiling"), &value);
+        view->doneCurrent();
+        return value;
+    };
+    const QRgb stage = qRgb(0x0D, 0x11, 0x17);
+    const QPoint corner(3, 3);
+    EXPECT_EQ(tiling(), 1.0f);
+    EXPECT_NE(view->grabFramebuffer().pixel(corner), stage);  // the texture repeats over the whole canvas
+
+    area().setTiled(true);
+    waitForDrawing(view);
+    EXPECT_EQ(view->inputs().copies, 3);
+    EXPECT_EQ(tiling(), 3.0f);
+    const auto values = uniforms(view).first;
+    EXPECT_EQ(values[2], 300);
+    EXPECT_EQ(values[3], 100);
+    const QImage tiled = view->grabFramebuffer();
+    EXPECT_EQ(tiled.pixel(corner), stage);  // outside the block
+    EXPECT_NE(tiled.pixel(tiled.rect().center()), stage);
+
+    area().setTiled(false);
+    waitForDrawing(view);
+    EXPECT_EQ(tiling(), 1.0f);
+}
+
+// A 4096² source reaches the preview through a reduced texture prepared in
+// the background: the view draws when the texels are ready and then once per
+// band, not on a timer while it waits. The background is held busy for a
+// while, as on a loaded machine, to show the difference.
+TEST_F(LitPreviewTest, LargeTexturesAreWaitedForNotPolled) {
+    boot();
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(writeImage(QStringLiteral("large.png"), noisePng(4096, 4096, 5))));
+    waitFor(state().pickFile(), 60000);
+    waitForStagePicture();
+    stage::LitView* view = litView();
+    ASSERT_NE(view, nullptr);
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore held;
+    for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([&held] { held.acquire(); });
+    const int before = view->drawCount();
+    state().setView(StageView::lit);
+    spin(400);
+    const int whileWaiting = view->drawCount() - before;
+    held.release(pool->maxThreadCount());
+    ASSERT_TRUE(spinUntil([&] { return view->textures().textureId(source()) != 0 && !view->textures().canUploadMore() &&
+                                       view->drawCount() > before + whileWaiting; },
+                          30000));
+    spin(200);
+    EXPECT_LE(whileWaiting, 2) << "the view drew " << whileWaiting << " times while its texels were being prepared";
+    // Then one when the texels are ready, one for the allocation and three bands of 16 MB.
+    EXPECT_LE(view->drawCount() - before, 8);
 }
 
 // Two lights mirrored about a column of the canvas light a flat surface
