@@ -243,7 +243,7 @@ TEST_F(Panel, ALongSourceNameIsCutInTheMiddleAndNeverWidensThePanel) {
         const QRect inViewport(control->mapTo(viewport, QPoint(0, 0)), control->size());
         EXPECT_GE(inViewport.left(), 0) << control->metaObject()->className();
         EXPECT_LE(inViewport.right(), viewport->width() - 1) << control->metaObject()->className();
-    }
+    }    saveScreenshot("panel-long-source-name.png");
 }
 
 TEST_F(Panel, PresetsAreChosenByTheirTextAndTheEntryStays) {
