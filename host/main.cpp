@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QSurfaceFormat>
 #include <QTimer>
 
@@ -25,6 +26,10 @@ void honourTestRequests(QMainWindow& window) {
         QTimer::singleShot(300, &window, [&window] {
             std::printf("window %dx%d minimum %dx%d title %s\n", window.width(), window.height(), window.minimumWidth(),
                         window.minimumHeight(), window.windowTitle().toUtf8().constData());
+            // What the task bar gets: the window's icon and the desktop entry it belongs to.
+            const QPixmap icon = window.windowIcon().pixmap(48, 48);
+            std::printf("icon %dx%d desktop %s\n", icon.width(), icon.height(),
+                        QGuiApplication::desktopFileName().toUtf8().constData());
             std::fflush(stdout);
         });
     }

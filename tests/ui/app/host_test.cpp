@@ -19,6 +19,7 @@ TEST(Host, OpensTheWindowAtItsSizeAndQuitsWhenItCloses) {
     ASSERT_TRUE(corvane.waitForFinished(30000)) << "closing the window did not end the program";
     const QString output = QString::fromUtf8(corvane.readAllStandardOutput());
     EXPECT_TRUE(output.contains("window 1280x800 minimum 1024x680 title Corvane")) << output.toStdString();
+    EXPECT_TRUE(output.contains("icon 48x48 desktop " CORVANE_DESKTOP_ID)) << output.toStdString();
     EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(corvane.exitCode(), 0) << corvane.readAllStandardError().toStdString();
 }
