@@ -1,0 +1,239 @@
+// Hostile bytes for the decoder and hostile command lines for the argument
+// parser: every seed under seeds/, then a bounded number of mutations of
+// each, drawn from a fixed random sequence so that a failure repeats. Run
+// under AddressSanitizer and UndefinedBehaviorSanitizer by
+// tools/sanitizer-check; CORVANE_FUZZ_RUNS=N asks for N mutations per seed.
+#include "cli/argument_parser.h"
+#include "cli/output_layout.h"
+#include "codec/codec_error.h"
+#include "codec/image_decoder.h"
+#include "codec/png_encoder.h"
+#include "codec/printable_text.h"
+#include "pipeline/setting_limits.h"
+#include "pipeline/style_presets.h"
+#include "tests/support/test_images.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <random>
+
+namespace corvane {
+namespace {
+
+int runsPerSeed() {
+    const char* asked = std::getenv("CORVANE_FUZZ_RUNS");
+    return asked ? std::max(0, std::atoi(asked)) : 300;
+}
+
+std::uint64_t nameHash(const QString& name) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char c : name.toUtf8()) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+    return hash;
+}
+
+// Byte-level mutations, weighted towards the header where sizes and offsets live.
+class ByteMutator {
+public:
+    ByteMutator(std::uint64_t seed, const std::vector<QByteArray>& others) : rng_(seed), others_(others) {}
+
+    QByteArray mutate(QByteArray bytes) {
+        const int steps = 1 + static_cast<int>(rng_() % 4);
+        for (int i = 0; i < steps && !bytes.isEmpty(); ++i) step(bytes);
+        return bytes;
+    }
+
+private:
+    qsizetype position(const QByteArray& bytes) {
+        const qsizetype span = rng_() % 2 ? std::min<qsizetype>(bytes.size(), 64) : bytes.size();
+        return static_cast<qsizetype>(rng_() % static_cast<std::uint64_t>(span));
+    }
+
+    void step(QByteArray& bytes) {
+        static constexpr std::array<std::uint32_t, 12> kNumbers{0,      1,          0x7f,       0x80,       0xff,      0x7fff,
+                                                                0x8000, 0xffff,     1000001,    8192,       0x7fffffff, 0xffffffff};
+        const qsizetype at = position(bytes);
+        switch (rng_() % 8) {
+            case 0:
+                bytes[at] = static_cast<char>(bytes[at] ^ (1 << (rng_() % 8)));
+                break;
+            case 1:
+                bytes[at] = static_cast<char>(kNumbers[rng_() % 5]);
+                break;
+            case 2:
+            case 3: {  // a 16- or 32-bit number in either byte order
+                const std::uint32_t value = kNumbers[rng_() % kNumbers.size()];
+                const int width = rng_() % 2 ? 2 : 4;
+                const bool bigEndian = rng_() % 2;
+                for (int b = 0; b < width && at + b < bytes.size(); ++b) {
+                    const int shift = 8 * (bigEndian ? width - 1 - b : b);
+                    bytes[at + b] = static_cast<char>((value >> shift) & 0xff);
+                }
+                break;
+            }
+            case 4:
+                bytes.truncate(at);
+                break;
+            case 5:
+                bytes.remove(at, static_cast<qsizetype>(1 + rng_() % 16));
+                break;
+            case 6:
+                bytes.insert(at, bytes.mid(position(bytes), static_cast<qsizetype>(1 + rng_() % 32)));
+                break;
+            default: {  // the tail of another seed
+                const QByteArray& other = others_[rng_() % others_.size()];
+                if (!other.isEmpty()) bytes = bytes.left(at) + other.mid(static_cast<qsizetype>(rng_() % other.size()));
+                break;
+            }
+        }
+    }
+
+    std::mt19937_64 rng_;
+    const std::vector<QByteArray>& others_;
+};
+
+QDir seedFolder(const char* name) { return QDir(QStringLiteral(CORVANE_FUZZ_SEEDS)).filePath(QString::fromUtf8(name)); }
+
+// A decode either gives a consistent image the writer can write, or a
+// CodecError. Anything else, a crash or a sanitizer report fails.
+void expectDecodedOrRefused(const QByteArray& bytes, const std::string& what) {
+    // A small budget keeps every claimed size cheap to refuse or decode.
+    const MemoryBudget budget{64ull << 20, 0};
+    try {
+        const DecodedImage image = decodeImageBytes(bytes, budget);
+        ASSERT_GT(image.width, 0) << what;
+        ASSERT_GT(image.height, 0) << what;
+        ASSERT_LE(image.width, kMaxPngSide) << what;
+        ASSERT_LE(image.height, kMaxPngSide) << what;
+        ASSERT_EQ(image.rgba.size(), std::size_t(image.width) * std::size_t(image.height) * 4) << what;
+    } catch (const CodecError& e) {
+        ASSERT_FALSE(e.reason().isEmpty()) << what;
+    }
+}
+
+TEST(Fuzz, TheDecoderTakesEverySeedAndItsMutations) {
+    const QDir folder = seedFolder("images");
+    std::vector<QByteArray> seeds;
+    QStringList names = folder.entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 10) << folder.path().toStdString();
+    for (const QString& name : names) seeds.push_back(test::readFileBytes(folder.filePath(name)));
+    const int runs = runsPerSeed();
+    for (std::size_t s = 0; s < seeds.size(); ++s) {
+        const std::string seedName = names[static_cast<qsizetype>(s)].toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectDecodedOrRefused(seeds[s], seedName));
+        ByteMutator mutator(nameHash(names[static_cast<qsizetype>(s)]), seeds);
+        for (int run = 0; run < runs; ++run) {
+            ASSERT_NO_FATAL_FAILURE(expectDecodedOrRefused(mutator.mutate(seeds[s]), seedName + " mutation " + std::to_string(run)));
+        }
+    }
+}
+
+// Words the parser knows, so that mutations reach deep into it.
+QStringList argumentWords() {
+    QStringList words{"-k", "--kind", "-o", "--out", "--preset", "--set", "--histogram", "-q", "--quiet", "-h", "--help",
+                      "--version", "--", "-", "=", "in.png", "IN.PNG", "dir/in.png", ".png", "-x", "--kind=", "--set="};
+    for (MapKind kind : kAllMapKinds) words << QString::fromUtf8(name(kind).data(), static_cast<qsizetype>(name(kind).size()));
+    for (const StylePreset& preset : stylePresets()) words << QString::fromUtf8(preset.name.data(), static_cast<qsizetype>(preset.name.size()));
+    for (const SettingField& field : settingFields()) {
+        const QString fieldName = QString::fromUtf8(field.name.data(), static_cast<qsizetype>(field.name.size()));
+        words << fieldName + "=1" << fieldName + "=true" << fieldName + "=1e300" << fieldName + "=-0x1p-3"
+              << fieldName + "=256.5" << fieldName;
+    }
+    return words;
+}
+
+class ArgumentMutator {
+public:
+    explicit ArgumentMutator(std::uint64_t seed) : rng_(seed), words_(argumentWords()) {}
+
+    QStringList mutate(QStringList arguments) {
+        const int steps = 1 + static_cast<int>(rng_() % 4);
+        for (int i = 0; i < steps; ++i) step(arguments);
+        return arguments;
+    }
+
+private:
+    void step(QStringList& arguments) {
+        const auto at = arguments.isEmpty() ? 0 : static_cast<qsizetype>(rng_() % static_cast<std::uint64_t>(arguments.size()));
+        const QString& word = words_[static_cast<qsizetype>(rng_() % static_cast<std::uint64_t>(words_.size()))];
+        static const QString kOdd = QStringLiteral("\n\t\x1b\x7f=-\u00e9\u2028\u202e\\'\"");
+        switch (rng_() % 6) {
+            case 0:
+                arguments.insert(at, word);
+                break;
+            case 1:
+                if (!arguments.isEmpty()) arguments[at] = word;
+                break;
+            case 2:
+                if (!arguments.isEmpty()) arguments.removeAt(at);
+                break;
+            case 3:
+                if (!arguments.isEmpty()) {
+                    QString& argument = arguments[at];
+                    argument.insert(static_cast<qsizetype>(rng_() % static_cast<std::uint64_t>(argument.size() + 1)),
+                                    kOdd[static_cast<qsizetype>(rng_() % static_cast<std::uint64_t>(kOdd.size()))]);
+                }
+                break;
+            case 4:
+                if (!arguments.isEmpty()) arguments[at] = arguments[at].left(static_cast<qsizetype>(rng_() % 8));
+                break;
+            default:  // the last argument glued to another
+                if (arguments.size() > 1) {
+                    const QString last = arguments.takeLast();
+                    arguments[at % arguments.size()] += last;
+                }
+                break;
+        }
+    }
+
+    std::mt19937_64 rng_;
+    QStringList words_;
+};
+
+// A command line is either read into options a bake can run, or refused
+// with one line; the layout of several inputs likewise.
+void expectParsedOrRefused(const QStringList& arguments) {
+    const std::string what = printableText(arguments.join(QStringLiteral(" | "))).toStdString();
+    try {
+        const cli::ParsedArguments parsed = cli::parseArguments(arguments);
+        if (parsed.action != cli::Action::bake) return;
+        const cli::BakeOptions& options = parsed.options;
+        ASSERT_FALSE(options.inputs.isEmpty()) << what;
+        ASSERT_FALSE(options.kinds.empty()) << what;
+        ASSERT_TRUE(std::is_sorted(options.kinds.begin(), options.kinds.end(),
+                                   [](MapKind a, MapKind b) { return index(a) < index(b); }))
+            << what;
+        for (const cli::SettingAssignment& assignment : options.assignments) {
+            ASSERT_NE(assignment.field, nullptr) << what;
+            ASSERT_TRUE(std::isfinite(assignment.number)) << what;
+            ASSERT_FALSE(settingRefusal(*assignment.field, assignment.number)) << what;
+        }
+        const std::vector<cli::InputTarget> targets = cli::planTargets(options.inputs, options.outDir);
+        ASSERT_EQ(targets.size(), static_cast<std::size_t>(options.inputs.size())) << what;
+    } catch (const cli::UsageError& e) {
+        const QString line = printableText(QString::fromUtf8(e.what()));
+        ASSERT_FALSE(line.isEmpty()) << what;
+        for (const QChar c : line) ASSERT_FALSE(c.unicode() < 0x20 || c == QChar(0x2028)) << what << ": " << e.what();
+    }
+}
+
+TEST(Fuzz, TheArgumentParserTakesEverySeedAndItsMutations) {
+    const QByteArray seeds = test::readFileBytes(seedFolder("").filePath(QStringLiteral("arguments.txt")));
+    const QList<QByteArray> lines = seeds.split('\n');
+    ASSERT_GE(lines.size(), 5);
+    const int runs = 4 * runsPerSeed();  // a parse costs far less than a decode
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty()) continue;
+        const QStringList seed = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        ASSERT_NO_FATAL_FAILURE(expectParsedOrRefused(seed));
+        ArgumentMutator mutator(nameHash(QString::fromUtf8(line)));
+        for (int run = 0; run < runs; ++run) ASSERT_NO_FATAL_FAILURE(expectParsedOrRefused(mutator.mutate(seed)));
+    }
+}
+
+}  // namespace
+}  // namespace corvane
