@@ -13,7 +13,7 @@ namespace corvane::cli {
 
 namespace {
 
-enum class OptionId { kind, out, preset, set, histogram, quiet, help, version };
+enum class OptionId { kind, out, preset, set, histogram, threads, quiet, help, version };
 
 struct OptionDefinition {
     OptionId id;
@@ -22,12 +22,13 @@ struct OptionDefinition {
     bool takesValue;
 };
 
-constexpr std::array<OptionDefinition, 8> kOptions{{
+constexpr std::array<OptionDefinition, 9> kOptions{{
     {OptionId::kind, 'k', "kind", true},
     {OptionId::out, 'o', "out", true},
     {OptionId::preset, 0, "preset", true},
     {OptionId::set, 0, "set", true},
     {OptionId::histogram, 0, "histogram", false},
+    {OptionId::threads, 'j', "threads", true},
     {OptionId::quiet, 'q', "quiet", false},
     {OptionId::help, 'h', "help", false},
     {OptionId::version, 0, "version", false},
@@ -55,6 +56,15 @@ const StylePreset* parsePreset(const QString& value) {
     if (index > 0) return &stylePresets()[static_cast<std::size_t>(index - 1)];
     fail(QStringLiteral("unknown preset %1 (presets: %2)")
              .arg(quoted(value), listOf(stylePresets(), [](const StylePreset& p) { return quoted(toQString(p.name)); })));
+}
+
+int parseThreadCount(const QString& value) {
+    // Digits only: no sign, no spaces, no other base.
+    const bool digits = !value.isEmpty() && std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    bool ok = false;
+    const int count = digits ? value.toInt(&ok) : 0;
+    if (!ok || count <= 0) fail(QStringLiteral("--threads expects a whole number above 0, got %1").arg(quoted(value)));
+    return count;
 }
 
 SettingAssignment parseAssignment(const QString& value) {
@@ -161,6 +171,9 @@ ParsedArguments parseArguments(const QStringList& arguments) {
                 break;
             case OptionId::histogram:
                 options.histogramOnly = true;
+                break;
+            case OptionId::threads:
+                options.threads = parseThreadCount(value);
                 break;
             case OptionId::quiet:
                 options.quiet = true;

@@ -25,6 +25,7 @@ struct BakeOptions {
     const StylePreset* preset = nullptr;         ///< none: the defaults stand
     std::vector<SettingAssignment> assignments;  ///< in command-line order
     bool histogramOnly = false;
+    int threads = 0;                             ///< CPUs to use; 0: all the process may use
     bool quiet = false;
     QStringList inputs;
 };

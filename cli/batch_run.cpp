@@ -8,6 +8,7 @@
 #include "codec/printable_text.h"
 #include "codec/png_encoder.h"
 #include "pipeline/map_pipeline.h"
+#include "pipeline/parallel.h"
 
 #include <QFile>
 
@@ -141,6 +142,7 @@ bool runInput(const std::function<void()>& work, const QString& input, std::ostr
 }  // namespace
 
 int runBatch(const BakeOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.threads > 0) setPipelineThreadCount(options.threads);
     bool allSucceeded = true;
     if (options.histogramOnly) {
         const bool withNames = options.inputs.size() > 1;

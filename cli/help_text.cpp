@@ -138,6 +138,7 @@ QString helpText() {
                "                         numbers in C syntax, booleans true/false\n"
                "      --histogram        print each input's 64 histogram values on one line instead of baking\n"
                "                         (with several inputs, each line starts with the input and a colon)\n"
+               "  -j, --threads N        use N threads (default: the CPUs this process may use)\n"
                "  -q, --quiet            no progress lines\n"
                "  -h, --help             this text\n"
                "      --version          the version\n"

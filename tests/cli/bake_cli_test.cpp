@@ -225,6 +225,23 @@ TEST_F(BakeCli, SeveralInputsBakeIntoSubfoldersNamedAfterTheirStems) {
     }
 }
 
+TEST_F(BakeCli, TheThreadCountChangesNoByteOfAnyMap) {
+    // Large enough for several bands per map and several bake tasks.
+    const QString input = writeInput(QStringLiteral("in.png"), test::noisePng(300, 260, 21));
+    QStringList folders;
+    for (const char* threads : {"1", "3", "16"}) {
+        const QString folder = QStringLiteral("j") + QLatin1String(threads);
+        const BakeRun run = bake({QStringLiteral("-q"), QStringLiteral("-j"), QLatin1String(threads), input, QStringLiteral("-o"), folder});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        folders << folder;
+    }
+    for (MapKind kind : kAllKinds) {
+        const QByteArray alone = test::readFileBytes(path(folders[0] + u'/' + mapName(kind)));
+        ASSERT_FALSE(alone.isEmpty());
+        for (const QString& folder : folders) EXPECT_EQ(test::readFileBytes(path(folder + u'/' + mapName(kind))), alone) << folder.toStdString();
+    }
+}
+
 TEST_F(BakeCli, UsageErrorsExitWithTwoOnOneLineAndWriteNothing) {
     const QString input = writeInput(QStringLiteral("in.png"), test::noisePng(6, 6, 3));
     writeInput(QStringLiteral("one/brick.png"), test::noisePng(6, 6, 4));
@@ -250,6 +267,13 @@ TEST_F(BakeCli, UsageErrorsExitWithTwoOnOneLineAndWriteNothing) {
         {{"--set", "seamless=yes", "in.png"}, "--set seamless: 'yes' is not true or false"},
         {{"--set", "seamless=1", "in.png"}, "'1' is not true or false"},
         {{"--set", "blurRadius", "in.png"}, "--set expects FIELD=VALUE, got 'blurRadius'"},
+        {{"-j", "0", "in.png"}, "--threads expects a whole number above 0, got '0'"},
+        {{"--threads", "-2", "in.png"}, "--threads expects a whole number above 0, got '-2'"},
+        {{"-jfour", "in.png"}, "got 'four'"},
+        {{"--threads=1.5", "in.png"}, "got '1.5'"},
+        {{"--threads", "+3", "in.png"}, "got '+3'"},
+        {{"--threads=99999999999", "in.png"}, "got '99999999999'"},
+        {{"in.png", "-j"}, "option --threads needs a value"},
         // Radii whose blur or search no bake accepts are known bad before any work.
         {{"--set", "blurRadius=1e6", "in.png"}, "--set blurRadius: blur radius 1e+06 is larger than 256 px"},
         {{"--set", "blurRadius=2147483648", "in.png"}, "blur radius 2147483648 is larger than 256 px"},
