@@ -5,12 +5,13 @@
 # Usage: display_check_test.sh SOURCE_DIR HOST_PROGRAM
 set -euo pipefail
 source_dir=$1
-host=$2
+host="$(realpath "$2")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
+skipped=0
 fail() { echo "FAIL [$case_name]: $*"; failures=$((failures + 1)); }
-good_display=$DISPLAY
+good_display=${DISPLAY:-}  # the virtual display ctest runs under, if any
 
 # ./run in a private tree whose install and build steps are no-ops, starting the real host.
 mkdir -p "$work/tree/tools" "$work/tree/build/host"
@@ -31,6 +32,11 @@ cases=(
 
 for row in "${cases[@]}"; do
   IFS='|' read -r case_name what display wayland want_status want_text <<<"$row"
+  if [ "$case_name" = "virtual display" ] && [ -z "$good_display" ]; then
+    echo "skipped [$case_name]: no display to connect to"
+    skipped=$((skipped + 1))
+    continue
+  fi
   command=("$host" --check-display)
   [ "$what" = run ] && command=("$work/tree/run")
   set +e
@@ -47,4 +53,4 @@ for row in "${cases[@]}"; do
 done
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "${#cases[@]} passed, 0 failed"
+echo "$((${#cases[@]} - skipped)) passed, 0 failed, $skipped skipped"
