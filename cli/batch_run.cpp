@@ -12,11 +12,15 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <exception>
 #include <functional>
+#include <future>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -75,8 +79,9 @@ std::vector<std::filesystem::path> missingFolders(const std::filesystem::path& f
 
 // Every map of one input, or none: all are staged beside their final names
 // and only then renamed into place, so a full disk or any other failure
-// leaves the folder's files as they were.
-void writeAll(const InputTarget& target, const DecodedImage& source, const std::vector<BakedMap>& maps) {
+// leaves the folder's files as they were. `atOnce` maps are encoded and
+// staged side by side.
+void writeAll(const InputTarget& target, int width, int height, const std::vector<BakedMap>& maps, int atOnce) {
     const std::filesystem::path folder = QFile::encodeName(target.folder).toStdString();
     const std::vector<std::filesystem::path> created = missingFolders(folder);
     std::error_code error;
@@ -87,10 +92,10 @@ void writeAll(const InputTarget& target, const DecodedImage& source, const std::
     std::vector<FileSetEntry> files;
     for (const BakedMap& map : maps) {
         files.push_back({QString::fromStdString(mapFileName(map.kind)),
-                         [&source, &map] { return encodePng(map.bytes.view(), source.width, source.height); }});
+                         [&map, width, height] { return encodePng(map.bytes.view(), width, height); }});
     }
     try {
-        writeFileSet(target.folder, files);
+        writeFileSet(target.folder, files, atOnce);
     } catch (const CodecError& e) {
         // Folders made for this input go too; rmdir leaves any that are not empty.
         for (const std::filesystem::path& made : created) std::filesystem::remove(made, error);
@@ -101,15 +106,6 @@ void writeAll(const InputTarget& target, const DecodedImage& source, const std::
 DecodedImage decodeQuietly(const QString& input, const MemoryBudget& budget) {
     const StderrSilencer silence;
     return decodeImageFile(input, budget);
-}
-
-void bakeInput(const InputTarget& target, const BakeOptions& options, std::ostream& err) {
-    // The finished maps stay in memory until all are baked: 4 bytes per pixel each.
-    const DecodedImage source =
-        decodeQuietly(target.input, MemoryBudget::ofSystem(4 * static_cast<std::uint64_t>(options.kinds.size())));
-    // Everything is baked before anything is written, so a failing bake leaves no files.
-    const std::vector<BakedMap> maps = bakeAll(target.input, source, options, err);
-    writeAll(target, source, maps);
 }
 
 void printHistogram(const QString& input, bool withName, std::ostream& out) {
@@ -139,6 +135,72 @@ bool runInput(const std::function<void()>& work, const QString& input, std::ostr
     return false;
 }
 
+// What one encode in flight may hold besides its map: the PNG, which for
+// noise is about as large as the RGBA8 bytes.
+constexpr std::uint64_t kEncodeBytesPerPixel = 4;
+
+// One input's maps on their way to disk, on a thread of their own.
+struct PendingWrite {
+    QString input;
+    std::future<void> done;           ///< not valid: no write in progress
+    std::uint64_t reservedBytes = 0;  ///< what its encodes may still allocate
+};
+
+// Bakes every input in turn. While one input's maps are encoded and written,
+// the next input is decoded: the decoder's one core and the writer's idle
+// moments (its last bands, each file's write and sync) overlap. Lines still
+// come in input order, as a write's outcome is reported before the next
+// input's first line.
+bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& options, std::ostream& err) {
+    bool allSucceeded = true;
+    PendingWrite pending;
+    const auto finishPending = [&] {
+        if (!pending.done.valid()) return;
+        allSucceeded &= runInput([&] { pending.done.get(); }, pending.input, err);
+        pending.reservedBytes = 0;
+    };
+    // The finished maps stay in memory until all are baked: 4 bytes per pixel each.
+    const std::uint64_t keptBytesPerPixel = 4 * static_cast<std::uint64_t>(options.kinds.size());
+    for (const InputTarget& target : targets) {
+        std::optional<DecodedImage> source;
+        std::exception_ptr decodeFailure;
+        try {
+            // The write in progress may still take what its encodes reserved.
+            MemoryBudget budget = MemoryBudget::ofSystem(keptBytesPerPixel);
+            const std::uint64_t reserved = pending.reservedBytes;
+            budget.availableBytes = budget.availableBytes > reserved ? budget.availableBytes - reserved : 0;
+            source = decodeQuietly(target.input, budget);
+        } catch (...) {
+            decodeFailure = std::current_exception();
+        }
+        finishPending();
+        std::vector<BakedMap> maps;
+        const bool baked = runInput(
+            [&] {
+                if (decodeFailure) std::rethrow_exception(decodeFailure);
+                // Everything is baked before anything is written, so a failing bake leaves no files.
+                maps = bakeAll(target.input, *source, options, err);
+            },
+            target.input, err);
+        if (!baked) {
+            allSucceeded = false;
+            continue;
+        }
+        // As many encodes at once as memory holds their files, up to one per map.
+        const std::uint64_t pixels = static_cast<std::uint64_t>(source->width) * static_cast<std::uint64_t>(source->height);
+        const std::uint64_t perEncode = std::max<std::uint64_t>(1, pixels * kEncodeBytesPerPixel);
+        const auto atOnce = static_cast<int>(std::clamp<std::uint64_t>(availableMemoryBytes() / perEncode, 1, maps.size()));
+        pending.input = target.input;
+        pending.reservedBytes = perEncode * static_cast<std::uint64_t>(atOnce);
+        pending.done = std::async(std::launch::async, [target, maps = std::move(maps), width = source->width,
+                                                        height = source->height, atOnce] {
+            writeAll(target, width, height, maps, atOnce);
+        });
+    }
+    finishPending();
+    return allSucceeded;
+}
+
 }  // namespace
 
 int runBatch(const BakeOptions& options, std::ostream& out, std::ostream& err) {
@@ -150,9 +212,7 @@ int runBatch(const BakeOptions& options, std::ostream& out, std::ostream& err) {
             allSucceeded &= runInput([&] { printHistogram(input, withNames, out); }, input, err);
         }
     } else {
-        for (const InputTarget& target : planTargets(options.inputs, options.outDir)) {
-            allSucceeded &= runInput([&] { bakeInput(target, options, err); }, target.input, err);
-        }
+        allSucceeded = bakeInputs(planTargets(options.inputs, options.outDir), options, err);
     }
     out.flush();
     return allSucceeded ? 0 : 1;

@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <exception>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace corvane {
@@ -154,9 +158,28 @@ void FileSet::removeTemporaries() {
     staged_.clear();
 }
 
-void writeFileSet(const QString& folder, const std::vector<FileSetEntry>& entries) {
+void writeFileSet(const QString& folder, const std::vector<FileSetEntry>& entries, int atOnce) {
     FileSet set(folder);
-    for (const FileSetEntry& entry : entries) set.stage(entry.fileName, entry.bytes());
+    std::atomic<std::size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto stageEntries = [&] {
+        for (std::size_t i; (i = next++) < entries.size();) {
+            try {
+                set.stage(entries[i].fileName, entries[i].bytes());
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                if (!failure) failure = std::current_exception();
+                next = entries.size();  // start no further entry
+            }
+        }
+    };
+    const std::size_t helpers = std::min<std::size_t>(std::max(atOnce, 1), entries.size());
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < helpers; ++t) threads.emplace_back(stageEntries);
+    stageEntries();
+    for (std::thread& thread : threads) thread.join();
+    if (failure) std::rethrow_exception(failure);
     set.commit();
 }
 

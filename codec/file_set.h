@@ -59,10 +59,12 @@ struct FileSetEntry {
     std::function<QByteArray()> bytes;
 };
 
-/// Makes and stages every entry in order, then commits: either every file
-/// is in place afterwards, or the folder's files are as they were and
-/// CodecError is raised. A failure of an entry's own `bytes` passes through
-/// unchanged, with the same clean-up.
-void writeFileSet(const QString& folder, const std::vector<FileSetEntry>& entries);
+/// Makes and stages every entry, then commits: either every file is in place
+/// afterwards, or the folder's files are as they were and CodecError is
+/// raised. A failure of an entry's own `bytes` passes through unchanged, with
+/// the same clean-up. Up to `atOnce` entries are made and staged at the same
+/// time, each on a thread of its own, so that one file's encoding overlaps
+/// another's writing; after a failure no further entry starts.
+void writeFileSet(const QString& folder, const std::vector<FileSetEntry>& entries, int atOnce = 1);
 
 }  // namespace corvane

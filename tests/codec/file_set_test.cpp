@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 namespace corvane {
 namespace {
@@ -79,6 +81,31 @@ TEST_F(FileSets, ASetReplacesEveryFileOrNone) {
     EXPECT_EQ(entriesOf(dir_.path()), (QStringList{"a.png", "b.png", "c.png", "e.png"}));
     EXPECT_EQ(readFileBytes(dir_.filePath("a.png")), QByteArray("new a"));
     EXPECT_EQ(readFileBytes(dir_.filePath("e.png")), QByteArray("new e"));
+}
+
+TEST_F(FileSets, EntriesMadeSideBySideStillMakeAWholeSetOrNone) {
+    // Each entry waits until all three have started, so they really run at once.
+    std::atomic<int> started{0};
+    const auto together = [&started](QByteArray bytes, bool fails) {
+        return [&started, bytes, fails]() -> QByteArray {
+            ++started;
+            while (started.load() < 3) std::this_thread::yield();
+            if (fails) throw std::runtime_error("encoder failed");
+            return bytes;
+        };
+    };
+    EXPECT_THROW(writeFileSet(dir_.path(), {{"a.png", together("new a", false)}, {"b.png", together("new b", true)},
+                                            {"c.png", together("new c", false)}}, 3),
+                 std::runtime_error);
+    expectOldFiles();
+
+    started = 0;
+    writeFileSet(dir_.path(), {{"a.png", together("new a", false)}, {"b.png", together("new b", false)},
+                               {"d.png", together("new d", false)}}, 3);
+    EXPECT_EQ(entriesOf(dir_.path()), (QStringList{"a.png", "b.png", "c.png", "d.png"}));
+    for (const char* name : {"a", "b", "d"}) {
+        EXPECT_EQ(readFileBytes(dir_.filePath(QStringLiteral("%1.png").arg(name))), QByteArray("new ") + name);
+    }
 }
 
 TEST_F(FileSets, ALinkAtAFinalNameIsReplacedAndItsTargetNeverWritten) {
