@@ -43,8 +43,11 @@ QFuture<std::optional<QString>> ask(QFileDialog* dialog) {
 }  // namespace
 
 QStringList openImageFilters() {
-    return {QStringLiteral("All supported images (%1)").arg(patternsOf(readableImageExtensions())),
-            QStringLiteral("All files (*)")};
+    // The desktop's GTK dialog matches patterns case-sensitively, and cameras
+    // name their files IMG_0001.JPG: the upper-case spellings are listed too.
+    QStringList extensions = readableImageExtensions();
+    for (const QString& extension : readableImageExtensions()) extensions << extension.toUpper();
+    return {QStringLiteral("All supported images (%1)").arg(patternsOf(extensions)), QStringLiteral("All files (*)")};
 }
 
 QFuture<std::optional<QString>> FileDialogs::openImage() {

@@ -8,7 +8,8 @@
 namespace corvane {
 
 /// The open dialog's filters: "All supported images" with every extension the
-/// codec reads (the bytes decide the format, so "All files" is offered too).
+/// codec reads, in lower and upper case (the bytes decide the format, so "All
+/// files" is offered too).
 QStringList openImageFilters();
 
 /// The platform's file dialogs, shown as window-modal sheets of `window`

@@ -39,8 +39,9 @@ TEST_F(HostFileDialogs, OpenOffersEverySupportedImageAndAllFiles) {
     const QStringList patterns = filters[0].section(u'(', 1).chopped(1).split(u' ');
     QStringList expected;
     for (const QString& extension : readableImageExtensions()) expected << "*." + extension;
+    for (const QString& extension : readableImageExtensions()) expected << "*." + extension.toUpper();
     EXPECT_EQ(patterns, expected);
-    for (const char* common : {"*.jpg", "*.jpeg", "*.tif", "*.tiff", "*.webp", "*.bmp", "*.gif"}) {
+    for (const char* common : {"*.jpg", "*.JPG", "*.jpeg", "*.tif", "*.tiff", "*.webp", "*.bmp", "*.gif", "*.tga"}) {
         EXPECT_TRUE(patterns.contains(common)) << common;
     }
     EXPECT_EQ(filters[1], "All files (*)");
