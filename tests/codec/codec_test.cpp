@@ -5,6 +5,7 @@
 #include "codec/memory_budget.h"
 #include "codec/payload_size.h"
 #include "codec/png_encoder.h"
+#include "tests/support/format_files.h"
 #include "tests/support/test_images.h"
 
 #include <QBuffer>
@@ -144,8 +145,7 @@ TEST(CodecDecode, DamagedAndHostileFilesAreRefusedBeforeTheirPixelsAreUsed) {
 }
 
 TEST(CodecPayload, RowsOfKnownSizeMustAllBePresent) {
-    const std::vector<QRgb> pixels(6, qRgb(10, 20, 30));
-    const QByteArray tga = test::tga24(3, 2, pixels);
+    const QByteArray tga = test::tgaFile(test::patternPixels(3, 2), 3, 2, {});
     QByteArray runLength = tga.left(18);
     runLength[2] = 10;                     // run-length true colour
     runLength[12] = 0, runLength[13] = 4;  // 1024 × 1024: a packet per 128 pixels is 8192 packets of 4 bytes

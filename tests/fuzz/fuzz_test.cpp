@@ -100,11 +100,11 @@ QDir seedFolder(const char* name) { return QDir(QStringLiteral(CORVANE_FUZZ_SEED
 
 // A decode either gives a consistent image the writer can write, or a
 // CodecError. Anything else, a crash or a sanitizer report fails.
-void expectDecodedOrRefused(const QByteArray& bytes, const std::string& what) {
+void expectDecodedOrRefused(const QByteArray& bytes, const QString& fileName, const std::string& what) {
     // A small budget keeps every claimed size cheap to refuse or decode.
-    const MemoryBudget budget{64ull << 20, 0};
+    const MemoryBudget budget{16ull << 20, 0};
     try {
-        const DecodedImage image = decodeImageBytes(bytes, budget);
+        const DecodedImage image = decodeImageBytes(bytes, budget, fileName);
         ASSERT_GT(image.width, 0) << what;
         ASSERT_GT(image.height, 0) << what;
         ASSERT_LE(image.width, kMaxPngSide) << what;
@@ -124,10 +124,12 @@ TEST(Fuzz, TheDecoderTakesEverySeedAndItsMutations) {
     const int runs = runsPerSeed();
     for (std::size_t s = 0; s < seeds.size(); ++s) {
         const std::string seedName = names[static_cast<qsizetype>(s)].toStdString();
-        ASSERT_NO_FATAL_FAILURE(expectDecodedOrRefused(seeds[s], seedName));
+        const QString& fileName = names[static_cast<qsizetype>(s)];
+        ASSERT_NO_FATAL_FAILURE(expectDecodedOrRefused(seeds[s], fileName, seedName));
         ByteMutator mutator(nameHash(names[static_cast<qsizetype>(s)]), seeds);
         for (int run = 0; run < runs; ++run) {
-            ASSERT_NO_FATAL_FAILURE(expectDecodedOrRefused(mutator.mutate(seeds[s]), seedName + " mutation " + std::to_string(run)));
+            ASSERT_NO_FATAL_FAILURE(
+                expectDecodedOrRefused(mutator.mutate(seeds[s]), fileName, seedName + " mutation " + std::to_string(run)));
         }
     }
 }

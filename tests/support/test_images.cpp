@@ -204,20 +204,6 @@ QByteArray mngOf(const QByteArray& png) {
     return mng;
 }
 
-QByteArray tga24(int width, int height, const std::vector<QRgb>& pixels) {
-    QByteArray tga(18, '\0');
-    tga[2] = 2;  // uncompressed true colour
-    tga[12] = static_cast<char>(width & 0xFF);
-    tga[13] = static_cast<char>(width >> 8);
-    tga[14] = static_cast<char>(height & 0xFF);
-    tga[15] = static_cast<char>(height >> 8);
-    tga[16] = 24;
-    tga[17] = 0x20;  // rows from the top
-    for (QRgb c : pixels) tga.append(static_cast<char>(qBlue(c))).append(static_cast<char>(qGreen(c))).append(static_cast<char>(qRed(c)));
-    tga.append(QByteArray(8, '\0')).append("TRUEVISION-XFILE.").append('\0');
-    return tga;
-}
-
 PngHeader readPngHeader(const QByteArray& png) {
     if (png.size() < 33 || !png.startsWith("\x89PNG\r\n\x1a\n") || png.mid(12, 4) != "IHDR") return {};
     return PngHeader{readBigEndian(png, 16), readBigEndian(png, 20), static_cast<std::uint8_t>(png[24]),

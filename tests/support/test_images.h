@@ -47,9 +47,6 @@ QByteArray bmp24(int width, int height, const std::vector<QRgb>& pixels, bool to
 /// A one-image MNG holding the chunks of `png`.
 QByteArray mngOf(const QByteArray& png);
 
-/// An uncompressed 24-bit TGA 2.0 (with the footer Qt's reader wants) of `pixels`, rows from the top.
-QByteArray tga24(int width, int height, const std::vector<QRgb>& pixels);
-
 /// Hostile headers: a file of `bytes` bytes whose header claims the size,
 /// with no pixel data to match.
 QByteArray claimedBmp(std::int32_t width, std::int32_t height, int bytes);
