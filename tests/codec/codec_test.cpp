@@ -130,6 +130,8 @@ TEST(CodecDecode, DamagedAndHostileFilesAreRefusedBeforeTheirPixelsAreUsed) {
         {"122-byte BMP claiming 16777216 × 7", test::claimedBmp(16777216, 7, 122), tooLarge + "16777216 × 7 px"},
         {"SVG of 28 nested levels", test::nestedUseSvg(28),
          QStringLiteral("vector images are not supported; export a raster image")},
+        {"the same, compressed as SVGZ", test::gzipStored(test::nestedUseSvg(28)),
+         QStringLiteral("vector images are not supported; export a raster image")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

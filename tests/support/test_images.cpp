@@ -281,6 +281,22 @@ QByteArray claimedJpeg(QByteArray jpeg, int width, int height) {
     return jpeg;
 }
 
+QByteArray gzipStored(const QByteArray& bytes) {
+    QByteArray gz("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    qsizetype at = 0;
+    do {
+        const QByteArray block = bytes.mid(at, 65535);
+        at += block.size();
+        gz.append(at >= bytes.size() ? '\x01' : '\x00');  // last block or not, stored
+        appendLittleEndian16(gz, static_cast<int>(block.size()));
+        appendLittleEndian16(gz, static_cast<int>(~block.size() & 0xFFFF));
+        gz.append(block);
+    } while (at < bytes.size());
+    appendLittleEndian32(gz, crc32(bytes.constData(), static_cast<int>(bytes.size())));
+    appendLittleEndian32(gz, static_cast<std::uint32_t>(bytes.size()));
+    return gz;
+}
+
 QByteArray nestedUseSvg(int levels) {
     QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
                      "width='64' height='64'><defs><rect id='l0' width='1' height='1'/>";

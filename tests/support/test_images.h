@@ -57,6 +57,9 @@ QByteArray claimedJpeg(QByteArray jpeg, int width, int height);
 /// An SVG whose every level draws the level below it twice, `levels` deep.
 QByteArray nestedUseSvg(int levels);
 
+/// `bytes` in a gzip stream of stored (uncompressed) blocks, as an SVGZ holds its SVG.
+QByteArray gzipStored(const QByteArray& bytes);
+
 /// A file whose decoded form is known: premultiplied RGBA8, rows from the top.
 struct FormatCase {
     const char* name;
