@@ -14,6 +14,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -64,13 +65,13 @@ struct DecoderMessage {
     QString text;
 };
 thread_local std::vector<DecoderMessage>* decoderMessages = nullptr;
-QtMessageHandler previousHandler = nullptr;
+std::atomic<QtMessageHandler> previousHandler = nullptr;  // read by every thread that logs meanwhile
 
 void collectDecoderMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (decoderMessages) {
         decoderMessages->push_back({type, message});
-    } else if (previousHandler) {
-        previousHandler(type, context, message);
+    } else if (const QtMessageHandler previous = previousHandler.load()) {
+        previous(type, context, message);
     } else {
         qt_message_output(type, context, message);  // Qt's own default
     }
@@ -86,7 +87,7 @@ public:
     }
     ~DecoderMessages() {
         decoderMessages = nullptr;
-        qInstallMessageHandler(previousHandler);
+        qInstallMessageHandler(previousHandler.load());
     }
     DecoderMessages(const DecoderMessages&) = delete;
     DecoderMessages& operator=(const DecoderMessages&) = delete;
