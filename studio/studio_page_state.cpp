@@ -53,6 +53,7 @@ struct StudioPageState::BakeRun {
 // One call of exportAll: how far it got through the kinds.
 struct ExportAllRun {
     QString folder;
+    std::uint64_t serial = 0;
     int next = 0;
     int count = 0;
     QPromise<void> done;
@@ -293,10 +294,18 @@ QFuture<void> StudioPageState::exportMap() {
     QFuture<std::optional<QString>> chosen = services_.dialogs->saveImage(title, QString::fromStdString(savedFileName(kind)));
     QFuture<void> written = whenDone(this, chosen, [this, kind, pixels](const std::optional<QString>& path) {
         if (!path) return finishedFuture();
+        const std::uint64_t serial = ++exportSerial_;
+        setExportProgress(serial, ExportProgress{0, 1});
+        announce();
         // Exactly as the dialog answered: no extension added.
         QFuture<void> write = runInBackground(pool(), [pixels, path = *path] { writeMap(pixels, path); });
-        return whenDone(this, write, [this, kind, path = *path] {
+        QFuture<void> shown = whenDone(this, write, [this, kind, serial, path = *path] {
+            setExportProgress(serial, std::nullopt);
             setStatus(QStringLiteral("Exported ") + toQString(label(kind)) + QStringLiteral(" to ") + path);
+        });
+        return whenFailed(this, shown, [this, serial] {
+            setExportProgress(serial, std::nullopt);
+            exportFailed(currentExceptionText());
         });
     });
     return whenFailed(this, written, [this] { exportFailed(currentExceptionText()); });
@@ -307,6 +316,7 @@ QFuture<void> StudioPageState::exportAll() {
         if (!folder) return finishedFuture();
         auto run = std::make_shared<ExportAllRun>();
         run->folder = *folder;
+        run->serial = ++exportSerial_;
         run->done.start();
         QFuture<void> done = run->done.future();
         exportNext(run);
@@ -318,10 +328,18 @@ QFuture<void> StudioPageState::exportAll() {
 void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
     while (run->next < kMapKindCount && !outputs_[run->next].pixels) ++run->next;
     if (run->next == kMapKindCount) {
+        setExportProgress(run->serial, std::nullopt);
         setStatus(QStringLiteral("Exported %1 map(s) to ").arg(run->count) + run->folder);
         run->done.finish();
         return;
     }
+    // The files still to come are counted anew at each step: a bake that ends
+    // meanwhile can add a kind the export has not reached yet.
+    int total = run->count;
+    for (int k = run->next; k < kMapKindCount; ++k) total += outputs_[k].pixels ? 1 : 0;
+    setExportProgress(run->serial, ExportProgress{run->count, total});
+    announce();
+
     const MapKind kind = kAllMapKinds[static_cast<std::size_t>(run->next++)];
     // Each kind's bytes are taken when the export reaches it.
     const MapPixels pixels = *outputs_[index(kind)].pixels;
@@ -333,6 +351,7 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
     });
     whenFailed(this, next, [this, run] {
         // Files already written stay; the remaining kinds are not written.
+        setExportProgress(run->serial, std::nullopt);
         exportFailed(currentExceptionText());
         run->done.finish();
     });
@@ -341,6 +360,10 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
 void StudioPageState::exportFailed(const QString& reason) {
     qCWarning(lcStudio).noquote() << "Export failed:" << reason;
     setStatus(QStringLiteral("Export failed: ") + reason);
+}
+
+void StudioPageState::setExportProgress(std::uint64_t serial, std::optional<ExportProgress> progress) {
+    if (serial == exportSerial_) exportProgress_ = progress;
 }
 
 // ---- Edits from the views -------------------------------------------------

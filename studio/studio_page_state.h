@@ -20,6 +20,12 @@ class QThreadPool;
 
 namespace corvane {
 
+/// How far a running export has got: files written of the files it will write.
+struct ExportProgress {
+    int written = 0;
+    int total = 0;
+};
+
 /// All of the user's work on the page: the source, the selected kind, the
 /// settings of every kind, the baked maps, the status line, the stage view
 /// and the light. Every action of the page is an operation of this object and
@@ -41,6 +47,8 @@ public:
     MapKind kind() const { return kind_; }
     StageView view() const { return view_; }
     bool busy() const { return busy_; }
+    /// Set while an export writes its files (the latest one, when several run).
+    const std::optional<ExportProgress>& exportProgress() const { return exportProgress_; }
     /// A new array for every adopted source; none before the first.
     const Histogram& histogram() const { return histogram_; }
     const MapSettings& settings(MapKind kind) const { return settings_[index(kind)]; }
@@ -113,6 +121,9 @@ private:
     void runAskedRebake();
     void exportNext(std::shared_ptr<struct ExportAllRun> run);
     void exportFailed(const QString& reason);
+    /// Sets the progress of export number `serial`, if no later export began;
+    /// the caller announces the change.
+    void setExportProgress(std::uint64_t serial, std::optional<ExportProgress> progress);
     QThreadPool* pool() const;
 
     StudioServices services_;
@@ -127,6 +138,9 @@ private:
     AskedRebake askedRebake_ = AskedRebake::none;
     /// Counts loads started; only the latest one's source is adopted.
     std::uint64_t loadSerial_ = 0;
+    /// Counts exports started; only the latest one's progress is shown.
+    std::uint64_t exportSerial_ = 0;
+    std::optional<ExportProgress> exportProgress_;
     Histogram histogram_;
     std::array<MapSettings, kMapKindCount> settings_;
     std::array<KindOutput, kMapKindCount> outputs_;

@@ -48,6 +48,10 @@ private:
 }  // namespace
 
 StatusPillLook statusPillLook(const StudioPageState& state) {
+    // An export is what the user waits on once started, even beside a bake.
+    if (const auto& exporting = state.exportProgress()) {
+        return {QStringLiteral("Exporting %1/%2…").arg(exporting->written + 1).arg(exporting->total), theme::accent, kBusyPill};
+    }
     if (state.busy()) return {QStringLiteral("Baking…"), theme::accent, kBusyPill};
     if (!state.hasResult(state.kind())) return {QStringLiteral("Ready"), theme::success, kReadyPill};
     return {QStringLiteral("Ready · ") + toQString(shortLabel(state.kind())) + QStringLiteral(" baked"), theme::success, kReadyPill};

@@ -295,7 +295,15 @@ void SettingsPanel::rebuild() {
     exportButton_->setText(QStringLiteral("Export ") + toQString(label(kind)) + QStringLiteral(" · PNG"));
     exportButton_->setEnabled(state_.hasResult(kind));
     exportAllButton_->setEnabled(state_.hasAnyMapPixels());
-    progress_->setVisible(busy);
+    // Files written of all an export writes; a bake alone has no measure.
+    const auto& exporting = state_.exportProgress();
+    if (exporting && !busy) {
+        progress_->setRange(0, exporting->total);
+        progress_->setValue(exporting->written);
+    } else {
+        progress_->setRange(0, 0);
+    }
+    progress_->setVisible(busy || exporting);
 }
 
 }  // namespace corvane

@@ -102,11 +102,16 @@ TEST_F(Export, AllMapsInKindOrderWithTheirFixedNames) {
     bake(false);
     state().selectKind(MapKind::height);
     bake(false);
-    QStringList written;
-    QObject::connect(&state(), &StudioPageState::changed, [&] {});
+    // Every change the export announces, as (written, total); -1 for none.
+    std::vector<std::pair<int, int>> progress;
+    QObject::connect(&state(), &StudioPageState::changed, [&] {
+        const auto& p = state().exportProgress();
+        progress.emplace_back(p ? p->written : -1, p ? p->total : -1);
+    });
     dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(dir.path()));
     waitFor(state().exportAll());
     EXPECT_EQ(state().status(), "Exported 2 map(s) to " + dir.path());
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {-1, -1}}));
     const QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Time | QDir::Reversed);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"height-map.png", "normal-map.png"}));
     expectFileHoldsMap(dir.filePath("height-map.png"), MapKind::height);
@@ -115,8 +120,11 @@ TEST_F(Export, AllMapsInKindOrderWithTheirFixedNames) {
     bake(true);
     writeImage("normal-map.png", "old bytes");  // replaced without a question
     dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(dir.path()));
+    progress.clear();
     waitFor(state().exportAll());
     EXPECT_EQ(state().status(), "Exported 6 map(s) to " + dir.path());
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {-1, -1}}));
+    EXPECT_FALSE(state().exportProgress());
     for (MapKind kind : kAllMapKinds) {
         expectFileHoldsMap(dir.filePath(QString::fromStdString(mapFileName(kind))), kind);
     }
@@ -133,6 +141,7 @@ TEST_F(Export, FailuresAreReportedAndLeaveNoPartialFiles) {
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("normal-map.png")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("roughness-map.png")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // no temporary file left behind
+    EXPECT_FALSE(state().exportProgress()) << "a failed export shows no progress";
 
     const QString existing = writeImage("keep.png", "previous export");
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
@@ -146,6 +155,7 @@ TEST_F(Export, FailuresAreReportedAndLeaveNoPartialFiles) {
     dialogs->saveAnswers.push_back(ScriptedDialogs::chosen(dir.filePath("no such folder/ao.png")));
     waitFor(state().exportMap());
     EXPECT_EQ(state().status(), "Export failed: " + dir.filePath("no such folder/ao.png") + ": No such file or directory");
+    EXPECT_FALSE(state().exportProgress());
 
     dialogs->saveAnswers.push_back(ScriptedDialogs::failing());
     waitFor(state().exportMap());

@@ -4,9 +4,13 @@
 #include "ui/footer_bar.h"
 #include "ui/header_bar.h"
 #include "ui/pill.h"
+#include "ui/settings_panel.h"
 #include "ui/theme.h"
 
+#include <QProgressBar>
+
 #include <iostream>
+#include <vector>
 
 namespace corvane::test {
 namespace {
@@ -39,6 +43,38 @@ TEST_F(Shell, StatusPillFollowsBusyAndTheSelectedKindOnly) {
 
     waitFor(state().loadAsset("assets/examples/2d/brick_heightmap.png", "Example · Brick height map"));
     EXPECT_EQ(pill.text(), "Ready");  // a new source has no maps
+}
+
+TEST_F(Shell, AnExportShowsTheFileItWritesInThePillAndWhatIsDoneOnTheBar) {
+    waitForFirstSource();
+    bake(true);
+    const Pill& pill = page().header().statusPill();
+    const QProgressBar& bar = page().panel().progress();
+    struct Look {
+        QString pill;
+        int value;
+        int maximum;
+        bool barShown;
+        bool operator==(const Look&) const = default;
+    };
+    std::vector<Look> looks;  // after each rebuild the export asks for; a hidden bar's numbers do not count
+    QObject::connect(&state(), &StudioPageState::changed, [&] {
+        const bool shown = bar.isVisibleTo(&page());
+        looks.push_back({pill.text(), shown ? bar.value() : 0, shown ? bar.maximum() : 0, shown});
+    });
+    dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(tempDir.path()));
+    waitFor(state().exportAll());
+    std::vector<Look> expected;
+    for (int written = 0; written < 6; ++written) {
+        expected.push_back({QStringLiteral("Exporting %1/6…").arg(written + 1), written, 6, true});
+    }
+    ASSERT_EQ(looks.size(), 7u);
+    expected.push_back({"Ready · AO baked", 0, 0, false});
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        EXPECT_EQ(looks[i], expected[i]) << i << ": " << looks[i].pill.toStdString() << ", " << looks[i].value << " of "
+                                         << looks[i].maximum << (looks[i].barShown ? ", shown" : ", hidden");
+    }
+    EXPECT_EQ(pill.dot(), theme::colour(theme::success));
 }
 
 TEST_F(Shell, FooterShowsTheStatusOnOneLineAndKeepsTheVersionInView) {
