@@ -53,7 +53,10 @@ std::vector<BakedMap> bakeAll(const QString& input, const DecodedImage& source, 
     for (MapKind kind : options.kinds) {
         const auto start = std::chrono::steady_clock::now();
         try {
-            const BakeResult result = bakeMap(kind, source.rgba.view(), source.width, source.height, settingsFor(kind, options));
+            // A 16-bit source bakes from its 16-bit pixels.
+            const MapSettings settings = settingsFor(kind, options);
+            const BakeResult result = source.rgba16 ? bakeMap(kind, source.rgba16.view(), source.width, source.height, settings)
+                                                    : bakeMap(kind, source.rgba.view(), source.width, source.height, settings);
             maps.push_back({kind, mapBytes(kind, result)});
         } catch (const std::bad_alloc&) {
             throw InputFailure(text(input) + ": " + std::string(label(kind)) + ": out of memory");

@@ -31,12 +31,17 @@ constexpr int kQtDefaultAllocationLimitMb = 128;
 // cannot tell its format before decoding.
 constexpr int kWidestBytesPerPixel = 16;
 
+// The RGBA16 copy a source with 16 bits per channel keeps for its bake.
+constexpr int kSixteenBitSourceBytesPerPixel = 8;
+
 // Bytes per pixel of the buffer the decoder fills. Narrow formats count as 4:
 // some decoders widen an indexed or grey image to 32 bits while reading.
+// Formats of 16 bits per channel count their RGBA16 copy too.
 int decoderBytesPerPixel(QImage::Format format) {
-    if (format == QImage::Format_Invalid) return kWidestBytesPerPixel;
+    if (format == QImage::Format_Invalid) return kWidestBytesPerPixel + kSixteenBitSourceBytesPerPixel;
     const int bits = QImage::toPixelFormat(format).bitsPerPixel();
-    return std::max(4, (bits + 7) / 8);
+    const int deepCopy = hasSixteenBitChannels(format) ? kSixteenBitSourceBytesPerPixel : 0;
+    return std::max(4, (bits + 7) / 8) + deepCopy;
 }
 
 // The allocation limit is process-wide, so a decode sets it and reads under
@@ -210,13 +215,14 @@ DecodedImage decodeEncoded(const QByteArray& encoded, const QString& path, const
 }
 
 DecodedImage fromFrame(QImage frame, const QString& path) {
-    Bytes rgba;
+    DecodedImage decoded{frame.width(), frame.height(), {}, {}};
     try {
-        rgba = premultipliedRgba8(frame);
+        decoded.rgba = premultipliedRgba8(frame);
+        if (hasSixteenBitChannels(frame.format())) decoded.rgba16 = premultipliedRgba16(frame);
     } catch (const std::bad_alloc&) {
         refuse(path, QStringLiteral("out of memory converting the image to RGBA8"));
     }
-    return DecodedImage{frame.width(), frame.height(), std::move(rgba)};
+    return decoded;
 }
 
 }  // namespace

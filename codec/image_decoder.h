@@ -14,6 +14,9 @@ struct DecodedImage {
     int width = 0;
     int height = 0;
     Bytes rgba;  ///< width × height × 4 bytes, R, G, B, A, colour premultiplied by alpha
+    /// For a source with 16 bits per channel, the same pixels at 16 bits
+    /// (premultiplied at 16 bits), which the bake reads instead; none otherwise.
+    Words rgba16;
 };
 
 /// Decodes the image file at `path` as the studio reads a source: the format

@@ -44,11 +44,11 @@ QImage converted(const QImage& frame, QImage::Format format) {
 }
 
 // Rows in parallel: a 4096² source is 16 M pixels.
-template <class Row>
-Bytes eachRow(const QImage& image, Row row) {
+template <class Channel = std::uint8_t, class Row>
+SharedArray<Channel> eachRow(const QImage& image, Row row) {
     const auto width = static_cast<std::size_t>(image.width());
-    ArrayBuilder<std::uint8_t> bytes(width * 4 * static_cast<std::size_t>(image.height()));
-    std::uint8_t* out = bytes.data();
+    ArrayBuilder<Channel> bytes(width * 4 * static_cast<std::size_t>(image.height()));
+    Channel* out = bytes.data();
     parallelFor(static_cast<std::size_t>(image.height()), 64, [&](std::size_t begin, std::size_t end) {
         for (std::size_t y = begin; y < end; ++y) row(image.constScanLine(static_cast<int>(y)), width, out + y * width * 4);
     });
@@ -56,6 +56,35 @@ Bytes eachRow(const QImage& image, Row row) {
 }
 
 }  // namespace
+
+bool hasSixteenBitChannels(QImage::Format format) {
+    switch (format) {
+        case QImage::Format_Grayscale16:
+        case QImage::Format_RGBX64:
+        case QImage::Format_RGBA64:
+        case QImage::Format_RGBA64_Premultiplied:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Words premultipliedRgba16(const QImage& frame) {
+    const bool premultiplied = isPremultiplied(frame);
+    const QImage wide = converted(frame, premultiplied ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA64);
+    return eachRow<std::uint16_t>(wide, [premultiplied](const uchar* line, std::size_t width, std::uint16_t* out) {
+        const auto* in = reinterpret_cast<const std::uint16_t*>(line);
+        if (premultiplied) {
+            std::copy_n(in, width * 4, out);
+            return;
+        }
+        for (std::size_t i = 0; i < width * 4; i += 4) {
+            const std::uint16_t a = in[i + 3];
+            for (std::size_t c = 0; c < 3; ++c) out[i + c] = premultiplyChannel16(in[i + c], a);
+            out[i + 3] = a;
+        }
+    });
+}
 
 Bytes premultipliedRgba8(const QImage& frame) {
     const bool premultiplied = isPremultiplied(frame);

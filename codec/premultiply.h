@@ -25,11 +25,26 @@ constexpr std::uint8_t premultiplyChannel(unsigned colour, unsigned alpha) {
     return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
 }
 
+/// round(c · a / 65535) for 16-bit c and a: c · a / 65535 never falls on a
+/// half either, so adding 32767 before the division rounds to nearest.
+constexpr std::uint16_t premultiplyChannel16(std::uint32_t colour, std::uint32_t alpha) {
+    return static_cast<std::uint16_t>((colour * alpha + 32767u) / 65535u);
+}
+
 /// round(v / 257) for a 16-bit v: exact for all 65,536 values.
 constexpr std::uint8_t eightBitsOf(std::uint16_t value) { return static_cast<std::uint8_t>((value + 128u) / 257u); }
 
 /// The frame's pixels as premultiplied RGBA8 (rows top to bottom, width × 4
 /// bytes each) by the rule above. Raises std::bad_alloc when memory runs out.
 Bytes premultipliedRgba8(const QImage& frame);
+
+/// True for the frames whose every channel has 16 bits (16-bit PNG, TIFF and
+/// PSD, grey or colour): their bake reads premultipliedRgba16.
+bool hasSixteenBitChannels(QImage::Format format);
+
+/// The frame's pixels as RGBA16, colour premultiplied at 16 bits: every
+/// colour channel c becomes round(c · a / 65535). A frame its decoder already
+/// premultiplied keeps its colour as given. Raises std::bad_alloc.
+Words premultipliedRgba16(const QImage& frame);
 
 }  // namespace corvane

@@ -104,9 +104,8 @@ std::uint32_t bigEndian(const QByteArray& bytes, qsizetype at, int size) {
 
 // stb_image reads a compressed composite as if it held 8-bit samples, so a
 // 16-bit PSD saved with PackBits (Photoshop's usual choice) would decode to
-// noise. True when the file is such a PSD.
-bool isPackedDeepPsd(const QByteArray& bytes) {
-    if (bytes.size() < 26 || bigEndian(bytes, 22, 2) != 16) return false;
+// noise. True when a PSD's composite is compressed.
+bool hasPackedComposite(const QByteArray& bytes) {
     qsizetype at = 26;
     for (int section = 0; section < 3; ++section) {  // colour mode data, image resources, layers
         if (at + 4 > bytes.size()) return false;
@@ -139,16 +138,15 @@ bool readHeader(StbFormat format, const QByteArray& bytes, int& width, int& heig
     return false;
 }
 
-bool isDeepPsd(const QByteArray& bytes) {
-    stbi__context context = memoryContext(bytes);
-    return stbi__psd_is16(&context) != 0;
-}
+// Read here, not by stbi__psd_is16: in this stb_image its two skips sit
+// inside STBI_NOTUSED, which never evaluates them, so it reads the height.
+bool isDeepPsd(const QByteArray& bytes) { return bytes.size() >= 26 && bigEndian(bytes, 22, 2) == 16; }
 
 // stb_image's buffer, plus its conversion to four channels (a second buffer
 // of the same kind while both exist) or, for floats, the RGBA8 image.
 int decoderBytesPerPixel(StbFormat format, bool deep) {
     if (format == StbFormat::hdr) return 16 + 4;
-    return deep ? 2 * 8 : 2 * 4;
+    return deep ? 2 * 8 + 8 : 2 * 4;  // a 16-bit source keeps its RGBA16 copy too
 }
 
 struct Truncated {};
@@ -283,7 +281,7 @@ std::optional<StbSource> findStbSource(const QByteArray& bytes, const QString& f
     }
     if (source.format == StbFormat::psd) {
         source.deep = isDeepPsd(bytes);
-        if (source.deep && isPackedDeepPsd(bytes)) throw CodecError(QString(), kCorrupt + QStringLiteral("a 16-bit PSD with a compressed composite"));
+        if (source.deep && hasPackedComposite(bytes)) throw CodecError(QString(), kCorrupt + QStringLiteral("a 16-bit PSD with a compressed composite"));
     }
     source.size = QSize(width, height);
     source.decoderBytesPerPixel = decoderBytesPerPixel(source.format, source.deep);

@@ -27,7 +27,9 @@ int dimension(const BakeJob& job, std::string_view key) {
 
 }  // namespace
 
-BakeJob makeBakeJob(MapKind kind, Bytes pixels, int width, int height, const MapSettings& settings) {
+namespace {
+
+BakeJob jobOf(MapKind kind, BakeJobValue pixels, int width, int height, const MapSettings& settings) {
     return BakeJob{
         {"kind", kind},
         {"pixels", std::move(pixels)},
@@ -37,10 +39,25 @@ BakeJob makeBakeJob(MapKind kind, Bytes pixels, int width, int height, const Map
     };
 }
 
+}  // namespace
+
+BakeJob makeBakeJob(MapKind kind, Bytes pixels, int width, int height, const MapSettings& settings) {
+    return jobOf(kind, std::move(pixels), width, height, settings);
+}
+
+BakeJob makeBakeJob(MapKind kind, Words pixels, int width, int height, const MapSettings& settings) {
+    return jobOf(kind, std::move(pixels), width, height, settings);
+}
+
 BakeRequest readBakeJob(const BakeJob& job) {
     BakeRequest request;
     request.kind = entry<MapKind>(job, "kind", "a map kind");
-    request.pixels = entry<Bytes>(job, "pixels", "a byte array");
+    const auto pixels = job.find(std::string_view("pixels"));
+    if (pixels != job.end() && std::holds_alternative<Words>(pixels->second)) {
+        request.pixels16 = std::get<Words>(pixels->second);
+    } else {
+        request.pixels = entry<Bytes>(job, "pixels", "a byte array");
+    }
     request.width = dimension(job, "w");
     request.height = dimension(job, "h");
     request.settings = entry<MapSettings>(job, "settings", "map settings");
@@ -50,6 +67,7 @@ BakeRequest readBakeJob(const BakeJob& job) {
 BakeResult bakeTask(const BakeJob& job) {
     // Every entry is checked before anything is computed.
     const BakeRequest request = readBakeJob(job);
+    if (request.pixels16) return bakeMap(request.kind, request.pixels16.view(), request.width, request.height, request.settings);
     return bakeMap(request.kind, request.pixels.view(), request.width, request.height, request.settings);
 }
 

@@ -15,9 +15,11 @@ namespace corvane {
 
 /// A value of the bake job message. The alternatives beyond the five the job
 /// needs exist so that a wrongly typed entry can be expressed and refused.
-using BakeJobValue = std::variant<bool, std::int64_t, double, std::string, MapKind, Bytes, MapSettings>;
+using BakeJobValue = std::variant<bool, std::int64_t, double, std::string, MapKind, Bytes, Words, MapSettings>;
 
-/// The message sent to the background worker: "kind", "pixels", "w", "h", "settings".
+/// The message sent to the background worker: "kind", "pixels", "w", "h",
+/// "settings". "pixels" is RGBA8 bytes, or RGBA16 words for a source with 16
+/// bits per channel.
 using BakeJob = std::map<std::string, BakeJobValue, std::less<>>;
 
 /// Raised by bakeTask for a missing or wrongly typed entry, before any computation.
@@ -29,7 +31,8 @@ public:
 /// What a well-formed job asks for, read out of the message.
 struct BakeRequest {
     MapKind kind = MapKind::ao;
-    Bytes pixels;
+    Bytes pixels;   ///< the RGBA8 source; none when the job carries 16-bit pixels
+    Words pixels16; ///< the RGBA16 source of a 16-bit job; none otherwise
     int width = 0;
     int height = 0;
     MapSettings settings;
@@ -37,6 +40,7 @@ struct BakeRequest {
 
 /// Builds the job. The pixels are shared, never written; the settings are copied.
 BakeJob makeBakeJob(MapKind kind, Bytes pixels, int width, int height, const MapSettings& settings);
+BakeJob makeBakeJob(MapKind kind, Words pixels, int width, int height, const MapSettings& settings);
 
 /// Checks the five entries in the order kind, pixels, w, h, settings and
 /// returns them typed; raises JobTypeError for the first missing or wrongly

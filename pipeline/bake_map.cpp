@@ -26,16 +26,17 @@ struct Shaped {
     Field shaped;
 };
 
-Shaped shapeFromPixels(ByteView rgba, int width, int height, bool invert, const MapSettings& s) {
+template <class View>
+Shaped shapeFromPixels(View rgba, int width, int height, bool invert, const MapSettings& s) {
     Shaped out;
     out.blurred = blurField(luminance(rgba, width, height, invert), width, height, s.seamless, s.blurRadius);
     out.shaped = shapeLevels(out.blurred, s);
     return out;
 }
 
-}  // namespace
-
-BakeResult bakeMap(MapKind kind, ByteView rgba, int width, int height, const MapSettings& s) {
+// One chain per kind for both source depths; only the luminance tells them apart.
+template <class View>
+BakeResult bakeFrom(MapKind kind, View rgba, int width, int height, const MapSettings& s) {
     requireFiniteSettings(s);
     switch (kind) {
         case MapKind::ao: {
@@ -62,6 +63,16 @@ BakeResult bakeMap(MapKind kind, ByteView rgba, int width, int height, const Map
         }
     }
     throw std::invalid_argument("unknown map kind");
+}
+
+}  // namespace
+
+BakeResult bakeMap(MapKind kind, ByteView rgba, int width, int height, const MapSettings& settings) {
+    return bakeFrom(kind, rgba, width, height, settings);
+}
+
+BakeResult bakeMap(MapKind kind, WordView rgba, int width, int height, const MapSettings& settings) {
+    return bakeFrom(kind, rgba, width, height, settings);
 }
 
 Bytes mapBytes(MapKind kind, const BakeResult& result) {

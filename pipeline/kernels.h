@@ -51,6 +51,8 @@ struct Kernels {
     void (*normalSpan)(const NormalRow& job, std::uint8_t* out, std::int64_t x0, std::int64_t x1);
     /// Luminance of pixels [begin, end) of an RGBA8 buffer whose pixels are all complete.
     void (*luminanceSpan)(const std::uint8_t* rgba, float* out, std::size_t begin, std::size_t end, bool invert);
+    /// The same for an RGBA16 buffer, each channel read as v / 65535.
+    void (*luminance16Span)(const std::uint16_t* rgba, float* out, std::size_t begin, std::size_t end, bool invert);
     /// Adds a row of floats into a row of 64-bit sums.
     void (*accumulateRow)(double* sums, const float* row, std::size_t count);
     /// Stores sums / divisor, rounded to 32 bits.

@@ -5,7 +5,7 @@
 namespace corvane::kernels {
 
 extern const Kernels kAvx512Kernels{
-    &occlusionSpanImpl, &normalSpanImpl, &luminanceSpanImpl, &accumulateRowImpl, &divideRowImpl,
+    &occlusionSpanImpl, &normalSpanImpl, &luminanceSpanImpl, &luminance16SpanImpl, &accumulateRowImpl, &divideRowImpl,
     &shapeSpanImpl,     &cavitySpanImpl, &roughnessSpanImpl, &graySpanImpl,      "avx512",
 };
 

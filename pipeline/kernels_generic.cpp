@@ -5,7 +5,7 @@
 namespace corvane::kernels {
 
 extern const Kernels kGenericKernels{
-    &occlusionSpanImpl, &normalSpanImpl, &luminanceSpanImpl, &accumulateRowImpl, &divideRowImpl,
+    &occlusionSpanImpl, &normalSpanImpl, &luminanceSpanImpl, &luminance16SpanImpl, &accumulateRowImpl, &divideRowImpl,
     &shapeSpanImpl,     &cavitySpanImpl, &roughnessSpanImpl, &graySpanImpl,      "generic",
 };
 

@@ -48,6 +48,7 @@ constexpr int kDirections = 12;
 using detail::clamp01;
 using simd::clamp01;
 using detail::luma;
+using detail::luma16;
 
 [[gnu::always_inline]] static inline std::uint8_t channelOf(double v) {
     const F64v lanes = v - F64v{};
@@ -165,6 +166,28 @@ void luminanceSpanImpl(const std::uint8_t* rgba, float* out, std::size_t begin, 
     }
     for (; i < end; ++i) {
         double x = luma<double>(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
+        if (invert) x = 1 - x;
+        out[i] = static_cast<float>(x);
+    }
+}
+
+void luminance16SpanImpl(const std::uint16_t* rgba, float* out, std::size_t begin, std::size_t end, bool invert) {
+    std::size_t i = begin;
+    if constexpr (std::endian::native == std::endian::little) {
+        // One 64-bit lane holds one whole pixel: R, G, B, A from the low end.
+        for (; i + kLanes <= end; i += kLanes) {
+            MaskV px;
+            std::memcpy(&px, rgba + 4 * i, sizeof px);
+            const F64v r = __builtin_convertvector(px & 0xFFFF, F64v);
+            const F64v g = __builtin_convertvector((px >> 16) & 0xFFFF, F64v);
+            const F64v b = __builtin_convertvector((px >> 32) & 0xFFFF, F64v);
+            F64v x = luma16(r, g, b);
+            if (invert) x = 1 - x;
+            storeNarrow(out + i, x);
+        }
+    }
+    for (; i < end; ++i) {
+        double x = luma16<double>(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
         if (invert) x = 1 - x;
         out[i] = static_cast<float>(x);
     }

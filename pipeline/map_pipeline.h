@@ -27,6 +27,12 @@ namespace corvane {
 /// 4 × (width × height − 1) + 3 bytes.
 Field luminance(ByteView rgba, int width, int height, bool invert);
 
+/// The same for a source with 16 bits per channel (RGBA16, colour
+/// premultiplied at 16 bits): each channel is read as v / 65535 in place of
+/// c / 255, ((R × 0.2126 + G × 0.7152) + B × 0.0722) / 65535. Every step after
+/// the luminance is the same for both depths.
+Field luminance(WordView rgba, int width, int height, bool invert);
+
 /// Separable box blur of 2r + 1 samples per axis, r = radius rounded half away
 /// from zero; horizontal pass first, each pass rounded to 32 bits. Edges wrap
 /// (non-negative remainder) or clamp. When r < 1 the input array itself is
@@ -38,6 +44,7 @@ Field shapeLevels(const Field& field, const MapSettings& settings);
 
 /// shapeLevels(blurField(luminance(rgba, invertHeight), seamless, blurRadius)).
 Field heightFromPixels(ByteView rgba, int width, int height, const MapSettings& settings);
+Field heightFromPixels(WordView rgba, int width, int height, const MapSettings& settings);
 
 /// Tangent-space normal map (OpenGL Y+ unless directXGreen) as RGBA8. The four
 /// neighbours always wrap around the edges.
@@ -63,6 +70,8 @@ std::array<int, 64> histogram(ByteView rgba);
 /// Runs the chain of `kind` over the source pixels. Every numeric setting must
 /// be finite (std::invalid_argument otherwise, naming the field).
 BakeResult bakeMap(MapKind kind, ByteView rgba, int width, int height, const MapSettings& settings);
+/// The same from a source with 16 bits per channel (see luminance).
+BakeResult bakeMap(MapKind kind, WordView rgba, int width, int height, const MapSettings& settings);
 
 /// The bytes a map of this kind shows: the normal map's RGBA, or the grey of its field.
 Bytes mapBytes(MapKind kind, const BakeResult& result);

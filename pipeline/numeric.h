@@ -48,6 +48,12 @@ template <class T>
     return ((r * 0.2126 + g * 0.7152) + b * 0.0722) / 255;
 }
 
+/// The same for 16-bit channels: the one difference is the full scale.
+template <class T>
+[[gnu::always_inline]] static inline T luma16(T r, T g, T b) {
+    return ((r * 0.2126 + g * 0.7152) + b * 0.0722) / 65535;
+}
+
 /// Non-negative remainder: -1 on an axis of n becomes n - 1.
 inline std::int64_t wrapCoord(std::int64_t c, std::int64_t n) {
     const std::int64_t r = c % n;

@@ -33,11 +33,24 @@ Field shapeLevels(const Field& field, const MapSettings& settings) {
     return std::move(builder).finish();
 }
 
-Field heightFromPixels(ByteView rgba, int width, int height, const MapSettings& settings) {
+namespace {
+
+template <class View>
+Field heightOf(View rgba, int width, int height, const MapSettings& settings) {
     // The luminance is released as soon as the blur has read it.
     const Field blurred =
         blurField(luminance(rgba, width, height, settings.invertHeight), width, height, settings.seamless, settings.blurRadius);
     return shapeLevels(blurred, settings);
+}
+
+}  // namespace
+
+Field heightFromPixels(ByteView rgba, int width, int height, const MapSettings& settings) {
+    return heightOf(rgba, width, height, settings);
+}
+
+Field heightFromPixels(WordView rgba, int width, int height, const MapSettings& settings) {
+    return heightOf(rgba, width, height, settings);
 }
 
 }  // namespace corvane

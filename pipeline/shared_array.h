@@ -83,5 +83,10 @@ using Field = SharedArray<float>;
 using Bytes = SharedArray<std::uint8_t>;
 /// Read-only view of RGBA8 bytes, whoever owns them.
 using ByteView = std::span<const std::uint8_t>;
+/// An RGBA16 buffer, for sources with 16 bits per channel: width × height × 4
+/// values, R, G, B, A per pixel.
+using Words = SharedArray<std::uint16_t>;
+/// Read-only view of RGBA16 values, whoever owns them.
+using WordView = std::span<const std::uint16_t>;
 
 }  // namespace corvane

@@ -21,18 +21,19 @@ DisplayImage imageFromRgba(const Bytes& rgba, int width, int height, bool premul
                                     std::to_string(static_cast<std::size_t>(width) * height * 4) + " bytes, got " +
                                     std::to_string(rgba.size()));
     }
-    if (width == 0 || height == 0) return DisplayImage{QImage(), rgba};
+    if (width == 0 || height == 0) return DisplayImage{QImage(), rgba, {}};
     const auto format = premultiplied ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888;
     // The const data constructor never writes to the bytes: a painter that
     // wants to change the image detaches a copy first.
     QImage image(rgba.data(), width, height, width * 4, format, &releaseBytes, new Bytes(rgba));
-    return DisplayImage{std::move(image), rgba};
+    return DisplayImage{std::move(image), rgba, {}};
 }
 
 LoadedSource decodeSource(const QByteArray& encoded, const MemoryBudget& budget, const QString& fileName) {
     const DecodedImage decoded = decodeImageBytes(encoded, budget, fileName);
     LoadedSource source;
     source.picture = imageFromRgba(decoded.rgba, decoded.width, decoded.height, true);
+    source.picture.rgba16 = decoded.rgba16;
     if (!decoded.rgba.empty()) source.histogram = std::make_shared<const std::array<int, 64>>(histogram(decoded.rgba.view()));
     return source;
 }

@@ -16,6 +16,9 @@ namespace corvane {
 struct DisplayImage {
     QImage image;  ///< premultiplied RGBA8 for a source, plain RGBA8 for a map
     Bytes rgba;
+    /// A source with 16 bits per channel keeps them here (premultiplied
+    /// RGBA16) for its bakes; the picture and histogram still use `rgba`.
+    Words rgba16;
 
     int width() const { return image.width(); }
     int height() const { return image.height(); }

@@ -183,7 +183,10 @@ void StudioPageState::bakeNext(const std::shared_ptr<BakeRun>& run) {
     const MapKind kind = run->kinds[run->next++];
     // The job takes the settings as they are now; later edits do not reach it.
     const MapSettings settings = settings_[index(kind)];
-    BakeJob job = makeBakeJob(kind, run->source.rgba, run->source.width(), run->source.height(), settings);
+    // A 16-bit source bakes from its 16-bit pixels, as the command-line baker does.
+    const DisplayImage& source = run->source;
+    BakeJob job = source.rgba16 ? makeBakeJob(kind, source.rgba16, source.width(), source.height(), settings)
+                                : makeBakeJob(kind, source.rgba, source.width(), source.height(), settings);
     // The bytes and the image are made on the thread that ran the bake, so the
     // interface thread only stores the finished record.
     QFuture<PreparedOutput> prepared =

@@ -137,6 +137,40 @@ TEST_P(Differential, HistogramAndLuminanceMatchOnBuffersOfEveryLength) {
     }
 }
 
+// RGBA16 noise; the alpha is never read by the luminance.
+std::vector<std::uint16_t> noise16(int pixels, std::mt19937_64& rng) {
+    std::uniform_int_distribution<int> value(0, 65535);
+    std::vector<std::uint16_t> out(static_cast<std::size_t>(pixels) * 4);
+    for (auto& v : out) v = static_cast<std::uint16_t>(value(rng));
+    // The extremes, which a wrong full scale would show first.
+    if (pixels > 1) std::fill_n(out.begin(), 8, std::uint16_t{65535}), out[4] = out[5] = out[6] = 0;
+    return out;
+}
+
+TEST_P(Differential, SixteenBitSourcesMatchInTheLuminanceAndEveryChain) {
+    std::mt19937_64 rng(16);
+    for (int pixels : {0, 1, 3, 4, 5, 17, 1000, 70001}) {
+        const auto rgba = noise16(pixels, rng);
+        for (bool invert : {false, true}) {
+            EXPECT_TRUE(sameBits(luminance(WordView(rgba), pixels, 1, invert), reference::luminance(rgba, pixels, 1, invert)))
+                << pixels << " pixels";
+        }
+    }
+    for (const Size size : {Size{1, 1}, Size{9, 7}, Size{97, 61}}) {
+        const auto rgba = noise16(size.width * size.height, rng);
+        const MapSettings s = randomSettings(rng);
+        for (MapKind kind : kAllMapKinds) {
+            SCOPED_TRACE(std::string(name(kind)) + " " + std::to_string(size.width) + "x" + std::to_string(size.height));
+            const BakeResult fast = bakeMap(kind, WordView(rgba), size.width, size.height, s);
+            const reference::Result plain = reference::bakeMap(kind, rgba, size.width, size.height, s);
+            EXPECT_TRUE(sameBits(fast.field(), plain.field));
+            if (plain.hasRgba) {
+                EXPECT_TRUE(sameBits(fast.rgba(), plain.rgba));
+            }
+        }
+    }
+}
+
 // A larger image, so that every band split and the occlusion's interior path
 // see real work; AO settings also drawn to make the division skip matter.
 TEST_P(Differential, LargePhotoLikeImageMatches) {

@@ -88,6 +88,22 @@ std::vector<float> luminance(const std::vector<std::uint8_t>& rgba, int width, i
     return out;
 }
 
+std::vector<float> luminance(const std::vector<std::uint16_t>& rgba, int width, int height, bool invert) {
+    const std::size_t n = pixelCount(width, height);
+    std::vector<float> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double r = rgba.at(4 * i);
+        const double g = rgba.at(4 * i + 1);
+        const double b = rgba.at(4 * i + 2);
+        double x = ((r * 0.2126 + g * 0.7152) + b * 0.0722) / 65535;
+        if (invert) {
+            x = 1 - x;
+        }
+        out[i] = static_cast<float>(x);
+    }
+    return out;
+}
+
 std::vector<float> blurField(const std::vector<float>& field, int width, int height, bool wrap, double radius) {
     pixelCount(width, height);
     const double rounded = roundRadius(radius, "blur radius");
@@ -372,7 +388,11 @@ std::array<int, 64> histogram(const std::vector<std::uint8_t>& rgba) {
     return out;
 }
 
-Result bakeMap(MapKind kind, const std::vector<std::uint8_t>& rgba, int width, int height, const MapSettings& s) {
+namespace {
+
+// Every chain from its luminance; `rgba` is either depth.
+template <class Channel>
+Result bakeFrom(MapKind kind, const std::vector<Channel>& rgba, int width, int height, const MapSettings& s) {
     Result result;
     switch (kind) {
         case MapKind::ao: {
@@ -382,8 +402,12 @@ Result bakeMap(MapKind kind, const std::vector<std::uint8_t>& rgba, int width, i
         }
         case MapKind::height:
         case MapKind::bump:
-            result.field = heightFromPixels(rgba, width, height, s);
+        {
+            const std::vector<float> l = luminance(rgba, width, height, s.invertHeight);
+            const std::vector<float> b = blurField(l, width, height, s.seamless, s.blurRadius);
+            result.field = shapeLevels(b, s);
             break;
+        }
         case MapKind::normal: {
             const std::vector<float> l = luminance(rgba, width, height, s.invertHeight);
             const std::vector<float> b = blurField(l, width, height, s.seamless, s.blurRadius);
@@ -410,6 +434,16 @@ Result bakeMap(MapKind kind, const std::vector<std::uint8_t>& rgba, int width, i
         }
     }
     return result;
+}
+
+}  // namespace
+
+Result bakeMap(MapKind kind, const std::vector<std::uint8_t>& rgba, int width, int height, const MapSettings& s) {
+    return bakeFrom(kind, rgba, width, height, s);
+}
+
+Result bakeMap(MapKind kind, const std::vector<std::uint16_t>& rgba, int width, int height, const MapSettings& s) {
+    return bakeFrom(kind, rgba, width, height, s);
 }
 
 }  // namespace corvane::reference

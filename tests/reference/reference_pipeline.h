@@ -23,6 +23,10 @@ namespace corvane::reference {
 /// ((R × 0.2126 + G × 0.7152) + B × 0.0722) / 255 per pixel, or one minus it.
 std::vector<float> luminance(const std::vector<std::uint8_t>& rgba, int width, int height, bool invert);
 
+/// ((R × 0.2126 + G × 0.7152) + B × 0.0722) / 65535 per pixel of an RGBA16
+/// buffer, or one minus it.
+std::vector<float> luminance(const std::vector<std::uint16_t>& rgba, int width, int height, bool invert);
+
 /// Box blur of 2r + 1 samples per axis, horizontal pass then vertical. When r
 /// rounds below 1 this returns a copy of the input (the fast pipeline returns
 /// the array itself; identity is checked there).
@@ -62,6 +66,8 @@ struct Result {
 
 /// The chain of `kind`, as a bake runs it.
 Result bakeMap(MapKind kind, const std::vector<std::uint8_t>& rgba, int width, int height, const MapSettings& s);
+/// The same from an RGBA16 source: only the luminance differs.
+Result bakeMap(MapKind kind, const std::vector<std::uint16_t>& rgba, int width, int height, const MapSettings& s);
 
 struct Sample {
     int dx;

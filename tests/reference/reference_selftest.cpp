@@ -591,7 +591,7 @@ TEST(ReferenceBake, ShortSourceThrowsAndEmptySizeGivesEmptyMaps) {
     for (MapKind kind : kAllMapKinds) {
         SCOPED_TRACE(std::string(name(kind)));
         EXPECT_THROW(bakeMap(kind, tooShort, 3, 2, MapSettings{}), std::out_of_range);
-        const Result empty = bakeMap(kind, {}, 0, 7, MapSettings{});
+        const Result empty = bakeMap(kind, std::vector<std::uint8_t>{}, 0, 7, MapSettings{});
         EXPECT_TRUE(empty.field.empty());
         EXPECT_TRUE(empty.rgba.empty());
     }

@@ -371,6 +371,13 @@ std::vector<FormatCase> formatCases() {
     };
 }
 
+QByteArray greyRamp16Png(int width, std::uint16_t first) {
+    QImage image(width, 1, QImage::Format_Grayscale16);
+    auto* row = reinterpret_cast<std::uint16_t*>(image.scanLine(0));
+    for (int x = 0; x < width; ++x) row[x] = static_cast<std::uint16_t>(first + x);
+    return encodeWithQt(image);
+}
+
 Pixels straightRgbaOf(const QString& path) {
     const QImage image = QImage(path).convertToFormat(QImage::Format_RGBA8888);
     Pixels out;

@@ -60,6 +60,10 @@ QByteArray nestedUseSvg(int levels);
 /// `bytes` in a gzip stream of stored (uncompressed) blocks, as an SVGZ holds its SVG.
 QByteArray gzipStored(const QByteArray& bytes);
 
+/// A 16-bit grey PNG of one row, width values from `first` upwards in steps
+/// of one: a ripple finer than one 8-bit level when width is below 257.
+QByteArray greyRamp16Png(int width, std::uint16_t first);
+
 /// A file whose decoded form is known: premultiplied RGBA8, rows from the top.
 struct FormatCase {
     const char* name;
