@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
 #include <functional>
 #include <sys/resource.h>
 
@@ -71,10 +72,13 @@ protected:
         return QDir(path(folder)).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 
-    // What the pipeline makes of the input as the codec decodes it.
+    // What the pipeline makes of the input as the codec decodes it: from its
+    // 16-bit pixels when it has them.
     Pixels pipelineMap(const QString& input, MapKind kind, const MapSettings& settings) const {
         const DecodedImage source = decodeImageFile(path(input));
-        return mapBytes(kind, bakeMap(kind, source.rgba.view(), source.width, source.height, settings)).toVector();
+        const BakeResult result = source.rgba16 ? bakeMap(kind, source.rgba16.view(), source.width, source.height, settings)
+                                                : bakeMap(kind, source.rgba.view(), source.width, source.height, settings);
+        return mapBytes(kind, result).toVector();
     }
 
     // Checks one written map: an 8-bit RGBA PNG of the source's size holding
@@ -184,6 +188,34 @@ TEST_F(BakeCli, EachFormatIsBakedFromItsPremultipliedFirstFrame) {
             mapBytes(MapKind::height, bakeMap(MapKind::height, c.expected, c.width, c.height, settings)).toVector();
         expectMap(out + QStringLiteral("/height-map.png"), expected, c.width, c.height);
     }
+}
+
+std::set<std::uint8_t> greyLevels(const Pixels& rgba) {
+    std::set<std::uint8_t> levels;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) levels.insert(rgba[i]);
+    return levels;
+}
+
+// 200 steps of one 16-bit level each, all within one 8-bit level: the levels
+// stretch them over most of the grey range, which only the 16-bit values fill.
+TEST_F(BakeCli, ASixteenBitRippleKeepsItsLevels) {
+    const QByteArray deep = test::greyRamp16Png(200, 30000);
+    const QString deepInput = writeInput(QStringLiteral("ripple16.png"), deep);
+    const QString flatInput = writeInput(QStringLiteral("ripple8.png"),
+                                         test::encodeWithQt(QImage::fromData(deep).convertToFormat(QImage::Format_Grayscale8)));
+    const QStringList levels{QStringLiteral("-q"), QStringLiteral("-k"), QStringLiteral("height"),
+                             QStringLiteral("--set"), QStringLiteral("blurRadius=0"), QStringLiteral("--set"),
+                             QStringLiteral("blackPoint=0.4577"), QStringLiteral("--set"), QStringLiteral("whitePoint=0.4609")};
+    MapSettings settings = MapSettings::defaults(MapKind::height);
+    settings.blurRadius = 0;
+    settings.blackPoint = 0.4577;
+    settings.whitePoint = 0.4609;
+    for (const QString& input : {deepInput, flatInput}) {
+        ASSERT_EQ(bake(levels + QStringList{QStringLiteral("-o"), QStringLiteral("out-") + input, input}).exitCode, 0);
+        expectMap(QStringLiteral("out-") + input + QStringLiteral("/height-map.png"), pipelineMap(input, MapKind::height, settings), 200, 1);
+    }
+    EXPECT_GT(greyLevels(test::straightRgbaOf(path(QStringLiteral("out-ripple16.png/height-map.png")))).size(), 180u);
+    EXPECT_LE(greyLevels(test::straightRgbaOf(path(QStringLiteral("out-ripple8.png/height-map.png")))).size(), 2u);
 }
 
 QString histogramLine(const Pixels& rgba) {

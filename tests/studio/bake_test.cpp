@@ -1,6 +1,8 @@
 #include "tests/studio/studio_fixture.h"
 
+#include "codec/image_decoder.h"
 #include "pipeline/map_pipeline.h"
+#include "tests/support/test_images.h"
 
 #include <QElapsedTimer>
 
@@ -11,6 +13,29 @@ class Baking : public StudioTest {};
 
 MapSettings jobSettings(const BakeJob& job) { return readBakeJob(job).settings; }
 MapKind jobKind(const BakeJob& job) { return readBakeJob(job).kind; }
+
+// The window bakes a 16-bit source from its 16 bits, exactly as the
+// command-line baker does (which bakes from the decoded file's rgba16).
+TEST_F(Baking, ASixteenBitSourceBakesFromItsSixteenBitsAsTheBaker) {
+    const QString path = writeImage("ripple.png", greyRamp16Png(200, 30000));
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(path));
+    waitFor(state().pickFile());
+    ASSERT_TRUE(state().source().has_value());
+    state().selectKind(MapKind::height);
+    state().setNumber(&MapSettings::blurRadius, 0);
+    state().setNumber(&MapSettings::blackPoint, 0.4577);
+    state().setNumber(&MapSettings::whitePoint, 0.4609);
+    bake(false);
+
+    ASSERT_EQ(worker->jobs.size(), 1u);
+    EXPECT_TRUE(readBakeJob(worker->jobs[0]).pixels16.hasValue());
+    const DecodedImage decoded = decodeImageFile(path);
+    const BakeResult expected = bakeMap(MapKind::height, decoded.rgba16.view(), 200, 1, state().settings(MapKind::height));
+    EXPECT_EQ(state().output(MapKind::height).result->field(), expected.field());
+    EXPECT_EQ(state().output(MapKind::height).pixels->rgba, mapBytes(MapKind::height, expected));
+    // The picture and its histogram are the 8-bit ones, as before.
+    EXPECT_EQ(state().source()->rgba, decoded.rgba);
+}
 
 TEST_F(Baking, WithoutASourceNothingHappens) {
     const int before = announcements;
