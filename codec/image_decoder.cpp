@@ -167,6 +167,9 @@ DecodedImage decodeEncoded(const QByteArray& encoded, const QString& path, const
     // The bytes decide the format, as for a source read from memory: a file
     // whose name lies about its type still decodes.
     reader.setDecideFormatFromContent(true);
+    // JPEG and TIFF sources with an EXIF orientation come out turned as image
+    // viewers show them.
+    reader.setAutoTransform(true);
 
     QImage frame;
     {
@@ -190,7 +193,9 @@ DecodedImage decodeEncoded(const QByteArray& encoded, const QString& path, const
         if (sizeKnown) {
             if (width == 0 || height == 0) refuse(path, QStringLiteral("unsupported or corrupt image: no valid size in its header"));
             refuseUnwritableSize(path, width, height);
-            const int decoderBpp = decoderBytesPerPixel(reader.imageFormat());
+            // Turning the picture upright makes a second buffer of its size.
+            const bool turned = reader.transformation() != QImageIOHandler::TransformationNone;
+            const int decoderBpp = decoderBytesPerPixel(reader.imageFormat()) * (turned ? 2 : 1);
             refuseOverBudget(path, width, height, decoderBpp, budget);
             if (payloadIsShort(format, encoded)) refuse(path, kTruncated);
             decoderBytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *

@@ -22,9 +22,11 @@ struct DecodedImage {
 /// Decodes the image file at `path` as the studio reads a source: the format
 /// comes from the bytes, except for a TGA without the 2.0 footer, which has
 /// no signature and is known by its ".tga" name; only the first frame is
-/// read. Float data is taken as data: each channel clamped to [0, 1], × 255,
-/// rounded half away from zero. A size that is invalid or too large to bake within `budget` is
-/// refused before any pixel buffer exists. Raises CodecError naming the path.
+/// read; a JPEG or TIFF with an EXIF orientation is turned upright. Float
+/// data is taken as data: each channel clamped to [0, 1], × 255, rounded half
+/// away from zero. A size that is invalid or too large to bake within
+/// `budget` is refused before any pixel buffer exists. Raises CodecError
+/// naming the path.
 DecodedImage decodeImageFile(const QString& path, const MemoryBudget& budget = MemoryBudget::ofSystem());
 
 /// The same for encoded bytes in memory, read from a file called `fileName`
