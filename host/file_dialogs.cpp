@@ -3,6 +3,7 @@
 #include "codec/image_formats.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPromise>
 
 #include <memory>
@@ -50,12 +51,39 @@ QStringList openImageFilters() {
     return {QStringLiteral("All supported images (%1)").arg(patternsOf(extensions)), QStringLiteral("All files (*)")};
 }
 
+namespace {
+
+const QString kOpenFolder = QStringLiteral("dialogs/openFolder");
+const QString kExportFolder = QStringLiteral("dialogs/exportFolder");
+
+}  // namespace
+
+void FileDialogs::startIn(QFileDialog* dialog, const QString& key) const {
+    if (!settings_) return;
+    const QString folder = settings_->value(key).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog->setDirectory(folder);
+}
+
+QFuture<std::optional<QString>> FileDialogs::askFrom(QFileDialog* dialog, const QString& key) {
+    if (!settings_) return ask(dialog);
+    const bool folders = dialog->fileMode() == QFileDialog::Directory;
+    std::shared_ptr<QSettings> settings = settings_;
+    return ask(dialog).then([settings, key, folders](const std::optional<QString>& chosen) {
+        if (chosen) {
+            settings->setValue(key, folders ? *chosen : QFileInfo(*chosen).absolutePath());
+            settings->sync();
+        }
+        return chosen;
+    });
+}
+
 QFuture<std::optional<QString>> FileDialogs::openImage() {
     auto* dialog = new QFileDialog(window_, QStringLiteral("Open texture"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilters(openImageFilters());
-    return ask(dialog);
+    startIn(dialog, kOpenFolder);
+    return askFrom(dialog, kOpenFolder);
 }
 
 QFuture<std::optional<QString>> FileDialogs::saveImage(const QString& title, const QString& suggestedName) {
@@ -63,15 +91,17 @@ QFuture<std::optional<QString>> FileDialogs::saveImage(const QString& title, con
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(saveFilter());
-    dialog->selectFile(suggestedName);
-    return ask(dialog);
+    startIn(dialog, kExportFolder);
+    dialog->selectFile(suggestedName);  // in the folder the dialog starts in
+    return askFrom(dialog, kExportFolder);
 }
 
 QFuture<std::optional<QString>> FileDialogs::chooseFolder() {
     auto* dialog = new QFileDialog(window_, QStringLiteral("Export all maps"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    return ask(dialog);
+    startIn(dialog, kExportFolder);
+    return askFrom(dialog, kExportFolder);
 }
 
 }  // namespace corvane

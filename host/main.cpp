@@ -2,11 +2,16 @@
 
 #include "host/display_check.h"
 #include "host/file_dialogs.h"
+#include "studio/studio_page_state.h"
 #include "ui/corvane_app.h"
+#include "ui/studio_page.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QSettings>
 #include <QSurfaceFormat>
 #include <QTimer>
 
@@ -20,8 +25,8 @@ constexpr QSize kWindowSize(1280, 800);
 constexpr QSize kMinimumSize(1024, 680);
 
 // For the end-to-end test: report the window's geometry once shown, and close
-// it as a user would after a delay.
-void honourTestRequests(QMainWindow& window) {
+// it as a user would after a delay, reporting the source and status it ends with.
+void honourTestRequests(QMainWindow& window, corvane::CorvaneApp& app) {
     if (qEnvironmentVariableIsSet("CORVANE_REPORT_WINDOW")) {
         QTimer::singleShot(300, &window, [&window] {
             std::printf("window %dx%d minimum %dx%d title %s\n", window.width(), window.height(), window.minimumWidth(),
@@ -35,7 +40,15 @@ void honourTestRequests(QMainWindow& window) {
     }
     bool ok = false;
     const int closeAfter = qEnvironmentVariableIntValue("CORVANE_CLOSE_AFTER_MS", &ok);
-    if (ok) QTimer::singleShot(closeAfter, &window, &QWidget::close);
+    if (!ok) return;
+    QTimer::singleShot(closeAfter, &window, [&window, &app] {
+        if (qEnvironmentVariableIsSet("CORVANE_REPORT_WINDOW")) {
+            const corvane::StudioPageState& state = app.page().state();
+            std::printf("source %s | status %s\n", state.sourceName().toUtf8().constData(), state.status().toUtf8().constData());
+            std::fflush(stdout);
+        }
+        window.close();
+    });
 }
 
 }  // namespace
@@ -55,12 +68,24 @@ int main(int argc, char** argv) {
     displayFailure.reached();
     QApplication::setQuitOnLastWindowClosed(true);
 
+    QCommandLineParser arguments;
+    arguments.setApplicationDescription(QStringLiteral("Bakes material maps from one texture image."));
+    arguments.addHelpOption();
+    arguments.addPositionalArgument(QStringLiteral("file"), QStringLiteral("An image to open instead of the first example."),
+                                    QStringLiteral("[file]"));
+    arguments.process(application);
+    QStringList startFiles;
+    for (const QString& file : arguments.positionalArguments()) startFiles << QFileInfo(file).absoluteFilePath();
+
+    // What the window remembers between runs: the recent files and the dialogs' folders.
+    auto settings = std::make_shared<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane"));
+
     QMainWindow window;
     window.resize(kWindowSize);
     window.setMinimumSize(kMinimumSize);
-    auto dialogs = std::make_shared<corvane::FileDialogs>(&window);
-    corvane::CorvaneApp app(window, dialogs);
+    auto dialogs = std::make_shared<corvane::FileDialogs>(&window, settings);
+    corvane::CorvaneApp app(window, dialogs, settings, startFiles);
     window.show();
-    honourTestRequests(window);
+    honourTestRequests(window, app);
     return QApplication::exec();
 }

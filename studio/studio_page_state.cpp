@@ -8,6 +8,7 @@
 #include "studio/background.h"
 #include "studio/example_assets.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -87,7 +88,7 @@ void StudioPageState::setStatus(const QString& status) {
 
 // ---- Source loading -------------------------------------------------------
 
-QFuture<void> StudioPageState::boot() {
+QFuture<void> StudioPageState::boot(const QStringList& startFiles) {
     // A preview without its shader is still a working program: any failure leaves it absent.
     try {
         if (services_.shaders) litProgram_ = services_.shaders->load(*services_.assets, QStringLiteral("shaders/lit_preview.frag"));
@@ -95,7 +96,17 @@ QFuture<void> StudioPageState::boot() {
         qCWarning(lcStudio).noquote() << "The lit preview shader is unavailable:" << currentExceptionText();
         litProgram_.reset();
     }
-    return loadAsset(QString::fromUtf8(exampleAssets()[0].path), QStringLiteral("Example · brick colour"));
+    const auto firstExample = [this] { return loadAsset(QString::fromUtf8(exampleAssets()[0].path), QStringLiteral("Example · brick colour")); };
+    if (startFiles.isEmpty()) return firstExample();
+    return whenDone(this, loadFiles(startFiles), [this, firstExample] {
+        if (source_) return finishedFuture();
+        // The file did not load: the window still opens on something to work
+        // with, and still says why the file is not it.
+        const QString failure = status_;
+        return whenDone(this, firstExample(), [this, failure] {
+            if (source_) setStatus(failure);
+        });
+    });
 }
 
 QFuture<void> StudioPageState::loadAsset(const QString& path, const QString& name) {
@@ -107,14 +118,40 @@ QFuture<void> StudioPageState::pickFile() {
     QFuture<void> loaded = whenDone(this, services_.dialogs->openImage(), [this](const std::optional<QString>& chosen) {
         // Cancelled: nothing changes, not even the status.
         if (!chosen) return finishedFuture();
-        const QString path = *chosen;
-        const QString fileName = QFileInfo(path).fileName();
-        return loadWith([path] { return readWholeFile(path); }, fileName, fileName);
+        return loadFile(*chosen);
     });
     return whenFailed(this, loaded, [] { qCWarning(lcStudio) << "Open dialog failed:" << currentExceptionText(); });
 }
 
-QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, const QString& name, const QString& fileName) {
+QFuture<void> StudioPageState::loadFile(const QString& path) { return loadFiles({path}); }
+
+QFuture<void> StudioPageState::loadFiles(const QStringList& paths) {
+    if (paths.isEmpty()) return finishedFuture();
+    const QString path = paths.front();
+    const QString fileName = QFileInfo(path).fileName();
+    const qsizetype ignored = paths.size() - 1;
+    QString note;
+    if (ignored == 1) note = QStringLiteral("1 more file was ignored: one texture opens at a time.");
+    else if (ignored > 1) note = QStringLiteral("%1 more files were ignored: one texture opens at a time.").arg(ignored);
+    return loadWith([path] { return readWholeFile(path); }, fileName, fileName, path, note);
+}
+
+QFuture<void> StudioPageState::loadImage(const QImage& image, const QString& name) {
+    // Through the codec like a file, so the same memory check, formats and
+    // premultiplication apply: losslessly encoded, without compression.
+    return loadWith(
+        [image] {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (image.isNull() || !image.save(&buffer, "PNG", 100)) throw std::runtime_error("no image to paste");
+            return png;
+        },
+        name, QString());
+}
+
+QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, const QString& name, const QString& fileName,
+                                        const QString& path, const QString& note) {
     setStatus(QStringLiteral("Loading ") + name + QStringLiteral("…"));
     // Loads finish in any order; the one asked for last wins and the others
     // end unseen, failures included.
@@ -127,30 +164,43 @@ QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, c
         runInBackground(pool(), [readBytes = std::move(readBytes), budget = services_.memoryBudget, fileName] {
             return decodeSource(readBytes(), budget(kStudioKeptBytesPerPixel), fileName);
         });
-    QFuture<void> adopted = whenDone(this, decoded, [this, latest, name](LoadedSource source) {
-        if (latest()) adopt(std::move(source), name);
-        else releaseInBackground(pool(), std::move(source));
+    QFuture<void> adopted = whenDone(this, decoded, [this, latest, name, path, note](LoadedSource source) {
+        if (!latest()) {
+            releaseInBackground(pool(), std::move(source));
+            return;
+        }
+        adopt(std::move(source), name, note);
+        if (!path.isEmpty()) emit fileLoaded(path);
     });
-    return whenFailed(this, adopted, [this, latest, name] {
-        if (latest()) loadFailed(name, currentExceptionText());
+    return whenFailed(this, adopted, [this, latest, name, path, note] {
+        if (!latest()) return;
+        loadFailed(name, currentExceptionText(), note);
+        if (!path.isEmpty()) emit fileFailed(path);
     });
 }
 
-void StudioPageState::adopt(LoadedSource loaded, const QString& name) {
+// The note of a load (files it ignored) follows its status text as a sentence of its own.
+static QString withNote(QString status, const QString& note) {
+    if (note.isEmpty()) return status;
+    if (!status.endsWith(u'.')) status += u'.';
+    return status + u' ' + note;
+}
+
+void StudioPageState::adopt(LoadedSource loaded, const QString& name, const QString& note) {
     std::optional<DisplayImage> previous = std::exchange(source_, std::move(loaded.picture));
     sourceName_ = name;
     sourceInfo_ = QStringLiteral("%1 × %2 px").arg(source_->width()).arg(source_->height());
     histogram_ = loaded.histogram;
-    status_ = QStringLiteral("Texture loaded. Ready to generate.");
+    status_ = withNote(QStringLiteral("Texture loaded. Ready to generate."), note);
     // The maps belong to the old source; every kind's record goes at once.
     releaseInBackground(pool(), std::move(previous), std::exchange(outputs_, {}));
     view_ = StageView::source;
     announce();
 }
 
-void StudioPageState::loadFailed(const QString& name, const QString& reason) {
+void StudioPageState::loadFailed(const QString& name, const QString& reason, const QString& note) {
     qCWarning(lcStudio).noquote() << "Could not load" << name << "-" << reason;
-    setStatus(QStringLiteral("Could not load ") + name + QStringLiteral(": ") + reason);
+    setStatus(withNote(QStringLiteral("Could not load ") + name + QStringLiteral(": ") + reason, note));
 }
 
 // ---- Baking ---------------------------------------------------------------

@@ -63,10 +63,22 @@ public:
     QPointF lightPos() const { return lightPos_; }
 
     // Source loading. Each returns a future that finishes when the action has ended.
-    /// Loads the lit-preview shader, then the first example.
-    QFuture<void> boot();
+    // Loads follow one set of rules, whatever brings the image in: the same
+    // status texts and failures, and the load asked for last wins.
+    /// Loads the lit-preview shader, then the first of `startFiles` if any,
+    /// else the first example. A start file that does not load leaves its
+    /// failure in the status line over the first example.
+    QFuture<void> boot(const QStringList& startFiles = {});
     QFuture<void> loadAsset(const QString& path, const QString& name);
     QFuture<void> pickFile();
+    /// Loads the image file at `path`, named by its file name, as a file
+    /// chosen in the open dialog is loaded.
+    QFuture<void> loadFile(const QString& path);
+    /// Loads the first of `paths` (dropped or named together); the status
+    /// says that the others were ignored.
+    QFuture<void> loadFiles(const QStringList& paths);
+    /// Loads an image that is already in memory (a pasted one) under `name`.
+    QFuture<void> loadImage(const QImage& image, const QString& name);
 
     // Baking.
     /// Bakes the selected kind, or all six in order; refused without a source or during a bake.
@@ -100,6 +112,10 @@ public:
 signals:
     /// Any part of the state changed; views read it anew.
     void changed();
+    /// The file at `path` became the source, or could not be loaded (the
+    /// latest load only; examples and pasted images are no files).
+    void fileLoaded(const QString& path);
+    void fileFailed(const QString& path);
 
 private:
     struct BakeRun;
@@ -111,9 +127,12 @@ private:
     void setStatus(const QString& status);
     /// `fileName` is the name of the file the bytes come from, which the codec
     /// needs for formats without a signature; `name` is what the page shows.
-    QFuture<void> loadWith(std::function<QByteArray()> readBytes, const QString& name, const QString& fileName);
-    void adopt(LoadedSource source, const QString& name);
-    void loadFailed(const QString& name, const QString& reason);
+    /// `path` is the file's full path, empty for what comes from no file;
+    /// `note` follows the load's last status text.
+    QFuture<void> loadWith(std::function<QByteArray()> readBytes, const QString& name, const QString& fileName,
+                           const QString& path = QString(), const QString& note = QString());
+    void adopt(LoadedSource source, const QString& name, const QString& note);
+    void loadFailed(const QString& name, const QString& reason, const QString& note);
     void bakeNext(const std::shared_ptr<BakeRun>& run);
     void store(const std::shared_ptr<BakeRun>& run, MapKind kind, PreparedOutput prepared);
     void finishBake(const std::shared_ptr<BakeRun>& run, std::optional<QString> failure);

@@ -2,6 +2,7 @@
 
 #include "studio/studio_page_state.h"
 #include "ui/menu_bar.h"
+#include "ui/recent_files.h"
 #include "ui/stage/lit_shader.h"
 #include "ui/studio_page.h"
 #include "ui/theme.h"
@@ -10,12 +11,15 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMainWindow>
+#include <QSettings>
 
 namespace corvane {
 
 const char* CorvaneApp::title() { return product::kName; }
 
-CorvaneApp::CorvaneApp(QMainWindow& window, std::shared_ptr<DialogService> dialogs) {
+CorvaneApp::CorvaneApp(QMainWindow& window, std::shared_ptr<DialogService> dialogs, std::shared_ptr<QSettings> settings,
+                       const QStringList& startFiles)
+    : settings_(std::move(settings)) {
     QApplication::setApplicationName(QString::fromUtf8(title()));
     QApplication::setApplicationDisplayName(QString::fromUtf8(title()));
     QApplication::setApplicationVersion(QString::fromUtf8(product::kVersion));
@@ -27,9 +31,10 @@ CorvaneApp::CorvaneApp(QMainWindow& window, std::shared_ptr<DialogService> dialo
     window.setWindowTitle(QString::fromUtf8(title()));
     StudioServices services = defaultStudioServices(std::move(dialogs));
     services.shaders = std::make_shared<stage::OffscreenShaderLoader>();
-    page_ = new StudioPage(std::move(services), &window);
+    page_ = new StudioPage(std::move(services), &window, startFiles);
     window.setCentralWidget(page_);
-    buildMenuBar(window, *page_);
+    recent_ = new RecentFiles(*settings_, page_->state(), page_);
+    buildMenuBar(window, *page_, recent_);
 }
 
 CorvaneApp::~CorvaneApp() = default;

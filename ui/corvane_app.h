@@ -4,6 +4,7 @@
 
 #include "studio/services.h"
 
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -15,9 +16,11 @@
 #endif
 
 class QMainWindow;
+class QSettings;
 
 namespace corvane {
 
+class RecentFiles;
 class StudioPage;
 
 /// The root of the interface: the title, the dark theme and the one page.
@@ -27,14 +30,19 @@ public:
     static const char* title();
 
     /// Themes the application and puts the studio page and its menu bar into `window`.
-    /// `dialogs` are the host's native file dialogs.
-    CorvaneApp(QMainWindow& window, std::shared_ptr<DialogService> dialogs);
+    /// `dialogs` are the host's native file dialogs; `settings` keeps the
+    /// recent files between runs; the page starts with the first of
+    /// `startFiles`, when there are any, instead of the first example.
+    CorvaneApp(QMainWindow& window, std::shared_ptr<DialogService> dialogs, std::shared_ptr<QSettings> settings,
+               const QStringList& startFiles = {});
     ~CorvaneApp();
 
     StudioPage& page() const { return *page_; }
 
 private:
+    std::shared_ptr<QSettings> settings_;
     StudioPage* page_;
+    RecentFiles* recent_;
 };
 
 }  // namespace corvane

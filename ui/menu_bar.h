@@ -4,10 +4,11 @@ class QMainWindow;
 
 namespace corvane {
 
+class RecentFiles;
 class StudioPage;
 
-/// The window's menu bar: File, View and Map, listing the page's actions
-/// with their shortcuts. Help goes at the end.
-void buildMenuBar(QMainWindow& window, StudioPage& page);
+/// The window's menu bar: File, Edit, View, Map and Help, listing the page's
+/// actions with their shortcuts. File ▸ Open Recent lists `recent`, when given.
+void buildMenuBar(QMainWindow& window, StudioPage& page, RecentFiles* recent = nullptr);
 
 }  // namespace corvane

@@ -2,8 +2,11 @@
 
 #include "codec/qt_text.h"
 #include "studio/studio_page_state.h"
+#include "ui/source_transfer.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QWidget>
 
@@ -33,6 +36,13 @@ PageActions::PageActions(StudioPageState& state, QWidget& page) : QObject(&page)
     exportAll = make(QStringLiteral("Export all maps…"), page);
     exportAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     connect(exportAll, &QAction::triggered, this, [this] { state_.exportAll(); });
+
+    paste = make(QStringLiteral("Paste"), page);
+    paste->setShortcut(QKeySequence::Paste);
+    connect(paste, &QAction::triggered, this, [this] {
+        if (!state_.busy()) loadSourceFrom(QGuiApplication::clipboard()->mimeData(), state_);
+    });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &PageActions::rebuild);
 
     showSource = make(QStringLiteral("Source"), page);
     showSource->setShortcut(QKeySequence(Qt::Key_S));
@@ -81,6 +91,7 @@ void PageActions::rebuild() {
     const bool busy = state_.busy();
     const MapKind kind = state_.kind();
     openTexture->setEnabled(!busy);
+    paste->setEnabled(!busy && offersSource(QGuiApplication::clipboard()->mimeData()));
     exportMap->setEnabled(state_.hasResult(kind));
     exportAll->setEnabled(state_.hasAnyMapPixels());
     generate->setText(QStringLiteral("Generate ") + toQString(label(kind)));

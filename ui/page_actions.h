@@ -31,6 +31,8 @@ public:
     QAction* openTexture;
     QAction* exportMap;
     QAction* exportAll;
+    // Edit
+    QAction* paste;  ///< a file or image from the clipboard; disabled when it holds neither
     // View
     QAction* showSource;
     std::array<QAction*, kMapKindCount> showKind;  ///< in MapKind order

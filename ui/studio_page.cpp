@@ -1,10 +1,12 @@
 #include "ui/studio_page.h"
 
 #include "studio/studio_page_state.h"
+#include "ui/drop_hint.h"
 #include "ui/footer_bar.h"
 #include "ui/header_bar.h"
 #include "ui/page_actions.h"
 #include "ui/settings_panel.h"
+#include "ui/source_transfer.h"
 #include "ui/stage/map_strip.h"
 #include "ui/stage/map_thumb.h"
 #include "ui/stage/stage_area.h"
@@ -12,13 +14,16 @@
 #include "ui/theme.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace corvane {
 
-StudioPage::StudioPage(StudioServices services, QWidget* parent)
+StudioPage::StudioPage(StudioServices services, QWidget* parent, const QStringList& startFiles)
     : QWidget(parent), state_(std::make_unique<StudioPageState>(std::move(services))) {
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -54,9 +59,47 @@ StudioPage::StudioPage(StudioServices services, QWidget* parent)
     }
     strip.litTab()->setToolTip(withShortcut(actions_->litPreview->text(), *actions_->litPreview));
 
+    dropHint_ = new DropHint(this);
+    setAcceptDrops(true);
+
     connect(state_.get(), &StudioPageState::changed, this, &StudioPage::rebuild);
     rebuild();
-    state_->boot();  // nobody waits for it
+    state_->boot(startFiles);  // nobody waits for it
+}
+
+// A drop is a load: taken only when it holds a local file and no bake runs,
+// so the cursor refuses it otherwise.
+void StudioPage::dragEnterEvent(QDragEnterEvent* event) {
+    const QStringList files = localFilesIn(event->mimeData());
+    if (files.isEmpty() || state_->busy()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    dropHint_->showFor(QFileInfo(files.front()).fileName());
+}
+
+void StudioPage::dragMoveEvent(QDragMoveEvent* event) {
+    // A bake may have started since the drag came in.
+    if (state_->busy()) {
+        dropHint_->hide();
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void StudioPage::dragLeaveEvent(QDragLeaveEvent*) { dropHint_->hide(); }
+
+void StudioPage::dropEvent(QDropEvent* event) {
+    dropHint_->hide();
+    const QStringList files = localFilesIn(event->mimeData());
+    if (files.isEmpty() || state_->busy()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    state_->loadFiles(files);
 }
 
 StudioPage::~StudioPage() = default;

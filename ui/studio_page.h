@@ -8,6 +8,7 @@
 
 namespace corvane {
 
+class DropHint;
 class FooterBar;
 class HeaderBar;
 class PageActions;
@@ -17,12 +18,15 @@ class StudioPageState;
 
 /// The application's only page: header, settings panel, stage area and
 /// footer, all rebuilt from the page state whenever it announces a change.
+/// A file dropped anywhere on it is loaded as "Open texture…" would.
 class StudioPage : public QWidget {
     Q_OBJECT
 
 public:
-    /// Creates the state from `services` and starts it (shader, first example).
-    explicit StudioPage(StudioServices services, QWidget* parent = nullptr);
+    /// Creates the state from `services` and starts it: the shader, then the
+    /// first of `startFiles` (the files the program was asked to open), else
+    /// the first example.
+    explicit StudioPage(StudioServices services, QWidget* parent = nullptr, const QStringList& startFiles = {});
     ~StudioPage() override;
 
     StudioPageState& state() const { return *state_; }
@@ -32,6 +36,13 @@ public:
     FooterBar& footer() const { return *footer_; }
     /// The page's commands with their shortcuts, for the menu bar.
     PageActions& actions() const { return *actions_; }
+    const DropHint& dropHint() const { return *dropHint_; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void rebuild();
@@ -43,6 +54,7 @@ private:
     StageArea* stage_;
     FooterBar* footer_;
     PageActions* actions_;
+    DropHint* dropHint_;
 };
 
 }  // namespace corvane

@@ -5,9 +5,13 @@
 
 #include "codec/image_formats.h"
 #include "tests/studio/studio_fixture.h"
+#include "tests/support/test_images.h"
 
 #include <QFileDialog>
+#include <QDir>
 #include <QMainWindow>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +58,48 @@ TEST_F(HostFileDialogs, SaveKeepsTheFiveImageExtensions) {
     EXPECT_EQ(openDialog()->windowTitle(), "Export Normal map");
     EXPECT_EQ(openDialog()->nameFilters(), QStringList{"Images (*.bmp *.gif *.jpeg *.jpg *.png)"});
     cancel(answer);
+}
+
+// Each dialog starts in the folder last used with it, in this run or an
+// earlier one: the open dialog where a texture came from, the save and
+// folder dialogs where maps went.
+TEST(HostFileDialogFolders, EachStartsWhereItWasLastUsed) {
+    QTemporaryDir dir;
+    const QString textures = dir.filePath("textures");
+    const QString maps = dir.filePath("maps");
+    QDir().mkpath(textures);
+    QDir().mkpath(maps);
+    const QString bricks = textures + "/bricks.png";
+    writeFileBytes(bricks, "png");
+    const QString settingsFile = dir.filePath("settings.ini");
+    QMainWindow window;
+    const auto dialogsOn = [&] { return std::make_unique<FileDialogs>(&window, std::make_shared<QSettings>(settingsFile, QSettings::IniFormat)); };
+    const auto answer = [&](QFuture<std::optional<QString>> asked, const QString& choice) {
+        auto* dialog = window.findChild<QFileDialog*>();
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog) return QString();
+        const QString startedIn = dialog->directory().absolutePath();
+        if (choice.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(choice);
+            static_cast<QDialog*>(dialog)->accept();  // as the Open or Choose button does
+        }
+        EXPECT_TRUE(spinUntil([&] { return asked.isFinished(); }));
+        delete dialog;  // as deleteLater would, before the next dialog is looked for
+        return startedIn;
+    };
+
+    auto dialogs = dialogsOn();
+    answer(dialogs->openImage(), bricks);
+    answer(dialogs->chooseFolder(), maps);
+    EXPECT_EQ(answer(dialogs->openImage(), QString()), textures);  // a cancelled dialog changes nothing
+    EXPECT_EQ(answer(dialogs->openImage(), QString()), textures);
+
+    auto nextRun = dialogsOn();
+    EXPECT_EQ(answer(nextRun->openImage(), QString()), textures);
+    EXPECT_EQ(answer(nextRun->saveImage("Export Normal map", "normal.png"), QString()), maps);
+    EXPECT_EQ(answer(nextRun->chooseFolder(), QString()), maps);
 }
 
 }  // namespace

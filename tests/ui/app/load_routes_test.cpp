@@ -1,0 +1,333 @@
+// Every way a texture comes into the window besides "Open texture…": a
+// drop, a paste, the recent-files menu and the files the program is started
+// with. Each is a load like the dialog's: its status texts, its failures, and
+// no new source while a bake runs.
+
+#include "tests/support/test_images.h"
+#include "tests/ui/app/page_fixture.h"
+
+#include "ui/drop_hint.h"
+#include "ui/menu_bar.h"
+#include "ui/page_actions.h"
+#include "ui/recent_files.h"
+#include "ui/stage/stage_area.h"
+#include "ui/stage/stage_surface.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSettings>
+#include <QTest>
+#include <QUrl>
+
+namespace corvane::test {
+namespace {
+
+class LoadRoutes : public PageTest {
+protected:
+    /// A PNG of `size` in the temporary folder, its pixels all `colour`.
+    QString imageFile(const QString& name, QSize size = QSize(32, 16), QColor colour = QColor(200, 40, 90)) {
+        QImage image(size, QImage::Format_RGBA8888);
+        image.fill(colour);
+        const QString path = tempDir.filePath(name);
+        writeFileBytes(path, encodeWithQt(image));
+        return path;
+    }
+    QString textFile(const QString& name) {
+        const QString path = tempDir.filePath(name);
+        writeFileBytes(path, "not an image\n");
+        return path;
+    }
+
+    static std::unique_ptr<QMimeData> filesData(const QStringList& paths) {
+        auto data = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString& path : paths) urls << (path.startsWith("http") ? QUrl(path) : QUrl::fromLocalFile(path));
+        data->setUrls(urls);
+        return data;
+    }
+
+    /// Drags `data` over the stage (a child of the page, as a user's drop
+    /// lands on whatever is under the pointer); answers whether the drag was accepted.
+    bool dragOver(const QMimeData& data) {
+        QWidget& target = page().stage().surface();
+        QDragEnterEvent enter(target.rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &enter);
+        return enter.isAccepted();
+    }
+    bool drop(const QMimeData& data) {
+        QWidget& target = page().stage().surface();
+        QDropEvent dropped(QPointF(target.rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &dropped);
+        return dropped.isAccepted();
+    }
+
+    /// Waits until no load is under way.
+    void settle() {
+        ASSERT_TRUE(spinUntil([&] { return !state().status().startsWith("Loading "); }, 20000)) << state().status().toStdString();
+        spin(20);
+    }
+
+    void holdABake() {
+        worker->holdJobs = true;
+        bakeInFlight = state().generate(false);
+        ASSERT_TRUE(state().busy());
+    }
+    void letTheBakeEnd() {
+        worker->holdJobs = false;
+        worker->release();
+        waitFor(bakeInFlight);
+    }
+
+    QFuture<void> bakeInFlight;
+};
+
+TEST_F(LoadRoutes, ADropLoadsTheFirstFileLikeTheOpenDialog) {
+    waitForFirstSource();
+    const QString bricks = imageFile("bricks.png", QSize(40, 20));
+    const QString moss = imageFile("moss.png");
+    const QString notes = textFile("notes.txt");
+    struct Row {
+        const char* what;
+        QStringList files;
+        QString source;   // the source name afterwards
+        QString status;   // how the status begins
+        QString ending;   // and ends
+    };
+    const Row rows[] = {
+        {"one image", {bricks}, "bricks.png", "Texture loaded. Ready to generate.", "generate."},
+        {"three files", {moss, notes, bricks}, "moss.png", "Texture loaded. Ready to generate.",
+         "2 more files were ignored: one texture opens at a time."},
+        {"a file that is no image", {notes}, "moss.png", "Could not load notes.txt: ", ""},
+        {"a missing file and an image", {tempDir.filePath("gone.png"), bricks}, "moss.png", "Could not load gone.png: ",
+         "1 more file was ignored: one texture opens at a time."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QStringList statuses;
+        const QMetaObject::Connection watch =
+            QObject::connect(&state(), &StudioPageState::changed, [&] { statuses << state().status(); });
+        const auto data = filesData(row.files);
+        ASSERT_TRUE(dragOver(*data));
+        EXPECT_TRUE(page().dropHint().isVisible());
+        EXPECT_EQ(page().dropHint().text(), "Drop to open " + QFileInfo(row.files.front()).fileName());
+        ASSERT_TRUE(drop(*data));
+        EXPECT_FALSE(page().dropHint().isVisible());
+        settle();
+        QObject::disconnect(watch);
+        EXPECT_TRUE(statuses.contains("Loading " + QFileInfo(row.files.front()).fileName() + "…")) << statuses.join(" | ").toStdString();
+        EXPECT_EQ(state().sourceName(), row.source);
+        EXPECT_TRUE(state().status().startsWith(row.status)) << state().status().toStdString();
+        EXPECT_TRUE(state().status().endsWith(row.ending)) << state().status().toStdString();
+    }
+}
+
+TEST_F(LoadRoutes, ADropIsRefusedWhileABakeRunsAndWithoutALocalFile) {
+    waitForFirstSource();
+    const QString bricks = imageFile("bricks.png");
+    EXPECT_FALSE(dragOver(*filesData({"https://example.com/bricks.png"})));
+    auto text = std::make_unique<QMimeData>();
+    text->setText("bricks");
+    EXPECT_FALSE(dragOver(*text));
+
+    holdABake();
+    const auto data = filesData({bricks});
+    EXPECT_FALSE(dragOver(*data));
+    EXPECT_FALSE(page().dropHint().isVisible());
+    EXPECT_FALSE(drop(*data));
+    spin(50);
+    EXPECT_EQ(state().sourceName(), "Example · brick colour");
+    letTheBakeEnd();
+    EXPECT_TRUE(dragOver(*data));
+}
+
+TEST_F(LoadRoutes, PasteTakesImageDataOrAFileAndIsOffOtherwise) {
+    buildMenuBar(window, page());
+    waitForFirstSource();
+    QAction& paste = *page().actions().paste;
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    const auto offer = [&](std::unique_ptr<QMimeData> data) {
+        clipboard.setMimeData(data.release());
+        spin(20);
+    };
+
+    auto words = std::make_unique<QMimeData>();
+    words->setText("no picture here");
+    offer(std::move(words));
+    EXPECT_FALSE(paste.isEnabled());
+
+    // Image data: its own pixels under "Pasted image", premultiplied exactly.
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    picture.fill(qRgba(229, 10, 255, 152));
+    auto image = std::make_unique<QMimeData>();
+    image->setImageData(picture);
+    offer(std::move(image));
+    ASSERT_TRUE(paste.isEnabled());
+    paste.trigger();
+    settle();
+    EXPECT_EQ(state().sourceName(), "Pasted image");
+    EXPECT_EQ(state().sourceInfo(), "3 × 2 px");
+    const Bytes& rgba = state().source()->rgba;
+    EXPECT_EQ(std::vector<std::uint8_t>(rgba.data(), rgba.data() + 4), (std::vector<std::uint8_t>{137, 6, 152, 152}));
+
+    // A copied file is loaded as that file, by the platform's paste key.
+    offer(filesData({imageFile("tiles.png")}));
+    ASSERT_TRUE(paste.isEnabled());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keySequence(&window, QKeySequence::Paste);
+    settle();
+    EXPECT_EQ(state().sourceName(), "tiles.png");
+
+    holdABake();
+    EXPECT_FALSE(paste.isEnabled());
+    letTheBakeEnd();
+    EXPECT_TRUE(paste.isEnabled());
+    clipboard.clear();
+}
+
+class RecentMenu : public LoadRoutes {
+protected:
+    RecentMenu() : settingsFile(tempDir.filePath("settings.ini")) {}
+
+    std::unique_ptr<QSettings> settings() { return std::make_unique<QSettings>(settingsFile, QSettings::IniFormat); }
+
+    void SetUp() override {
+        store = settings();
+        recent = new RecentFiles(*store, state(), &page());
+        buildMenuBar(window, page(), recent);
+        waitForFirstSource();
+    }
+
+    QMenu* menu() {
+        for (QAction* top : window.menuBar()->actions()) {
+            for (QAction* entry : top->menu()->actions()) {
+                if (entry->menu() && entry->text() == "Open &Recent") return entry->menu();
+            }
+        }
+        return nullptr;
+    }
+    QStringList entries() {
+        QStringList texts;
+        for (QAction* entry : menu()->actions()) {
+            if (!entry->isSeparator()) texts << entry->text();
+        }
+        return texts;
+    }
+    QAction* entry(const QString& text) {
+        for (QAction* action : menu()->actions()) {
+            if (action->text() == text) return action;
+        }
+        return nullptr;
+    }
+
+    QString settingsFile;
+    std::unique_ptr<QSettings> store;
+    RecentFiles* recent = nullptr;
+};
+
+TEST_F(RecentMenu, ListsTheLastTenFilesNewestFirstKeptBetweenRuns) {
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(entries(), QStringList{"Clear menu"});  // examples are no files
+    EXPECT_FALSE(menu()->menuAction()->isEnabled());
+
+    QStringList opened;
+    for (int i = 0; i < 12; ++i) {
+        opened << imageFile(QStringLiteral("t%1.png").arg(i));
+        dialogs->openAnswers.push_back(ScriptedDialogs::chosen(opened.back()));
+        waitFor(state().pickFile());
+    }
+    // Again an earlier one: it moves to the top rather than showing twice.
+    waitFor(state().loadFile(opened[5]));
+    QStringList expected{QDir::toNativeSeparators(opened[5])};
+    for (int i = 11; expected.size() < 10; --i) {
+        if (i != 5) expected << QDir::toNativeSeparators(opened[i]);
+    }
+    EXPECT_EQ(entries(), expected + QStringList{"Clear menu"});
+
+    // Pastes are no files either.
+    QImage picture(2, 2, QImage::Format_RGBA8888);
+    picture.fill(Qt::white);
+    waitFor(state().loadImage(picture, "Pasted image"));
+    EXPECT_EQ(entries().size(), 11);
+
+    // The next run reads the same list.
+    auto again = settings();
+    EXPECT_EQ(RecentFiles(*again, state()).paths().mid(0, 2), (QStringList{QFileInfo(opened[5]).absoluteFilePath(), QFileInfo(opened[11]).absoluteFilePath()}));
+}
+
+TEST_F(RecentMenu, AnEntryLoadsItsFileADeadOneGoesAndClearEmptiesTheList) {
+    const QString kept = imageFile("kept.png", QSize(8, 8));
+    const QString doomed = imageFile("doomed.png");
+    waitFor(state().loadFile(doomed));
+    waitFor(state().loadFile(kept));
+    waitFor(state().loadAsset("assets/examples/2d/noise_heightmap.png", "Example · Noise height map"));
+
+    emit menu()->aboutToShow();
+    entry(QDir::toNativeSeparators(kept))->trigger();
+    settle();
+    EXPECT_EQ(state().sourceName(), "kept.png");
+
+    ASSERT_TRUE(QFile::remove(doomed));
+    entry(QDir::toNativeSeparators(doomed))->trigger();
+    settle();
+    EXPECT_TRUE(state().status().startsWith("Could not load doomed.png: ")) << state().status().toStdString();
+    EXPECT_EQ(state().sourceName(), "kept.png");
+    EXPECT_EQ(entries(), (QStringList{QDir::toNativeSeparators(kept), "Clear menu"}));
+
+    // No new source while a bake runs.
+    holdABake();
+    emit menu()->aboutToShow();
+    EXPECT_FALSE(entry(QDir::toNativeSeparators(kept))->isEnabled());
+    letTheBakeEnd();
+    emit menu()->aboutToShow();
+    EXPECT_TRUE(entry(QDir::toNativeSeparators(kept))->isEnabled());
+
+    entry("Clear menu")->trigger();
+    EXPECT_EQ(entries(), QStringList{"Clear menu"});
+    EXPECT_TRUE(settings()->value("recentFiles").toStringList().isEmpty());
+}
+
+// The files the program is started with: the first is loaded instead of the
+// first example; one that does not load leaves the example and its failure.
+class StartFiles : public PageTest {
+protected:
+    StudioPage& pageWith(const QStringList& files) {
+        auto* started = new StudioPage(services, &window, files);
+        window.setCentralWidget(started);
+        window.show();
+        return *started;
+    }
+    void waitForLoads(StudioPage& started) {
+        ASSERT_TRUE(spinUntil([&] { return started.state().source() && !started.state().status().startsWith("Loading "); }, 20000));
+    }
+};
+
+TEST_F(StartFiles, TheFirstFileInsteadOfTheFirstExample) {
+    QImage image(6, 4, QImage::Format_RGBA8888);
+    image.fill(Qt::darkCyan);
+    const QString path = tempDir.filePath("wall.png");
+    writeFileBytes(path, encodeWithQt(image));
+    StudioPage& started = pageWith({path, tempDir.filePath("other.png")});
+    waitForLoads(started);
+    EXPECT_EQ(started.state().sourceName(), "wall.png");
+    EXPECT_EQ(started.state().sourceInfo(), "6 × 4 px");
+    EXPECT_EQ(started.state().status(), "Texture loaded. Ready to generate. 1 more file was ignored: one texture opens at a time.");
+}
+
+TEST_F(StartFiles, ABadFileLeavesTheFirstExampleAndItsFailure) {
+    const QString path = tempDir.filePath("broken.png");
+    writeFileBytes(path, "\x89PNG broken");
+    StudioPage& started = pageWith({path});
+    waitForLoads(started);
+    ASSERT_TRUE(spinUntil([&] { return started.state().status().startsWith("Could not load broken.png: "); }));
+    EXPECT_EQ(started.state().sourceName(), "Example · brick colour");
+}
+
+}  // namespace
+}  // namespace corvane::test
