@@ -1,5 +1,6 @@
 #include "codec/payload_size.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <optional>
@@ -190,6 +191,50 @@ bool gifIsShort(QByteArrayView file) {
     }
 }
 
+std::optional<Size> be(QByteArrayView file, qsizetype offset, int bytes) {
+    if (offset < 0 || file.size() < offset + bytes) return std::nullopt;
+    Size value = 0;
+    for (int i = 0; i < bytes; ++i) value = (value << 8) | static_cast<std::uint8_t>(file[offset + i]);
+    return value;
+}
+
+// Huffman-coded JPEG spends at least one bit on every 8 × 8 block of every
+// component (the code of its DC difference), in the first scan that holds
+// it; arithmetic coding can spend less and is left alone.
+bool jpegIsShort(QByteArrayView file) {
+    qsizetype at = 2;  // after the start-of-image marker
+    while (true) {
+        // Segments: 0xFF, a marker, then a big-endian length that counts itself.
+        const auto marker = be(file, at, 2);
+        const auto length = be(file, at + 2, 2);
+        if (!marker || !length || (*marker >> 8) != 0xff) return false;  // the decoder judges what it cannot walk
+        const Size code = *marker & 0xff;
+        const bool frame = code >= 0xc0 && code <= 0xcf && code != 0xc4 && code != 0xc8 && code != 0xcc;
+        if (!frame) {
+            if (code == 0xda) return false;  // a scan before any frame header
+            at += 2 + static_cast<qsizetype>(*length);
+            continue;
+        }
+        if (code >= 0xc9) return false;  // arithmetic coding
+        const auto height = be(file, at + 5, 2), width = be(file, at + 7, 2), components = be(file, at + 9, 1);
+        if (!height || !width || !components || *height == 0 || *width == 0) return false;
+        Size maxH = 1, maxV = 1;
+        for (Size c = 0; c < *components; ++c) {
+            const auto sampling = be(file, at + 11 + static_cast<qsizetype>(3 * c), 1);
+            if (!sampling) return true;
+            maxH = std::max<Size>(maxH, std::max<Size>(1, *sampling >> 4));
+            maxV = std::max<Size>(maxV, std::max<Size>(1, *sampling & 15));
+        }
+        Size blocks = 0;
+        for (Size c = 0; c < *components; ++c) {
+            const Size sampling = static_cast<std::uint8_t>(file[at + 11 + static_cast<qsizetype>(3 * c)]);
+            const Size h = std::max<Size>(1, sampling >> 4), v = std::max<Size>(1, sampling & 15);
+            blocks += (*width * h / maxH + 7) / 8 * ((*height * v / maxV + 7) / 8);
+        }
+        return fileSize(file) * 8 < blocks;
+    }
+}
+
 }  // namespace
 
 bool payloadIsShort(const QByteArray& format, QByteArrayView file) {
@@ -197,6 +242,7 @@ bool payloadIsShort(const QByteArray& format, QByteArrayView file) {
     if (format == "tga") return tgaIsShort(file);
     if (format == "pbm" || format == "pgm" || format == "ppm") return pnmIsShort(file);
     if (format == "gif") return gifIsShort(file);
+    if (format == "jpeg") return jpegIsShort(file);
     return false;
 }
 

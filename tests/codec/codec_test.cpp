@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -142,8 +143,22 @@ TEST(CodecDecode, DamagedAndHostileFilesAreRefusedBeforeTheirPixelsAreUsed) {
             EXPECT_TRUE(e.reason().startsWith(c.reason)) << e.what();
         }
     }
-    // The same files whole decode, so each refusal is the damage's doing.
-    for (const QByteArray& whole : {jpeg, bmp, ppm, gif}) EXPECT_GT(decodeImageBytes(whole).width, 0);
+    // The same files whole decode, so each refusal is the damage's doing; so
+    // does a flat JPEG compressed about as far as Huffman coding goes.
+    QImage flat(2048, 2048, QImage::Format_Grayscale8);
+    flat.fill(128);
+    QByteArray flatProgressive;
+    {
+        QBuffer buffer(&flatProgressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.setOptimizedWrite(true);
+        writer.setQuality(0);
+        ASSERT_TRUE(writer.write(flat));
+    }
+    ASSERT_LT(flatProgressive.size(), 2048 * 2048 / 64);  // under a byte per block
+    for (const QByteArray& whole : {jpeg, bmp, ppm, gif, flatProgressive}) EXPECT_GT(decodeImageBytes(whole).width, 0);
 }
 
 TEST(CodecPayload, RowsOfKnownSizeMustAllBePresent) {
