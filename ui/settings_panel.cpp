@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -100,31 +101,76 @@ SettingsPanel::SettingsPanel(StudioPageState& state, QWidget* parent) : QScrollA
     column->addWidget(makeSwitch(SwitchId::seamless, content));
     column->addWidget(makeSwitch(SwitchId::invertHeight, content));
 
-    column->addWidget(sectionLabel(QStringLiteral("Generate"), content));
-    generateButton_ = makeButton(QStringLiteral("magic_wand"), theme::onAccent, true, content);
+    column->addStretch(1);
+
+    setWidget(content);
+    generateSection_ = buildGenerateSection();
+    // The scroll bar comes and goes with the rows' height.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &SettingsPanel::placeGenerateSection);
+    rebuild();
+}
+
+// The section keeps the texts, order and enabled rules of the rows above it
+// would have; it sits in the scroll area's bottom margin, under the rows.
+QWidget* SettingsPanel::buildGenerateSection() {
+    auto* section = new QWidget(this);
+    section->setAutoFillBackground(true);
+    QPalette background = section->palette();
+    background.setColor(QPalette::Window, theme::colour(theme::headerBackground));
+    section->setPalette(background);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(16, 0, 16, 14);
+    column->setSpacing(8);
+    // A hairline between the rows that scroll away and the section that stays.
+    auto* line = new QWidget(section);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette hairline = line->palette();
+    hairline.setColor(QPalette::Window, theme::colour(theme::hairline));
+    line->setPalette(hairline);
+    column->addWidget(line);
+    column->addSpacing(2);
+    column->addWidget(sectionLabel(QStringLiteral("Generate"), section));
+    generateButton_ = makeButton(QStringLiteral("magic_wand"), theme::onAccent, true, section);
     connect(generateButton_, &QPushButton::clicked, this, [this] { state_.generate(false); });
-    generateAllButton_ = makeButton(QStringLiteral("layers"), theme::onSurface, false, content);
+    generateAllButton_ = makeButton(QStringLiteral("layers"), theme::onSurface, false, section);
     generateAllButton_->setText(QStringLiteral("Generate all maps"));
     connect(generateAllButton_, &QPushButton::clicked, this, [this] { state_.generate(true); });
-    exportButton_ = makeButton(QStringLiteral("save"), theme::onSurface, false, content);
+    exportButton_ = makeButton(QStringLiteral("save"), theme::onSurface, false, section);
     connect(exportButton_, &QPushButton::clicked, this, [this] { state_.exportMap(); });
-    exportAllButton_ = makeButton(QStringLiteral("folder_upload"), theme::onSurface, false, content);
+    exportAllButton_ = makeButton(QStringLiteral("folder_upload"), theme::onSurface, false, section);
     exportAllButton_->setText(QStringLiteral("Export all maps…"));
     connect(exportAllButton_, &QPushButton::clicked, this, [this] { state_.exportAll(); });
     for (QPushButton* button : {generateButton_, generateAllButton_, exportButton_, exportAllButton_}) column->addWidget(button);
 
-    progress_ = new QProgressBar(content);
+    progress_ = new QProgressBar(section);
     progress_->setRange(0, 0);  // indeterminate
     progress_->setTextVisible(false);
     progress_->setFixedHeight(3);
     progress_->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 1px; }"
                                             "QProgressBar::chunk { background: %2; }")
                                  .arg(theme::css(theme::divider), theme::css(theme::accent)));
+    // The bar keeps its room while hidden, so the rows above do not jump when a bake starts.
+    QSizePolicy keepRoom = progress_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    progress_->setSizePolicy(keepRoom);
     column->addWidget(progress_);
-    column->addStretch(1);
+    return section;
+}
 
-    setWidget(content);
-    rebuild();
+void SettingsPanel::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    placeGenerateSection();
+}
+
+void SettingsPanel::placeGenerateSection() {
+    const int height = generateSection_->sizeHint().height();
+    setViewportMargins(0, 0, 0, height);
+    generateSection_->setGeometry(0, this->height() - height, width(), height);
+    // Its buttons line up with the rows above, beside the scroll bar when there is one.
+    QMargins margins = generateSection_->layout()->contentsMargins();
+    margins.setRight(16 + width() - viewport()->width());
+    if (margins != generateSection_->layout()->contentsMargins()) generateSection_->layout()->setContentsMargins(margins);
 }
 
 QWidget* SettingsPanel::buildSource(QWidget* parent) {

@@ -23,7 +23,8 @@ class StudioPageState;
 class Switch;
 
 /// The left column: source, output map, preset, the selected kind's settings,
-/// generate and export. Every row shows the state at each rebuild and every
+/// generate and export. The rows scroll; the Generate section stays pinned at
+/// the foot of the column, so the main actions are always in reach. Every row shows the state at each rebuild and every
 /// control writes back to it; only the preset drop-down's shown entry is the
 /// panel's own.
 class SettingsPanel : public QScrollArea {
@@ -55,12 +56,19 @@ public:
     QPushButton& exportButton() const { return *exportButton_; }
     QPushButton& exportAllButton() const { return *exportAllButton_; }
     QProgressBar& progress() const { return *progress_; }
+    /// The pinned Generate section under the scrolling rows.
+    QWidget& generateSection() const { return *generateSection_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildSource(QWidget* parent);
     QWidget* buildMapSelector(QWidget* parent);
     QWidget* buildPresetRow(QWidget* parent);
     QWidget* buildHistogramBox(QWidget* parent);
+    QWidget* buildGenerateSection();
+    void placeGenerateSection();
     Slider* makeSlider(SliderId id, QWidget* parent);
     Switch* makeSwitch(SwitchId id, QWidget* parent);
 
@@ -83,6 +91,7 @@ private:
     QPushButton* exportButton_ = nullptr;
     QPushButton* exportAllButton_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QWidget* generateSection_ = nullptr;
 };
 
 }  // namespace corvane

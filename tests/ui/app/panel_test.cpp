@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -244,6 +245,45 @@ TEST_F(Panel, ALongSourceNameIsCutInTheMiddleAndNeverWidensThePanel) {
         EXPECT_GE(inViewport.left(), 0) << control->metaObject()->className();
         EXPECT_LE(inViewport.right(), viewport->width() - 1) << control->metaObject()->className();
     }    saveScreenshot("panel-long-source-name.png");
+}
+
+// At the window's size the rows of every kind are taller than the panel, yet
+// Generate and Export stay on screen, in their order, without a scroll.
+TEST_F(Panel, GenerateAndExportAreInReachWithoutScrolling) {
+    waitForFirstSource();
+    ASSERT_EQ(window.size(), QSize(1280, 800));
+    const std::vector<QWidget*> actions{&panel().generateButton(), &panel().generateAllButton(), &panel().exportButton(),
+                                        &panel().exportAllButton()};
+    for (MapKind kind : kAllMapKinds) {
+        SCOPED_TRACE(std::string(name(kind)));
+        state().selectKind(kind);
+        QCoreApplication::processEvents();
+        EXPECT_GT(panel().widget()->height(), panel().viewport()->height());  // the rows do scroll
+        EXPECT_EQ(panel().verticalScrollBar()->value(), 0);
+        int above = -1;
+        for (QWidget* button : actions) {
+            const QRect inPanel(button->mapTo(&panel(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(QRect(QPoint(0, 0), panel().size()).contains(inPanel)) << button->metaObject()->className();
+            EXPECT_TRUE(button->isVisible());
+            EXPECT_GT(inPanel.top(), above);  // Generate, Generate all maps, Export, Export all maps
+            above = inPanel.top();
+        }
+        // Scrolled to the end, the last rows show above the section, not under it.
+        panel().verticalScrollBar()->setValue(panel().verticalScrollBar()->maximum());
+        const QWidget& last = panel().optionSwitch(SwitchId::invertHeight);
+        EXPECT_LE(last.mapTo(&panel(), QPoint(0, last.height())).y(), panel().generateSection().y());
+        panel().verticalScrollBar()->setValue(0);
+    }
+    // A press on the pinned button bakes, as before.
+    state().selectKind(MapKind::ao);
+    QTest::mouseClick(&panel().generateButton(), Qt::LeftButton);
+    EXPECT_TRUE(state().busy());
+    ASSERT_TRUE(spinUntil([&] { return !state().busy(); }));
+    // The pinned buttons line up with the rows' buttons.
+    EXPECT_EQ(panel().generateButton().mapTo(&panel(), QPoint(panel().generateButton().width(), 0)).x(),
+              panel().openButton().mapTo(&panel(), QPoint(panel().openButton().width(), 0)).x());
+    spin(300);
+    saveScreenshot("panel-generate-pinned.png");
 }
 
 TEST_F(Panel, PresetsAreChosenByTheirTextAndTheEntryStays) {
