@@ -8,6 +8,15 @@
 
 namespace corvane::test {
 
+/// Processor time the calling thread has used, in nanoseconds. Unlike the
+/// wall clock it does not grow while the thread waits for a core, so it
+/// measures a thread's own work on a machine whose cores are all busy.
+inline qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 /// Ticks every millisecond on the interface thread and keeps the longest gap
 /// between two ticks: how long the event loop was kept from running. It also
 /// keeps the most processor time the interface thread itself spent between
@@ -37,11 +46,7 @@ public:
     double busiestMs() const { return static_cast<double>(busiestNs_) / 1e6; }
 
 private:
-    static qint64 threadTimeNs() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
-    }
+    static qint64 threadTimeNs() { return threadCpuNs(); }
 
     QTimer timer_;
     QElapsedTimer clock_;

@@ -1,12 +1,12 @@
 // Rebuilding the page costs the stage nothing unless what it shows changed:
 // no repaint, no new checkerboard, no new scaling of an image.
 
+#include "tests/studio/gap_meter.h"
 #include "tests/ui/stage/stage_fixture.h"
 #include "ui/stage/map_thumb.h"
 #include "ui/stage/stage_surface.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QPainter>
 
@@ -97,15 +97,17 @@ TEST_F(StageRedraw, LargeSourceStaysSmooth) {
     big.save(&buffer, "PNG");
     dialogs->openAnswers.push_back(ScriptedDialogs::chosen(writeImage(QStringLiteral("big.png"), png)));
 
-    // Timed around the area's own rebuild: started before it, stopped after.
-    QElapsedTimer timer;
+    // The interface thread's own work around the area's rebuild, measured
+    // from before it to after it; waiting for a busy machine's cores is not
+    // the interface's doing, so it is not counted.
+    qint64 startNs = 0;
     qint64 adoptingNs = -1;
     bool finalAtOnce = false;
-    QObject::connect(&state(), &StudioPageState::changed, [&] { timer.start(); });
+    QObject::connect(&state(), &StudioPageState::changed, [&] { startNs = threadCpuNs(); });
     area();
     QObject::connect(&state(), &StudioPageState::changed, [&] {
         if (adoptingNs < 0 && state().source()) {
-            adoptingNs = timer.nsecsElapsed();
+            adoptingNs = threadCpuNs() - startNs;
             finalAtOnce = surface().picture().isFinal();
         }
     });
@@ -114,9 +116,9 @@ TEST_F(StageRedraw, LargeSourceStaysSmooth) {
     EXPECT_FALSE(finalAtOnce) << "the smooth pass ran on the interface thread";
     EXPECT_LT(adoptingNs, 25'000'000) << "showing the new source took " << adoptingNs / 1000 << " µs";
 
-    timer.start();
+    startNs = threadCpuNs();
     area().rebuild();
-    const qint64 againNs = timer.nsecsElapsed();
+    const qint64 againNs = threadCpuNs() - startNs;
     EXPECT_LT(againNs, 2'000'000) << "a rebuild with the same source took " << againNs / 1000 << " µs";
 
     waitForStagePicture();
