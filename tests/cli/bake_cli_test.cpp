@@ -430,8 +430,10 @@ TEST_F(BakeCli, AWriteThatFailsMidwayKeepsTheExistingFileAndLeavesNoTemporary) {
     const BakeRun failed = bake(arguments, limitFileSize);
     EXPECT_EQ(failed.exitCode, 1);
     ASSERT_EQ(failed.errLines().size(), 1) << failed.err.toStdString();
-    EXPECT_TRUE(failed.err.startsWith(QStringLiteral("corvane-bake: in.png: cannot write out/height-map.png: ")))
-        << failed.err.toStdString();
+    // Both maps are staged side by side, so either may be the one that fails.
+    const QRegularExpression line(QStringLiteral("^corvane-bake: in\\.png: cannot write out/(height|normal)-map\\.png: "
+                                                 "File too large\n$"));
+    EXPECT_TRUE(line.match(failed.err).hasMatch()) << failed.err.toStdString();
     EXPECT_EQ(test::readFileBytes(path(QStringLiteral("out/height-map.png"))), QByteArray("precious"));
     EXPECT_EQ(filesIn(QStringLiteral("out")), QStringList{QStringLiteral("height-map.png")});
 
