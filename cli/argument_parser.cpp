@@ -13,7 +13,7 @@ namespace corvane::cli {
 
 namespace {
 
-enum class OptionId { kind, out, preset, set, histogram, threads, quiet, help, version };
+enum class OptionId { kind, out, preset, set, histogram, threads, name, depth16, orm, quiet, help, version };
 
 struct OptionDefinition {
     OptionId id;
@@ -22,13 +22,16 @@ struct OptionDefinition {
     bool takesValue;
 };
 
-constexpr std::array<OptionDefinition, 9> kOptions{{
+constexpr std::array<OptionDefinition, 12> kOptions{{
     {OptionId::kind, 'k', "kind", true},
     {OptionId::out, 'o', "out", true},
     {OptionId::preset, 0, "preset", true},
     {OptionId::set, 0, "set", true},
     {OptionId::histogram, 0, "histogram", false},
     {OptionId::threads, 'j', "threads", true},
+    {OptionId::name, 0, "name", true},
+    {OptionId::depth16, 0, "depth16", false},
+    {OptionId::orm, 0, "orm", false},  // its metalness is optional: see parseArguments
     {OptionId::quiet, 'q', "quiet", false},
     {OptionId::help, 'h', "help", false},
     {OptionId::version, 0, "version", false},
@@ -65,6 +68,13 @@ int parseThreadCount(const QString& value) {
     const int count = digits ? value.toInt(&ok) : 0;
     if (!ok || count <= 0) fail(QStringLiteral("--threads expects a whole number above 0, got %1").arg(quoted(value)));
     return count;
+}
+
+std::optional<double> parseMetalness(const QString& value) {
+    const auto number = parseCNumber(value.toStdString());
+    if (!number) return std::nullopt;
+    if (*number < 0 || *number > 1) fail(QStringLiteral("--orm expects a metalness from 0 to 1, got %1").arg(quoted(value)));
+    return number;
 }
 
 SettingAssignment parseAssignment(const QString& value) {
@@ -120,7 +130,9 @@ OptionUse identify(const QString& argument) {
         if (use.option && !use.option->takesValue && use.attached) use.option = nullptr;
     }
     if (!use.option) fail(QStringLiteral("unknown option %1 (see --help)").arg(argument));
-    if (!use.option->takesValue && use.attached) fail(QStringLiteral("option --%1 takes no value").arg(use.option->longName));
+    if (!use.option->takesValue && use.attached && use.option->id != OptionId::orm) {
+        fail(QStringLiteral("option --%1 takes no value").arg(use.option->longName));
+    }
     return use;
 }
 
@@ -175,6 +187,26 @@ ParsedArguments parseArguments(const QStringList& arguments) {
             case OptionId::threads:
                 options.threads = parseThreadCount(value);
                 break;
+            case OptionId::name:
+                options.exportOptions.namePattern = value.toStdString();
+                break;
+            case OptionId::depth16:
+                options.exportOptions.depth16 = true;
+                break;
+            case OptionId::orm:
+                options.exportOptions.orm = true;
+                // "--orm=0.2", or "--orm 0.2" when the next argument is a number; otherwise the default 0.
+                if (use.attached) {
+                    const auto metalness = parseMetalness(*use.attached);
+                    if (!metalness) fail(QStringLiteral("--orm expects a metalness from 0 to 1, got %1").arg(quoted(*use.attached)));
+                    options.exportOptions.metalness = *metalness;
+                } else if (i + 1 < arguments.size()) {
+                    if (const auto metalness = parseMetalness(arguments[i + 1])) {
+                        options.exportOptions.metalness = *metalness;
+                        ++i;
+                    }
+                }
+                break;
             case OptionId::quiet:
                 options.quiet = true;
                 break;
@@ -200,6 +232,20 @@ ParsedArguments parseArguments(const QStringList& arguments) {
     std::sort(kinds.begin(), kinds.end(), [](MapKind a, MapKind b) { return index(a) < index(b); });
     kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
     options.kinds = std::move(kinds);
+
+    // Names and the packed file are checked before any input is read, so nothing is written under a bad name.
+    if (parsed.action == Action::bake && !options.histogramOnly) {
+        const ExportOptions& exports = options.exportOptions;
+        const auto baked = [&](MapKind kind) { return std::find(options.kinds.begin(), options.kinds.end(), kind) != options.kinds.end(); };
+        if (exports.orm && !(baked(MapKind::ao) && baked(MapKind::roughness))) {
+            fail(QStringLiteral("--orm needs the ao and roughness kinds"));
+        }
+        for (const QString& input : options.inputs) {
+            if (const auto problem = namePatternProblem(exports.namePattern, sourceStem(input).toStdString())) {
+                fail(QStringLiteral("--name: ") + QString::fromStdString(*problem));
+            }
+        }
+    }
     return parsed;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/bake_options.h"
 
+#include <QFileInfo>
+
 #include <type_traits>
 #include <variant>
 
@@ -22,6 +24,13 @@ MapSettings settingsFor(MapKind kind, const BakeOptions& options) {
     if (options.preset) applyPreset(*options.preset, settings);
     for (const SettingAssignment& assignment : options.assignments) applyAssignment(assignment, settings);
     return settings;
+}
+
+QString sourceStem(const QString& input) {
+    const QFileInfo info(input);
+    // ".png" has no base name; its own name stands in.
+    const QString stem = info.completeBaseName();
+    return stem.isEmpty() ? info.fileName() : stem;
 }
 
 }  // namespace corvane::cli

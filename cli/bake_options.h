@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pipeline/export_maps.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
 #include "pipeline/style_presets.h"
@@ -27,8 +28,12 @@ struct BakeOptions {
     bool histogramOnly = false;
     int threads = 0;                             ///< CPUs to use; 0: all the process may use
     bool quiet = false;
+    ExportOptions exportOptions;                 ///< --name, --depth16, --orm
     QStringList inputs;
 };
+
+/// {source} of an input: its file's complete base name ("brick.v2.png" → "brick.v2").
+QString sourceStem(const QString& input);
 
 void applyAssignment(const SettingAssignment& assignment, MapSettings& settings);
 

@@ -5,6 +5,7 @@
 #include "codec/codec_error.h"
 #include "codec/file_set.h"
 #include "codec/image_decoder.h"
+#include "codec/map_export.h"
 #include "codec/printable_text.h"
 #include "codec/png_encoder.h"
 #include "pipeline/map_pipeline.h"
@@ -42,10 +43,12 @@ std::string text(const QString& value) { return value.toStdString(); }
 // controls; every line this tool prints shows them escaped.
 std::string printable(const QString& value) { return printableText(value).toStdString(); }
 
-struct BakedMap {
-    MapKind kind;
-    Bytes bytes;
-};
+using BakedMap = MapForExport;
+
+// Height and bump written at 16 bits are made from their float field, which is then kept too.
+bool keepsField(MapKind kind, const ExportOptions& options) {
+    return options.depth16 && (kind == MapKind::height || kind == MapKind::bump);
+}
 
 std::vector<BakedMap> bakeAll(const QString& input, const DecodedImage& source, const BakeOptions& options,
                               std::ostream& err) {
@@ -57,7 +60,8 @@ std::vector<BakedMap> bakeAll(const QString& input, const DecodedImage& source, 
             const MapSettings settings = settingsFor(kind, options);
             const BakeResult result = source.rgba16 ? bakeMap(kind, source.rgba16.view(), source.width, source.height, settings)
                                                     : bakeMap(kind, source.rgba.view(), source.width, source.height, settings);
-            maps.push_back({kind, mapBytes(kind, result)});
+            maps.push_back({kind, mapBytes(kind, result), keepsField(kind, options.exportOptions) ? result.field() : Field(),
+                            source.width, source.height});
         } catch (const std::bad_alloc&) {
             throw InputFailure(text(input) + ": " + std::string(label(kind)) + ": out of memory");
         } catch (const std::exception& e) {
@@ -84,7 +88,7 @@ std::vector<std::filesystem::path> missingFolders(const std::filesystem::path& f
 // and only then renamed into place, so a full disk or any other failure
 // leaves the folder's files as they were. `atOnce` maps are encoded and
 // staged side by side.
-void writeAll(const InputTarget& target, int width, int height, const std::vector<BakedMap>& maps, int atOnce) {
+void writeAll(const InputTarget& target, const std::vector<BakedMap>& maps, const ExportOptions& exportOptions, int atOnce) {
     const std::filesystem::path folder = QFile::encodeName(target.folder).toStdString();
     const std::vector<std::filesystem::path> created = missingFolders(folder);
     std::error_code error;
@@ -93,9 +97,14 @@ void writeAll(const InputTarget& target, int width, int height, const std::vecto
         throw InputFailure(text(target.input) + ": cannot create folder " + text(target.folder) + ": " + error.message());
     }
     std::vector<FileSetEntry> files;
-    for (const BakedMap& map : maps) {
-        files.push_back({QString::fromStdString(mapFileName(map.kind)),
-                         [&map, width, height] { return encodePng(map.bytes.view(), width, height); }});
+    try {
+        // The extra files (packed ORM) are entries of the same set, so they land with the maps or not at all.
+        for (ExportFile& file : planExport(maps, exportOptions, sourceStem(target.input))) {
+            files.push_back({std::move(file.fileName), std::move(file.encode)});
+        }
+    } catch (const CodecError& e) {
+        for (const std::filesystem::path& made : created) std::filesystem::remove(made, error);
+        throw InputFailure(printable(target.input) + ": " + e.what());
     }
     try {
         writeFileSet(target.folder, files, atOnce);
@@ -162,8 +171,10 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         allSucceeded &= runInput([&] { pending.done.get(); }, pending.input, err);
         pending.reservedBytes = 0;
     };
-    // The finished maps stay in memory until all are baked: 4 bytes per pixel each.
-    const std::uint64_t keptBytesPerPixel = 4 * static_cast<std::uint64_t>(options.kinds.size());
+    // The finished maps stay in memory until all are baked: 4 bytes per pixel
+    // each, and the float field of each map written at 16 bits.
+    std::uint64_t keptBytesPerPixel = 4 * static_cast<std::uint64_t>(options.kinds.size());
+    for (MapKind kind : options.kinds) keptBytesPerPixel += keepsField(kind, options.exportOptions) ? 4 : 0;
     for (const InputTarget& target : targets) {
         std::optional<DecodedImage> source;
         std::exception_ptr decodeFailure;
@@ -195,9 +206,8 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         const auto atOnce = static_cast<int>(std::clamp<std::uint64_t>(availableMemoryBytes() / perEncode, 1, maps.size()));
         pending.input = target.input;
         pending.reservedBytes = perEncode * static_cast<std::uint64_t>(atOnce);
-        pending.done = std::async(std::launch::async, [target, maps = std::move(maps), width = source->width,
-                                                        height = source->height, atOnce] {
-            writeAll(target, width, height, maps, atOnce);
+        pending.done = std::async(std::launch::async, [target, maps = std::move(maps), exportOptions = options.exportOptions, atOnce] {
+            writeAll(target, maps, exportOptions, atOnce);
         });
     }
     finishPending();

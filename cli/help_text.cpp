@@ -126,7 +126,7 @@ QString presetTable() {
 QString helpText() {
     return QStringLiteral(
                "Usage: corvane-bake [options] INPUT...\n"
-               "Bakes material maps from texture images: one 8-bit RGBA PNG per kind.\n"
+               "Bakes material maps from texture images: one 8-bit RGBA PNG per kind by default.\n"
                "With several inputs, each input's maps go to a subfolder of the output\n"
                "folder named after the input's file name without its last extension.\n"
                "\n"
@@ -139,12 +139,20 @@ QString helpText() {
                "      --histogram        print each input's 64 histogram values on one line instead of baking\n"
                "                         (with several inputs, each line starts with the input and a colon)\n"
                "  -j, --threads N        use N threads (default: the CPUs this process may use)\n"
+               "      --name PATTERN     file names, without .png: {source} is the input's name without\n"
+               "                         its last extension, {map} the kind's file stem, {suffix} the\n"
+               "                         kind's name (default: {map}-map; {source}_{suffix} gives the\n"
+               "                         names game engines pick up, such as brick_roughness.png)\n"
+               "      --depth16          write height and bump as 16-bit grey PNG\n"
+               "      --orm [METALNESS]  also write the packed ORM file (PATTERN with {map} and {suffix}\n"
+               "                         as orm): R occlusion, G roughness, B the metalness from 0 to 1\n"
+               "                         (default 0; give it as --orm=M or --orm M)\n"
                "  -q, --quiet            no progress lines\n"
                "  -h, --help             this text\n"
                "      --version          the version\n"
                "\n"
                "Kinds (each writes the file shown):\n") +
-           kindTable() + QStringLiteral("\nInput formats (told by the file's bytes, not its name):\n") +
+           kindTable() + QStringLiteral("\nInput formats (told by the file's bytes; a TGA without its 2.0 footer by its .tga name):\n") +
            wrapped(readableImageFormatNames()) + QStringLiteral("\nFields and their defaults per kind:\n") + fieldTable() +
            QStringLiteral("\nPresets (the fields they set):\n") + presetTable() +
            QStringLiteral(

@@ -10,12 +10,8 @@ namespace corvane::cli {
 
 namespace {
 
-QString subfolderName(const QString& input) {
-    const QFileInfo info(input);
-    // ".png" has no base name; its own name keeps it apart from the others.
-    const QString stem = info.completeBaseName();
-    return stem.isEmpty() ? info.fileName() : stem;
-}
+// The input's stem, as {source} in file names.
+QString subfolderName(const QString& input) { return sourceStem(input); }
 
 }  // namespace
 

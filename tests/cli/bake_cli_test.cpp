@@ -4,6 +4,8 @@
 #include "codec/image_formats.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
+#include "pipeline/export_maps.h"
+#include "tests/support/format_files.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_images.h"
 
@@ -218,6 +220,53 @@ TEST_F(BakeCli, ASixteenBitRippleKeepsItsLevels) {
     EXPECT_LE(greyLevels(test::straightRgbaOf(path(QStringLiteral("out-ripple8.png/height-map.png")))).size(), 2u);
 }
 
+// The opt-in files: names from the pattern, height and bump as 16-bit grey
+// holding the rounded field, the packed ORM with the AO and roughness bytes.
+TEST_F(BakeCli, NamesSixteenBitHeightAndBumpAndThePackedOrmRoundTrip) {
+    const Pixels pixels = test::patternPixels(24, 18);
+    const QString input = writeInput(QStringLiteral("brick.tga"), test::tgaFile(pixels, 24, 18, {}));
+    const BakeRun run = bake({QStringLiteral("-q"), QStringLiteral("--name"), QString::fromUtf8(kEngineNamePattern.data()),
+                              QStringLiteral("--depth16"), QStringLiteral("--orm"), QStringLiteral("0.25"), QStringLiteral("-o"),
+                              QStringLiteral("out"), input});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(filesIn(QStringLiteral("out")),
+              (QStringList{"brick_ao.png", "brick_bump.png", "brick_cavity.png", "brick_height.png", "brick_normal.png",
+                           "brick_orm.png", "brick_roughness.png"}));
+
+    const DecodedImage source = decodeImageFile(path(input));
+    for (MapKind kind : {MapKind::height, MapKind::bump}) {
+        SCOPED_TRACE(std::string(name(kind)));
+        const QString file = path(QStringLiteral("out/brick_%1.png").arg(qtext(name(kind))));
+        const test::PngHeader header = test::readPngHeader(test::readFileBytes(file));
+        EXPECT_EQ(header.colourType, 0);
+        EXPECT_EQ(header.bitDepth, 16);
+        const QImage grey = QImage(file);
+        ASSERT_EQ(grey.format(), QImage::Format_Grayscale16);
+        std::vector<std::uint16_t> written;
+        for (int y = 0; y < grey.height(); ++y) {
+            const auto* row = reinterpret_cast<const std::uint16_t*>(grey.constScanLine(y));
+            written.insert(written.end(), row, row + grey.width());
+        }
+        const BakeResult baked = bakeMap(kind, source.rgba.view(), 24, 18, MapSettings::defaults(kind));
+        EXPECT_EQ(written, fieldToGray16(baked.field()));
+    }
+
+    const QString orm = path(QStringLiteral("out/brick_orm.png"));
+    const test::PngHeader header = test::readPngHeader(test::readFileBytes(orm));
+    EXPECT_EQ(header.colourType, 2);
+    EXPECT_EQ(header.bitDepth, 8);
+    const Pixels packed = test::straightRgbaOf(orm);
+    const Pixels ao = pipelineMap(input, MapKind::ao, MapSettings::defaults(MapKind::ao));
+    const Pixels rough = pipelineMap(input, MapKind::roughness, MapSettings::defaults(MapKind::roughness));
+    ASSERT_EQ(packed.size(), ao.size());
+    for (std::size_t i = 0; i < packed.size(); i += 4) {
+        ASSERT_EQ(packed[i], ao[i]) << i / 4;
+        ASSERT_EQ(packed[i + 1], rough[i]) << i / 4;
+        ASSERT_EQ(packed[i + 2], 64) << i / 4;  // 0.25 × 255 = 63.75
+        ASSERT_EQ(packed[i + 3], 255) << i / 4;
+    }
+}
+
 QString histogramLine(const Pixels& rgba) {
     QStringList values;
     for (int v : histogram(rgba)) values << QString::number(v);
@@ -315,6 +364,14 @@ TEST_F(BakeCli, UsageErrorsExitWithTwoOnOneLineAndWriteNothing) {
         {{"--preset", "Soft\n", "in.png"}, "unknown preset 'Soft\\n'"},
         {{"-k", "ao\x1b[2J", "in.png"}, "unknown kind 'ao\\x1b[2J'"},
         {{"-k", "ao"}, "no input file"},
+        {{"--name", "", "in.png"}, "--name: the file-name pattern is empty"},
+        {{"--name", "out/{map}", "in.png"}, "--name: a file-name pattern cannot hold a folder separator"},
+        {{"--name={source}", "in.png"}, "--name: the pattern '{source}' gives ao and height the same name, in.png"},
+        {{"--name", "{src}_{map}", "in.png"}, "--name: unknown placeholder in '{src}_{map}'"},
+        {{"--orm", "-k", "ao", "in.png"}, "--orm needs the ao and roughness kinds"},
+        {{"--orm=1.5", "in.png"}, "--orm expects a metalness from 0 to 1, got '1.5'"},
+        {{"--orm=metal", "in.png"}, "--orm expects a metalness from 0 to 1, got 'metal'"},
+        {{"--depth16=yes", "in.png"}, "option --depth16 takes no value"},
         {{"one/brick.png", "two/Brick.png"}, "inputs one/brick.png and two/Brick.png would both write to the subfolder"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,49 @@
+#pragma once
+
+// The files an export writes, shared by the window and corvane-bake: names
+// from the pattern, 16-bit height and bump, the packed ORM file.
+
+#include "pipeline/bake_result.h"
+#include "pipeline/export_maps.h"
+#include "pipeline/map_kind.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace corvane {
+
+/// One baked map as an export reads it.
+struct MapForExport {
+    MapKind kind = MapKind::ao;
+    Bytes rgba;   ///< the map's RGBA8 bytes, as shown
+    Field field;  ///< its float field; height and bump at 16 bits are made from it
+    int width = 0;
+    int height = 0;
+};
+
+/// One file of an export: its name in the folder and how to make its bytes.
+struct ExportFile {
+    QString fileName;
+    std::function<QByteArray()> encode;
+};
+
+/// The map's PNG: 16-bit grey (colour type 0) for height and bump when the
+/// options ask for it, 8-bit RGBA (colour type 6) otherwise.
+QByteArray encodeMap(const MapForExport& map, const ExportOptions& options);
+
+/// Every file an export of `maps` writes, in MapKind order, then the packed
+/// ORM file when asked for. Raises CodecError (without a path) with a reason
+/// for the user when the name pattern cannot serve, or when the ORM file is
+/// asked for without occlusion and roughness maps of one size; then nothing
+/// may be written.
+std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const ExportOptions& options,
+                                   const QString& sourceStem);
+
+/// The name the save dialog suggests for one map: fileStem + ".png" under the
+/// default pattern, the pattern's name otherwise.
+QString suggestedFileName(MapKind kind, const ExportOptions& options, const QString& sourceStem);
+
+}  // namespace corvane

@@ -1,0 +1,55 @@
+#pragma once
+
+// What an export writes besides the default 8-bit RGBA maps, all chosen by
+// the user: names from a pattern, height and bump as 16-bit grey, and the
+// packed occlusion-roughness-metalness file game engines read.
+
+#include "pipeline/map_kind.h"
+#include "pipeline/shared_array.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+/// The export-all names by default: "height-map.png".
+inline constexpr std::string_view kDefaultNamePattern = "{map}-map";
+/// Names that material set-up tools of game engines pick up: "brick_height.png".
+inline constexpr std::string_view kEngineNamePattern = "{source}_{suffix}";
+
+/// The export choices; the defaults write exactly the plain maps.
+struct ExportOptions {
+    /// File names without ".png": {source} is the source's file stem, {map}
+    /// the kind's file stem ("ambient-occlusion"), {suffix} its short name ("ao").
+    std::string namePattern{kDefaultNamePattern};
+    bool depth16 = false;    ///< height and bump as 16-bit grey PNG, from the float field
+    bool orm = false;        ///< also the packed file: R occlusion, G roughness, B metalness
+    double metalness = 0;    ///< the ORM's constant blue, 0 to 1
+
+    bool operator==(const ExportOptions&) const = default;
+};
+
+/// The file name, ".png" added, of `kind`'s map under `pattern`.
+std::string patternFileName(std::string_view pattern, std::string_view sourceStem, MapKind kind);
+/// The packed file's name: the pattern with {map} and {suffix} both "orm".
+std::string ormFileName(std::string_view pattern, std::string_view sourceStem);
+
+/// Why `pattern` cannot name an export, or nothing when it can: an empty
+/// pattern, a folder separator, a brace that is no placeholder, or two files
+/// of one export (the six maps and the packed file) with the same name.
+std::optional<std::string> namePatternProblem(std::string_view pattern, std::string_view sourceStem);
+
+/// A height or bump field as 16-bit grey: each value clamped to [0, 1],
+/// × 65535, rounded half away from zero (NaN becomes 0).
+std::vector<std::uint16_t> fieldToGray16(const Field& field);
+
+/// The packed file's pixels as RGB8: R the occlusion map's grey, G the
+/// roughness map's grey (both grey RGBA8 maps of one size), B the metalness
+/// clamped to [0, 1] × 255, rounded. Raises std::invalid_argument when the
+/// two maps differ in size.
+std::vector<std::uint8_t> packOrm(ByteView occlusion, ByteView roughness, double metalness);
+
+}  // namespace corvane
