@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QSurfaceFormat>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstring>
@@ -75,7 +76,11 @@ int main(int argc, char** argv) {
                                     QStringLiteral("[file]"));
     arguments.process(application);
     QStringList startFiles;
-    for (const QString& file : arguments.positionalArguments()) startFiles << QFileInfo(file).absoluteFilePath();
+    for (const QString& file : arguments.positionalArguments()) {
+        // A launcher may hand over a file URL instead of a path.
+        const QString path = file.startsWith(QLatin1String("file:")) ? QUrl(file).toLocalFile() : file;
+        if (!path.isEmpty()) startFiles << QFileInfo(path).absoluteFilePath();
+    }
 
     // What the window remembers between runs: the recent files and the dialogs' folders.
     auto settings = std::make_shared<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane"));

@@ -92,6 +92,8 @@ TEST_F(LoadRoutes, ADropLoadsTheFirstFileLikeTheOpenDialog) {
     const QString bricks = imageFile("bricks.png", QSize(40, 20));
     const QString moss = imageFile("moss.png");
     const QString notes = textFile("notes.txt");
+    QDir(tempDir.path()).mkdir("folder");
+    const QString oddName = imageFile(QString::fromUtf8("ä & [x] %20.png"));
     struct Row {
         const char* what;
         QStringList files;
@@ -106,6 +108,8 @@ TEST_F(LoadRoutes, ADropLoadsTheFirstFileLikeTheOpenDialog) {
         {"a file that is no image", {notes}, "moss.png", "Could not load notes.txt: ", ""},
         {"a missing file and an image", {tempDir.filePath("gone.png"), bricks}, "moss.png", "Could not load gone.png: ",
          "1 more file was ignored: one texture opens at a time."},
+        {"a folder", {tempDir.path() + "/folder"}, "moss.png", "Could not load folder: ", ""},
+        {"a name with odd characters", {oddName}, "ä & [x] %20.png", "Texture loaded. Ready to generate.", "generate."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -116,6 +118,14 @@ TEST_F(StageZoomTest, WheelZoomsAboutThePointerFromFitToEightPixelsPerImagePixel
         const int percent = *surface().zoomPercent();
         EXPECT_LE(percent, 800);
         EXPECT_EQ(caption(), QStringLiteral("Source · 1024 × 768 px · %1 %").arg(percent));
+    }
+    // A trackpad's pinch zooms as the wheel does: here by a half, about the pointer.
+    {
+        const int before = *surface().zoomPercent();
+        QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, pointer,
+                                  pointer, surface().mapToGlobal(pointer), 0.5, QPointF(), 0);
+        QApplication::sendEvent(&surface(), &pinch);
+        EXPECT_NEAR(*surface().zoomPercent(), std::min(800.0, before * 1.5), 1.0);
     }
     wheel(pointer, 30);
     EXPECT_EQ(surface().zoomPercent(), 800);
