@@ -42,28 +42,30 @@ std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const 
                              [map = *map, options] { return encodeMap(map, options); }});
         }
     }
-    if (options.orm) {
-        const MapForExport* occlusion = find(maps, MapKind::ao);
-        const MapForExport* roughness = find(maps, MapKind::roughness);
-        if (!occlusion || !roughness) {
-            refuse(QStringLiteral("the packed ORM file needs both %1 and %2 baked")
-                       .arg(toQString(label(MapKind::ao)), toQString(label(MapKind::roughness))));
-        }
-        if (occlusion->width != roughness->width || occlusion->height != roughness->height) {
-            refuse(QStringLiteral("the packed ORM file needs %1 and %2 of one size; they are %3 × %4 px and %5 × %6 px")
-                       .arg(toQString(label(MapKind::ao)), toQString(label(MapKind::roughness)))
-                       .arg(occlusion->width)
-                       .arg(occlusion->height)
-                       .arg(roughness->width)
-                       .arg(roughness->height));
-        }
-        files.push_back({nameOf(ormFileName(options.namePattern, stem)),
-                         [ao = *occlusion, rough = *roughness, metalness = options.metalness] {
-                             const std::vector<std::uint8_t> rgb = packOrm(ao.rgba.view(), rough.rgba.view(), metalness);
-                             return encodePng(rgb, ao.width, ao.height, PngLayout::rgb8);
-                         }});
-    }
+    if (options.orm) files.push_back(ormExportFile(maps, options, sourceStem));
     return files;
+}
+
+ExportFile ormExportFile(const std::vector<MapForExport>& maps, const ExportOptions& options, const QString& sourceStem) {
+    const std::string stem = sourceStem.toStdString();
+    const MapForExport* occlusion = find(maps, MapKind::ao);
+    const MapForExport* roughness = find(maps, MapKind::roughness);
+    if (!occlusion || !roughness) {
+        refuse(QStringLiteral("the packed ORM file needs both %1 and %2 baked")
+                   .arg(toQString(label(MapKind::ao)), toQString(label(MapKind::roughness))));
+    }
+    if (occlusion->width != roughness->width || occlusion->height != roughness->height) {
+        refuse(QStringLiteral("the packed ORM file needs %1 and %2 of one size; they are %3 × %4 px and %5 × %6 px")
+                   .arg(toQString(label(MapKind::ao)), toQString(label(MapKind::roughness)))
+                   .arg(occlusion->width)
+                   .arg(occlusion->height)
+                   .arg(roughness->width)
+                   .arg(roughness->height));
+    }
+    return {nameOf(ormFileName(options.namePattern, stem)), [ao = *occlusion, rough = *roughness, metalness = options.metalness] {
+                const std::vector<std::uint8_t> rgb = packOrm(ao.rgba.view(), rough.rgba.view(), metalness);
+                return encodePng(rgb, ao.width, ao.height, PngLayout::rgb8);
+            }};
 }
 
 QString suggestedFileName(MapKind kind, const ExportOptions& options, const QString& sourceStem) {

@@ -42,6 +42,10 @@ QByteArray encodeMap(const MapForExport& map, const ExportOptions& options);
 std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const ExportOptions& options,
                                    const QString& sourceStem);
 
+/// The packed ORM file of `maps` alone; raises CodecError as planExport does
+/// when occlusion and roughness maps of one size are not both there.
+ExportFile ormExportFile(const std::vector<MapForExport>& maps, const ExportOptions& options, const QString& sourceStem);
+
 /// The name the save dialog suggests for one map: fileStem + ".png" under the
 /// default pattern, the pattern's name otherwise.
 QString suggestedFileName(MapKind kind, const ExportOptions& options, const QString& sourceStem);

@@ -2,6 +2,8 @@
 #include "codec/qt_text.h"
 
 #include "codec/atomic_file.h"
+#include "codec/codec_error.h"
+#include "codec/map_export.h"
 #include "codec/png_encoder.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
@@ -35,8 +37,10 @@ QByteArray readWholeFile(const QString& path) {
     return bytes;
 }
 
-void writeMap(const MapPixels& pixels, const QString& path) {
-    writeFileAtomically(path, encodePng(pixels.rgba.view(), pixels.width, pixels.height));
+// A map as written under the export options: 16-bit height and bump come from the field.
+MapForExport exported(MapKind kind, const KindOutput& output) {
+    return MapForExport{kind, output.pixels->rgba, output.result ? output.result->field() : Field(), output.pixels->width,
+                        output.pixels->height};
 }
 
 }  // namespace
@@ -54,6 +58,9 @@ struct StudioPageState::BakeRun {
 // One call of exportAll: how far it got through the kinds.
 struct ExportAllRun {
     QString folder;
+    ExportOptions options;  ///< as they were when the export began
+    QString sourceStem;
+    bool ormWritten = false;
     std::uint64_t serial = 0;
     int next = 0;
     int count = 0;
@@ -164,12 +171,12 @@ QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, c
         runInBackground(pool(), [readBytes = std::move(readBytes), budget = services_.memoryBudget, fileName] {
             return decodeSource(readBytes(), budget(kStudioKeptBytesPerPixel), fileName);
         });
-    QFuture<void> adopted = whenDone(this, decoded, [this, latest, name, path, note](LoadedSource source) {
+    QFuture<void> adopted = whenDone(this, decoded, [this, latest, name, fileName, path, note](LoadedSource source) {
         if (!latest()) {
             releaseInBackground(pool(), std::move(source));
             return;
         }
-        adopt(std::move(source), name, note);
+        adopt(std::move(source), name, fileName, note);
         if (!path.isEmpty()) emit fileLoaded(path);
     });
     return whenFailed(this, adopted, [this, latest, name, path, note] {
@@ -179,6 +186,24 @@ QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, c
     });
 }
 
+// {source} in export names: a file's name without its last extension when the
+// source is shown under that file's name, otherwise the shown name in lower
+// case with every run of other characters as one '-' ("Example · Brick
+// colour" → "example-brick-colour").
+static QString sourceStemOf(const QString& name, const QString& fileName) {
+    if (!fileName.isEmpty() && name == fileName) {
+        const QString stem = QFileInfo(fileName).completeBaseName();
+        if (!stem.isEmpty()) return stem;
+    }
+    QString stem;
+    for (const QChar c : name.toLower()) {
+        if (c.isLetterOrNumber()) stem += c;
+        else if (!stem.isEmpty() && !stem.endsWith(u'-')) stem += u'-';
+    }
+    while (stem.endsWith(u'-')) stem.chop(1);
+    return stem.isEmpty() ? QStringLiteral("source") : stem;
+}
+
 // The note of a load (files it ignored) follows its status text as a sentence of its own.
 static QString withNote(QString status, const QString& note) {
     if (note.isEmpty()) return status;
@@ -186,9 +211,10 @@ static QString withNote(QString status, const QString& note) {
     return status + u' ' + note;
 }
 
-void StudioPageState::adopt(LoadedSource loaded, const QString& name, const QString& note) {
+void StudioPageState::adopt(LoadedSource loaded, const QString& name, const QString& fileName, const QString& note) {
     std::optional<DisplayImage> previous = std::exchange(source_, std::move(loaded.picture));
     sourceName_ = name;
+    sourceStem_ = sourceStemOf(name, fileName);
     sourceInfo_ = QStringLiteral("%1 × %2 px").arg(source_->width()).arg(source_->height());
     histogram_ = loaded.histogram;
     status_ = withNote(QStringLiteral("Texture loaded. Ready to generate."), note);
@@ -342,16 +368,18 @@ QFuture<void> StudioPageState::exportMap() {
     const KindOutput& output = outputs_[index(kind)];
     if (!output.pixels || !output.result) return finishedFuture();
     // The bytes stored now are the ones written, whatever a bake does meanwhile.
-    const MapPixels pixels = *output.pixels;
+    const MapForExport map = exported(kind, output);
+    const ExportOptions options = exportOptions_;
     const QString title = QStringLiteral("Export ") + toQString(label(kind));
-    QFuture<std::optional<QString>> chosen = services_.dialogs->saveImage(title, QString::fromStdString(savedFileName(kind)));
-    QFuture<void> written = whenDone(this, chosen, [this, kind, pixels](const std::optional<QString>& path) {
+    QFuture<std::optional<QString>> chosen = services_.dialogs->saveImage(title, suggestedFileName(kind, options, sourceStem_));
+    QFuture<void> written = whenDone(this, chosen, [this, kind, map, options](const std::optional<QString>& path) {
         if (!path) return finishedFuture();
         const std::uint64_t serial = ++exportSerial_;
         setExportProgress(serial, ExportProgress{0, 1});
         announce();
         // Exactly as the dialog answered: no extension added.
-        QFuture<void> write = runInBackground(pool(), [pixels, path = *path] { writeMap(pixels, path); });
+        QFuture<void> write =
+            runInBackground(pool(), [map, options, path = *path] { writeFileAtomically(path, encodeMap(map, options)); });
         QFuture<void> shown = whenDone(this, write, [this, kind, serial, path = *path] {
             setExportProgress(serial, std::nullopt);
             setStatus(QStringLiteral("Exported ") + toQString(label(kind)) + QStringLiteral(" to ") + path);
@@ -369,6 +397,19 @@ QFuture<void> StudioPageState::exportAll() {
         if (!folder) return finishedFuture();
         auto run = std::make_shared<ExportAllRun>();
         run->folder = *folder;
+        run->options = exportOptions_;
+        run->sourceStem = sourceStem_;
+        // A name that cannot serve, or a packed file that cannot be made, is
+        // said before anything is written.
+        try {
+            if (const auto problem = namePatternProblem(run->options.namePattern, run->sourceStem.toStdString())) {
+                throw CodecError(QString(), QString::fromStdString(*problem));
+            }
+            if (run->options.orm) ormExportFile(exportedMaps(), run->options, run->sourceStem);
+        } catch (const CodecError& e) {
+            exportFailed(e.reason());
+            return finishedFuture();
+        }
         run->serial = ++exportSerial_;
         run->done.start();
         QFuture<void> done = run->done.future();
@@ -378,28 +419,68 @@ QFuture<void> StudioPageState::exportAll() {
     return whenFailed(this, written, [this] { exportFailed(currentExceptionText()); });
 }
 
+std::vector<MapForExport> StudioPageState::exportedMaps() const {
+    std::vector<MapForExport> maps;
+    for (MapKind kind : kAllMapKinds) {
+        if (outputs_[index(kind)].pixels) maps.push_back(exported(kind, outputs_[index(kind)]));
+    }
+    return maps;
+}
+
+std::optional<QString> StudioPageState::setExportOptions(const ExportOptions& options) {
+    if (const auto problem = namePatternProblem(options.namePattern, sourceStem_.toStdString())) {
+        return QString::fromStdString(*problem);
+    }
+    exportOptions_ = options;
+    announce();
+    return std::nullopt;
+}
+
 void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
     while (run->next < kMapKindCount && !outputs_[run->next].pixels) ++run->next;
-    if (run->next == kMapKindCount) {
+    const bool ormDue = run->options.orm && !run->ormWritten;
+    if (run->next == kMapKindCount && !ormDue) {
         setExportProgress(run->serial, std::nullopt);
-        setStatus(QStringLiteral("Exported %1 map(s) to ").arg(run->count) + run->folder);
+        const QString ormPart = run->ormWritten
+                                    ? QStringLiteral(" and ") + QString::fromStdString(ormFileName(run->options.namePattern,
+                                                                                                   run->sourceStem.toStdString()))
+                                    : QString();
+        setStatus(QStringLiteral("Exported %1 map(s)").arg(run->count) + ormPart + QStringLiteral(" to ") + run->folder);
         run->done.finish();
         return;
     }
     // The files still to come are counted anew at each step: a bake that ends
     // meanwhile can add a kind the export has not reached yet.
-    int total = run->count;
+    int total = run->count + (ormDue ? 1 : 0);
     for (int k = run->next; k < kMapKindCount; ++k) total += outputs_[k].pixels ? 1 : 0;
-    setExportProgress(run->serial, ExportProgress{run->count, total});
+    setExportProgress(run->serial, ExportProgress{run->count + (run->ormWritten ? 1 : 0), total});
     announce();
 
-    const MapKind kind = kAllMapKinds[static_cast<std::size_t>(run->next++)];
-    // Each kind's bytes are taken when the export reaches it.
-    const MapPixels pixels = *outputs_[index(kind)].pixels;
-    const QString path = run->folder + u'/' + QString::fromStdString(mapFileName(kind));
-    QFuture<void> written = runInBackground(pool(), [pixels, path] { writeMap(pixels, path); });
-    QFuture<void> next = whenDone(this, written, [this, run] {
-        ++run->count;
+    ExportFile file;
+    bool isMap = true;
+    try {
+        if (run->next < kMapKindCount) {
+            const MapKind kind = kAllMapKinds[static_cast<std::size_t>(run->next++)];
+            // Each kind's bytes are taken when the export reaches it.
+            const MapForExport map = exported(kind, outputs_[index(kind)]);
+            file = {QString::fromStdString(patternFileName(run->options.namePattern, run->sourceStem.toStdString(), kind)),
+                    [map, options = run->options] { return encodeMap(map, options); }};
+        } else {
+            // The packed file last, from the occlusion and roughness as they are now.
+            file = ormExportFile(exportedMaps(), run->options, run->sourceStem);
+            isMap = false;
+        }
+    } catch (const CodecError& e) {
+        setExportProgress(run->serial, std::nullopt);
+        exportFailed(e.reason());
+        run->done.finish();
+        return;
+    }
+    const QString path = run->folder + u'/' + file.fileName;
+    QFuture<void> written = runInBackground(pool(), [encode = file.encode, path] { writeFileAtomically(path, encode()); });
+    QFuture<void> next = whenDone(this, written, [this, run, isMap] {
+        if (isMap) ++run->count;
+        else run->ormWritten = true;
         exportNext(run);
     });
     whenFailed(this, next, [this, run] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pipeline/export_maps.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
 #include "studio/kind_output.h"
@@ -42,6 +43,10 @@ public:
     // What the views read.
     const std::optional<DisplayImage>& source() const { return source_; }
     const QString& sourceName() const { return sourceName_; }
+    /// {source} in export names: "example-brick-colour", or a file's name without its extension.
+    const QString& sourceStem() const { return sourceStem_; }
+    /// How maps are exported: names, 16-bit height and bump, the packed ORM file.
+    const ExportOptions& exportOptions() const { return exportOptions_; }
     const QString& sourceInfo() const { return sourceInfo_; }
     const QString& status() const { return status_; }
     MapKind kind() const { return kind_; }
@@ -99,6 +104,9 @@ public:
     QFuture<void> exportMap();
     /// Writes every baked map into a chosen folder.
     QFuture<void> exportAll();
+    /// Chooses how later exports write; a name pattern that cannot serve
+    /// (see namePatternProblem) is refused with the reason, and nothing changes.
+    std::optional<QString> setExportOptions(const ExportOptions& options);
 
     // Edits from the views.
     /// A tile or thumbnail tap: selects the kind and shows its map when it has one.
@@ -131,7 +139,7 @@ private:
     /// `note` follows the load's last status text.
     QFuture<void> loadWith(std::function<QByteArray()> readBytes, const QString& name, const QString& fileName,
                            const QString& path = QString(), const QString& note = QString());
-    void adopt(LoadedSource source, const QString& name, const QString& note);
+    void adopt(LoadedSource source, const QString& name, const QString& fileName, const QString& note);
     void loadFailed(const QString& name, const QString& reason, const QString& note);
     void bakeNext(const std::shared_ptr<BakeRun>& run);
     void store(const std::shared_ptr<BakeRun>& run, MapKind kind, PreparedOutput prepared);
@@ -139,6 +147,8 @@ private:
     void askRebake(AskedRebake asked);
     void runAskedRebake();
     void exportNext(std::shared_ptr<struct ExportAllRun> run);
+    /// Every kind that has map bytes, as an export reads it.
+    std::vector<struct MapForExport> exportedMaps() const;
     void exportFailed(const QString& reason);
     /// Sets the progress of export number `serial`, if no later export began;
     /// the caller announces the change.
@@ -149,6 +159,8 @@ private:
 
     std::optional<DisplayImage> source_;
     QString sourceName_;
+    QString sourceStem_;
+    ExportOptions exportOptions_;
     QString sourceInfo_;
     QString status_;
     MapKind kind_ = MapKind::ao;

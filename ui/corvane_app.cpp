@@ -34,7 +34,7 @@ CorvaneApp::CorvaneApp(QMainWindow& window, std::shared_ptr<DialogService> dialo
     page_ = new StudioPage(std::move(services), &window, startFiles);
     window.setCentralWidget(page_);
     recent_ = new RecentFiles(*settings_, page_->state(), page_);
-    buildMenuBar(window, *page_, recent_);
+    buildMenuBar(window, *page_, recent_, settings_.get());
 }
 
 CorvaneApp::~CorvaneApp() = default;

@@ -31,7 +31,7 @@ public:
 
     /// Themes the application and puts the studio page and its menu bar into `window`.
     /// `dialogs` are the host's native file dialogs; `settings` keeps the
-    /// recent files between runs; the page starts with the first of
+    /// recent files and the export options between runs; the page starts with the first of
     /// `startFiles`, when there are any, instead of the first example.
     CorvaneApp(QMainWindow& window, std::shared_ptr<DialogService> dialogs, std::shared_ptr<QSettings> settings,
                const QStringList& startFiles = {});

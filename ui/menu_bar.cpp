@@ -1,5 +1,6 @@
 #include "ui/menu_bar.h"
 
+#include "ui/export_options_dialog.h"
 #include "ui/help_menu.h"
 #include "ui/page_actions.h"
 #include "ui/recent_files.h"
@@ -41,7 +42,7 @@ void addRecentMenu(QMenu& file, StudioPage& page, RecentFiles& recent) {
     refill();
 }
 
-void addFileMenu(QMenuBar& bar, QMainWindow& window, StudioPage& page, RecentFiles* recent) {
+void addFileMenu(QMenuBar& bar, QMainWindow& window, StudioPage& page, RecentFiles* recent, QSettings* settings) {
     PageActions& actions = page.actions();
     QMenu* file = bar.addMenu(QStringLiteral("&File"));
     file->addAction(actions.openTexture);
@@ -49,6 +50,7 @@ void addFileMenu(QMenuBar& bar, QMainWindow& window, StudioPage& page, RecentFil
     file->addSeparator();
     file->addAction(actions.exportMap);
     file->addAction(actions.exportAll);
+    if (settings) addExportOptions(*file, window, page.state(), *settings);
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("Quit"), &window, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
@@ -79,10 +81,10 @@ void addMapMenu(QMenuBar& bar, PageActions& actions) {
 
 }  // namespace
 
-void buildMenuBar(QMainWindow& window, StudioPage& page, RecentFiles* recent) {
+void buildMenuBar(QMainWindow& window, StudioPage& page, RecentFiles* recent, QSettings* settings) {
     QMenuBar& bar = *window.menuBar();
     PageActions& actions = page.actions();
-    addFileMenu(bar, window, page, recent);
+    addFileMenu(bar, window, page, recent, settings);
     addEditMenu(bar, actions);
     addViewMenu(bar, actions);
     addMapMenu(bar, actions);

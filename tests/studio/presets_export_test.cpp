@@ -1,7 +1,9 @@
+#include "tests/support/format_files.h"
 #include "tests/support/test_images.h"
 #include "tests/studio/studio_fixture.h"
 #include "tests/support/small_disk.h"
 
+#include "pipeline/export_maps.h"
 #include "pipeline/style_presets.h"
 
 #include <QDir>
@@ -188,6 +190,65 @@ TEST_F(Export, AFullDiskStopsExportAllWithTheSystemsReason) {
     const MapKind failed = kAllMapKinds[static_cast<std::size_t>(written.size())];
     EXPECT_EQ(state().status(), "Export failed: " + disk.filePath(QString::fromUtf8(fileStem(failed).data()) + "-map.png") +
                                     ": No space left on device");
+}
+
+// The export options: names from the pattern for export-all and the single
+// export's suggestion, height and bump at 16 bits from the field, the packed
+// ORM file last, and a refusal before anything is written when it cannot be made.
+TEST_F(Export, OptionsNameTheFilesAndAddSixteenBitsAndThePackedFile) {
+    const QString source = writeImage("Brick Wall.tga", tgaFile(patternPixels(20, 12), 20, 12, {}));
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(source));
+    waitFor(state().pickFile());
+    ASSERT_EQ(state().sourceStem(), "Brick Wall");
+    bake(true);
+
+    ExportOptions options;
+    options.namePattern = std::string(kEngineNamePattern);
+    options.depth16 = true;
+    options.orm = true;
+    options.metalness = 1;
+    EXPECT_FALSE(state().setExportOptions(options));
+
+    const QString out = tempPath("out");
+    QDir().mkpath(out);
+    dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(out));
+    waitFor(state().exportAll());
+    EXPECT_EQ(state().status(), "Exported 6 map(s) and Brick Wall_orm.png to " + out);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name),
+              (QStringList{"Brick Wall_ao.png", "Brick Wall_bump.png", "Brick Wall_cavity.png", "Brick Wall_height.png",
+                           "Brick Wall_normal.png", "Brick Wall_orm.png", "Brick Wall_roughness.png"}));
+    const QImage height(QDir(out).filePath("Brick Wall_height.png"));
+    ASSERT_EQ(height.format(), QImage::Format_Grayscale16);
+    const std::vector<std::uint16_t> expected = fieldToGray16(state().output(MapKind::height).result->field());
+    EXPECT_EQ(reinterpret_cast<const std::uint16_t*>(height.constScanLine(3))[7], expected[3 * 20 + 7]);
+    const Pixels orm = straightRgbaOf(QDir(out).filePath("Brick Wall_orm.png"));
+    EXPECT_EQ(orm[0], state().output(MapKind::ao).pixels->rgba[0]);
+    EXPECT_EQ(orm[1], state().output(MapKind::roughness).pixels->rgba[0]);
+    EXPECT_EQ(orm[2], 255);
+
+    state().selectKind(MapKind::bump);
+    dialogs->saveAnswers.push_back(ScriptedDialogs::cancelled());
+    waitFor(state().exportMap());
+    EXPECT_EQ(dialogs->saveSuggestions, QStringList{"Brick Wall_bump.png"});
+
+    // A pattern that cannot serve is refused and changes nothing.
+    options.namePattern = "{source}";
+    EXPECT_EQ(state().setExportOptions(options).value_or(QString()),
+              "the pattern '{source}' gives ao and height the same name, Brick Wall.png (put {map} or {suffix} in it)");
+    EXPECT_EQ(state().exportOptions().namePattern, kEngineNamePattern);
+
+    // Without roughness the packed file cannot be made: said, and nothing written.
+    const QString other = writeImage("small.png", noisePng(8, 8, 4));
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(other));
+    waitFor(state().pickFile());
+    state().selectKind(MapKind::ao);
+    bake(false);
+    const QString second = tempPath("second");
+    QDir().mkpath(second);
+    dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(second));
+    waitFor(state().exportAll());
+    EXPECT_EQ(state().status(), "Export failed: the packed ORM file needs both Ambient occlusion and Roughness baked");
+    EXPECT_TRUE(QDir(second).isEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+// File ▸ "Export options…" driven as a user would: the dialog's choices reach
+// the page's exports and are remembered for the next run; a pattern that
+// cannot name the files keeps the dialog open with the reason.
+
+#include "tests/ui/app/page_fixture.h"
+
+#include "ui/export_options_dialog.h"
+#include "ui/menu_bar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+namespace corvane::test {
+namespace {
+
+class ExportOptionsMenu : public PageTest {
+protected:
+    QString settingsPath() const { return tempDir.filePath(QStringLiteral("settings.ini")); }
+
+    // Opens the dialog from the File menu and returns it.
+    ExportOptionsDialog* openDialog() {
+        QAction* entry = nullptr;
+        for (QAction* top : window.menuBar()->actions()) {
+            if (top->text().remove(u'&') != QLatin1String("File")) continue;
+            for (QAction* action : top->menu()->actions()) {
+                if (action->text() == QStringLiteral("Export options…")) entry = action;
+            }
+        }
+        if (!entry) return nullptr;
+        entry->trigger();
+        return window.findChild<ExportOptionsDialog*>();
+    }
+
+    static void clickOk(QDialog& dialog) {
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+};
+
+TEST_F(ExportOptionsMenu, ChoicesReachTheExportsAndAreRememberedBetweenRuns) {
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    buildMenuBar(window, page(), nullptr, &settings);
+    waitForFirstSource();
+    EXPECT_EQ(state().exportOptions(), ExportOptions{});
+
+    ExportOptionsDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* pattern = dialog->findChild<QLineEdit*>(QStringLiteral("namePattern"));
+    EXPECT_EQ(pattern->text(), QStringLiteral("{map}-map"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("engineNames")), Qt::LeftButton);
+    EXPECT_EQ(pattern->text(), QStringLiteral("{source}_{suffix}"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("nameExample"))->text(),
+              QStringLiteral("For example example-brick-colour_height.png, example-brick-colour_roughness.png"));
+    dialog->findChild<QCheckBox*>(QStringLiteral("depth16"))->click();
+    auto* metalness = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("metalness"));
+    EXPECT_FALSE(metalness->isEnabled());
+    dialog->findChild<QCheckBox*>(QStringLiteral("orm"))->click();
+    EXPECT_TRUE(metalness->isEnabled());
+    metalness->setValue(0.4);
+    clickOk(*dialog);
+    ASSERT_TRUE(spinUntil([&] { return window.findChild<ExportOptionsDialog*>() == nullptr; }));
+
+    ExportOptions expected;
+    expected.namePattern = "{source}_{suffix}";
+    expected.depth16 = true;
+    expected.orm = true;
+    expected.metalness = 0.4;
+    EXPECT_EQ(state().exportOptions(), expected);
+
+    // The single export suggests the pattern's name.
+    bake(false);
+    dialogs->saveAnswers.push_back(ScriptedDialogs::cancelled());
+    waitFor(state().exportMap());
+    EXPECT_EQ(dialogs->saveSuggestions, QStringList{QStringLiteral("example-brick-colour_ao.png")});
+
+    // The next run starts with them.
+    QSettings nextRun(settingsPath(), QSettings::IniFormat);
+    EXPECT_EQ(rememberedExportOptions(nextRun), expected);
+}
+
+TEST_F(ExportOptionsMenu, APatternThatCannotNameTheFilesKeepsTheDialogOpen) {
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    buildMenuBar(window, page(), nullptr, &settings);
+    waitForFirstSource();
+
+    ExportOptionsDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* pattern = dialog->findChild<QLineEdit*>(QStringLiteral("namePattern"));
+    auto* problem = dialog->findChild<QLabel*>(QStringLiteral("nameProblem"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "The file-name pattern is empty."},
+        {"maps/{map}", "A file-name pattern cannot hold a folder separator (/ or \\)."},
+        {"{source}", "The pattern '{source}' gives ao and height the same name, example-brick-colour.png (put {map} or {suffix} in it)."},
+    };
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(text);
+        pattern->setText(QString::fromUtf8(text));
+        clickOk(*dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(problem->isVisible());
+        EXPECT_EQ(problem->text(), QString::fromUtf8(reason));
+    }
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return window.findChild<ExportOptionsDialog*>() == nullptr; }));
+    EXPECT_EQ(state().exportOptions(), ExportOptions{});
+    EXPECT_FALSE(settings.contains(QStringLiteral("export/namePattern")));
+}
+
+}  // namespace
+}  // namespace corvane::test
