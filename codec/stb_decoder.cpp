@@ -208,6 +208,71 @@ private:
 
 void freeStbBuffer(void* pixels) { std::free(pixels); }
 
+[[noreturn]] void truncated() { throw CodecError(QString(), QStringLiteral("truncated or corrupt image")); }
+[[noreturn]] void corrupt(const QString& reason) { throw CodecError(QString(), kCorrupt + reason); }
+
+// Unpacks one PackBits row of `size` bytes from bytes[at, end) into out.
+qsizetype unpackRow(const QByteArray& bytes, qsizetype at, qsizetype end, std::uint8_t* out, qsizetype size) {
+    qsizetype written = 0;
+    while (written < size) {
+        if (at >= end) truncated();
+        const auto n = static_cast<std::int8_t>(bytes[at++]);
+        if (n >= 0) {
+            const qsizetype count = n + 1;
+            if (at + count > end) truncated();
+            if (written + count > size) corrupt(QStringLiteral("a PackBits row longer than the image"));
+            std::memcpy(out + written, bytes.constData() + at, static_cast<std::size_t>(count));
+            at += count;
+            written += count;
+        } else if (n != -128) {
+            const qsizetype count = 1 - n;
+            if (at >= end) truncated();
+            if (written + count > size) corrupt(QStringLiteral("a PackBits row longer than the image"));
+            std::memset(out + written, static_cast<std::uint8_t>(bytes[at++]), static_cast<std::size_t>(count));
+            written += count;
+        }
+    }
+    return at;
+}
+
+// The PackBits composite of a 16-bit RGB PSD, which stb_image misreads (it
+// takes the samples for 8-bit ones), as straight RGBA64. A fourth channel is
+// the alpha; without one the image is opaque.
+QImage packedDeepPsd(const StbSource& source) {
+    const QByteArray& bytes = source.bytes;
+    const int channels = static_cast<int>(bigEndian(bytes, 12, 2));
+    const int width = source.size.width();
+    const int height = source.size.height();
+    if (channels < 3) corrupt(QStringLiteral("a PSD with fewer than three channels"));
+    qsizetype at = 26;
+    for (int section = 0; section < 3; ++section) at += 4 + static_cast<qsizetype>(bigEndian(bytes, at, 4));
+    at += 2;  // the compression, known to be PackBits
+    // One byte count per row of every channel, then the rows, channel by channel.
+    const qsizetype rows = static_cast<qsizetype>(height) * channels;
+    if (at + 2 * rows > bytes.size()) truncated();
+    std::vector<qsizetype> rowBytes(static_cast<std::size_t>(rows));
+    for (qsizetype r = 0; r < rows; ++r) rowBytes[static_cast<std::size_t>(r)] = bigEndian(bytes, at + 2 * r, 2);
+    at += 2 * rows;
+
+    QImage image(width, height, QImage::Format_RGBA64);
+    if (image.isNull()) throw CodecError(QString(), QStringLiteral("out of memory decoding the image"));
+    if (channels < 4) image.fill(Qt::black);  // opaque: alpha 65535 wherever no channel writes it
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 2);
+    for (int c = 0; c < channels; ++c) {
+        for (int y = 0; y < height; ++y) {
+            const qsizetype size = rowBytes[static_cast<std::size_t>(c) * height + y];
+            if (at + size > bytes.size()) truncated();
+            const qsizetype end = at + size;
+            if (unpackRow(bytes, at, end, row.data(), static_cast<qsizetype>(row.size())) > end) truncated();
+            at = end;
+            if (c >= 4) continue;  // further channels (spot colours, masks) are not part of the picture
+            auto* out = reinterpret_cast<std::uint16_t*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) out[4 * x + c] = static_cast<std::uint16_t>(row[2 * x] << 8 | row[2 * x + 1]);
+        }
+    }
+    return image;
+}
+
 // An image that adopts stb_image's buffer, copying nothing; the buffer is freed with the image.
 QImage adopt(void* pixels, int width, int height, int bytesPerPixel, QImage::Format format) {
     QImage image(static_cast<uchar*>(pixels), width, height, static_cast<qsizetype>(width) * bytesPerPixel, format,
@@ -281,7 +346,7 @@ std::optional<StbSource> findStbSource(const QByteArray& bytes, const QString& f
     }
     if (source.format == StbFormat::psd) {
         source.deep = isDeepPsd(bytes);
-        if (source.deep && hasPackedComposite(bytes)) throw CodecError(QString(), kCorrupt + QStringLiteral("a 16-bit PSD with a compressed composite"));
+        source.packedDeep = source.deep && hasPackedComposite(bytes);
     }
     source.size = QSize(width, height);
     source.decoderBytesPerPixel = decoderBytesPerPixel(source.format, source.deep);
@@ -293,6 +358,7 @@ QImage decodeStbSource(const StbSource& source) {
     int height = 0;
     QImage image;
     try {
+        if (source.packedDeep) return packedDeepPsd(source);
         image = load(source, width, height);
     } catch (const Truncated&) {
         throw CodecError(QString(), QStringLiteral("truncated or corrupt image"));

@@ -21,6 +21,7 @@ struct StbSource {
     QByteArray bytes;  ///< the whole file
     StbFormat format = StbFormat::tga;
     bool deep = false;             ///< 16 bits per channel (a PSD)
+    bool packedDeep = false;       ///< a 16-bit PSD whose composite is PackBits: decoded here, not by stb_image
     QSize size;                    ///< as its header claims
     int decoderBytesPerPixel = 0;  ///< the most stb_image and the conversion hold per pixel
 };

@@ -38,6 +38,9 @@ TEST(CodecSixteenBit, SourcesOfSixteenBitsKeepThemPremultipliedAtSixteenBits) {
         {"16-bit RGBA PNG", test::encodeWithQt(straight), straightExpected},
         {"16-bit grey PNG", test::encodeWithQt(grey), {0, 0, 0, 65535, 30007, 30007, 30007, 65535, 65535, 65535, 65535, 65535}},
         {"16-bit PSD", test::psdFile16({1, 2, 3, 60000, 40000, 20000}, 2, 1), {1, 2, 3, 65535, 60000, 40000, 20000, 65535}},
+        // Photoshop's usual 16-bit file: a PackBits composite, which stb_image cannot read.
+        {"16-bit PSD, PackBits", test::psdFile16({0, 2, 3, 60000, 40000, 20000, 7, 7, 7}, 3, 1, true),
+         {0, 2, 3, 65535, 60000, 40000, 20000, 65535, 7, 7, 7, 65535}},
         {"8-bit PNG", test::noisePng(4, 4, 9), {}},
         {"8-bit TGA", test::tgaFile(test::patternPixels(2, 2), 2, 2, {.footer = true}), {}},
     };

@@ -168,9 +168,10 @@ TEST(CodecStbFormats, CorruptFilesAreRefusedWithTheReason) {
         {"TGA of an unknown image type", QByteArray(tga).replace(2, 1, "\x07"), "odd.tga"},
         {"PSD cut in its composite", psd.left(psd.size() - 40), "cut.psd", true},
         {"PSD cut in its PackBits", packedPsd.left(packedPsd.size() / 2), "cut.psd", true},
-        {"16-bit PSD with a PackBits composite, which stb_image would misread",
-         QByteArray(test::psdFile16(std::vector<std::uint16_t>(16 * 15 * 3, 999), 16, 15)).replace(38, 2, QByteArray("\x00\x01", 2)),
-         "deep.psd"},
+        {"16-bit PSD cut in its PackBits", test::psdFile16(std::vector<std::uint16_t>(16 * 15 * 3, 999), 16, 15, true).chopped(30),
+         "cut.psd", true},
+        {"16-bit PSD whose PackBits rows overrun", QByteArray(test::psdFile16(std::vector<std::uint16_t>(16 * 15 * 3, 999), 16, 15, true)).replace(40, 2, QByteArray("\x00\x01", 2)),
+         "odd.psd"},
         {"PSD in CMYK", QByteArray(psd).replace(24, 2, QByteArray("\x00\x04", 2)), "cmyk.psd"},
         {"HDR cut in its pixels", hdr.left(hdr.size() / 2), "cut.hdr", true},
         // stb_image would wait forever for the rest of a run-length scanline.

@@ -187,12 +187,36 @@ QByteArray psdFile(const Pixels& rgba, int width, int height, bool rle) {
     return out;
 }
 
-QByteArray psdFile16(const std::vector<std::uint16_t>& rgb, int width, int height) {
+QByteArray psdFile16(const std::vector<std::uint16_t>& rgb, int width, int height, bool rle) {
     QByteArray out = psdHeader(width, height, 16);
-    put16be(out, 0);
+    put16be(out, rle ? 1 : 0);
+    std::vector<QByteArray> rows;  // channel by channel, each row by row, big-endian samples
     for (int c = 0; c < 3; ++c) {
-        for (int i = 0; i < width * height; ++i) put16be(out, rgb[static_cast<std::size_t>(i) * 3 + c]);
+        for (int y = 0; y < height; ++y) {
+            QByteArray row;
+            for (int x = 0; x < width; ++x) put16be(row, rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]);
+            rows.push_back(row);
+        }
     }
+    if (!rle) {
+        for (const QByteArray& row : rows) out.append(row);
+        return out;
+    }
+    std::vector<QByteArray> packed;
+    for (const QByteArray& row : rows) {
+        QByteArray p;
+        // A run for a leading pair of equal bytes, as writers use them, then literals.
+        if (row.size() >= 2 && row[0] == row[1]) {
+            put8(p, -1);
+            p.append(row[0]);
+            appendPackBitsLiterals(p, row.mid(2));
+        } else {
+            appendPackBitsLiterals(p, row);
+        }
+        packed.push_back(p);
+    }
+    for (const QByteArray& p : packed) put16be(out, static_cast<int>(p.size()));
+    for (const QByteArray& p : packed) out.append(p);
     return out;
 }
 

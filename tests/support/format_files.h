@@ -32,7 +32,7 @@ QByteArray tgaFile(const std::vector<std::uint8_t>& rgba, int width, int height,
 /// is given (width × height × 3 values, R, G, B); the composite raw or
 /// PackBits-compressed.
 QByteArray psdFile(const std::vector<std::uint8_t>& rgba, int width, int height, bool rle = false);
-QByteArray psdFile16(const std::vector<std::uint16_t>& rgb, int width, int height);
+QByteArray psdFile16(const std::vector<std::uint16_t>& rgb, int width, int height, bool rle = false);
 
 /// A Radiance HDR of flat RGBE pixels (4 bytes each: R, G, B mantissas and a shared exponent).
 QByteArray hdrFile(const std::vector<std::uint8_t>& rgbe, int width, int height);
