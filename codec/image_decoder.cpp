@@ -5,6 +5,7 @@
 #include "codec/payload_size.h"
 #include "codec/png_encoder.h"
 #include "codec/premultiply.h"
+#include "codec/source_file.h"
 #include "codec/stb_decoder.h"
 
 #include <QBuffer>
@@ -233,11 +234,13 @@ DecodedImage fromFrame(QImage frame, const QString& path) {
 }  // namespace
 
 DecodedImage decodeImageFile(const QString& path, const MemoryBudget& budget) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) refuse(path, file.errorString());
     // Read whole: the checks before decoding compare the header with the bytes present.
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) refuse(path, file.errorString());
+    QByteArray bytes;
+    try {
+        bytes = readSourceFile(path);
+    } catch (const CodecError& e) {
+        refuse(path, e.reason());
+    }
     return decodeEncoded(bytes, path, QFileInfo(path).fileName(), budget);
 }
 

@@ -5,6 +5,7 @@
 #include "codec/codec_error.h"
 #include "codec/map_export.h"
 #include "codec/png_encoder.h"
+#include "codec/source_file.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
 #include "studio/background.h"
@@ -28,14 +29,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcStudio, "corvane.studio")
 
 constexpr auto kLiveDelay = std::chrono::milliseconds(350);
-
-QByteArray readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw std::runtime_error(file.errorString().toStdString());
-    return bytes;
-}
 
 // A map as written under the export options: 16-bit height and bump come from the field.
 MapForExport exported(MapKind kind, const KindOutput& output) {
@@ -140,7 +133,7 @@ QFuture<void> StudioPageState::loadFiles(const QStringList& paths) {
     QString note;
     if (ignored == 1) note = QStringLiteral("1 more file was ignored: one texture opens at a time.");
     else if (ignored > 1) note = QStringLiteral("%1 more files were ignored: one texture opens at a time.").arg(ignored);
-    return loadWith([path] { return readWholeFile(path); }, fileName, fileName, path, note);
+    return loadWith([path] { return readSourceFile(path); }, fileName, fileName, path, note);
 }
 
 QFuture<void> StudioPageState::loadImage(const QImage& image, const QString& name) {

@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace corvane {
 namespace {
@@ -91,11 +92,28 @@ TEST(CodecDecode, RefusesUnreadableInputWithAShortReason) {
     } catch (const CodecError& e) {
         EXPECT_EQ(e.reason(), QStringLiteral("unsupported or corrupt image (formats read: ") + readableImageFormatNames() + ")");
     }
-    try {
-        decodeImageFile(dir.filePath(QStringLiteral("missing.png")));
-        ADD_FAILURE() << "decoded a missing file";
-    } catch (const CodecError& e) {
-        EXPECT_EQ(e.reason(), QStringLiteral("No such file or directory"));
+    // Only regular files are read: a FIFO nobody writes to would hold the read
+    // forever, and a device such as /dev/zero would never end.
+    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        const char* reason;
+    } unreadable[] = {
+        {dir.filePath(QStringLiteral("missing.png")), "No such file or directory"},
+        {dir.path(), "Is a directory"},
+        {fifo, "not a regular file"},
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+    };
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            decodeImageFile(c.path);
+            ADD_FAILURE() << "decoded";
+        } catch (const CodecError& e) {
+            EXPECT_EQ(e.path(), c.path);
+            EXPECT_EQ(e.reason(), QLatin1String(c.reason));
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QSemaphore>
 
+#include <sys/stat.h>
+
 namespace corvane::test {
 namespace {
 
@@ -167,6 +169,13 @@ TEST_F(Loading, FailedLoadsReportTheReasonAndKeepThePreviousSource) {
     dialogs->openAnswers.push_back(ScriptedDialogs::chosen(tempPath("gone.png")));
     waitFor(state().pickFile());
     EXPECT_TRUE(state().status().startsWith("Could not load gone.png: ")) << state().status().toStdString();
+
+    // A FIFO nobody writes to would hold the read forever.
+    const QString fifo = tempPath("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(fifo));
+    waitFor(state().pickFile());
+    EXPECT_EQ(state().status(), "Could not load pipe.png: not a regular file");
 
     waitFor(state().loadAsset("assets/examples/2d/missing.png", "Example · Missing"));
     EXPECT_EQ(state().status(), "Could not load Example · Missing: no such asset: assets/examples/2d/missing.png");
