@@ -23,7 +23,7 @@ struct DecodedImage {
 /// comes from the bytes, except for a TGA without the 2.0 footer, which has
 /// no signature and is known by its ".tga" name; only the first frame is
 /// read; a JPEG or TIFF with an EXIF orientation is turned upright. Float
-/// data is taken as data: each channel clamped to [0, 1], × 255, rounded half
+/// data (Radiance HDR, float TIFF) is taken as data: each channel clamped to [0, 1], × 255, rounded half
 /// away from zero. A size that is invalid or too large to bake within
 /// `budget` is refused before any pixel buffer exists. Raises CodecError
 /// naming the path.

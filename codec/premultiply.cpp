@@ -33,6 +33,29 @@ bool isWide(QImage::Format format) {
     }
 }
 
+bool isFloat(QImage::Format format) {
+    switch (format) {
+        case QImage::Format_RGBX16FPx4:
+        case QImage::Format_RGBA16FPx4:
+        case QImage::Format_RGBA16FPx4_Premultiplied:
+        case QImage::Format_RGBX32FPx4:
+        case QImage::Format_RGBA32FPx4:
+        case QImage::Format_RGBA32FPx4_Premultiplied:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Float samples are data: clamped to [0, 1], × 255, rounded half away from
+// zero, with the fraction taken exactly; NaN is 0.
+std::uint8_t eightBitsOfFloat(float value) {
+    const double v = value > 0 ? (value < 1 ? static_cast<double>(value) : 1.0) : 0.0;
+    const double scaled = v * 255;
+    const auto whole = static_cast<unsigned>(scaled);
+    return static_cast<std::uint8_t>(whole + (scaled - whole >= 0.5 ? 1 : 0));
+}
+
 bool isPremultiplied(const QImage& frame) {
     return frame.pixelFormat().premultiplied() == QPixelFormat::Premultiplied && frame.hasAlphaChannel();
 }
@@ -88,6 +111,21 @@ Words premultipliedRgba16(const QImage& frame) {
 
 Bytes premultipliedRgba8(const QImage& frame) {
     const bool premultiplied = isPremultiplied(frame);
+    if (isFloat(frame.format())) {
+        // Float TIFF: each sample by the float rule, then premultiplied at 8 bits.
+        const QImage floats = converted(frame, premultiplied ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA32FPx4);
+        return eachRow(floats, [premultiplied](const uchar* line, std::size_t width, std::uint8_t* out) {
+            const auto* in = reinterpret_cast<const float*>(line);
+            for (std::size_t i = 0; i < width * 4; i += 4) {
+                const std::uint8_t a = eightBitsOfFloat(in[i + 3]);
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const std::uint8_t colour = eightBitsOfFloat(in[i + c]);
+                    out[i + c] = premultiplied ? colour : premultiplyChannel(colour, a);
+                }
+                out[i + 3] = a;
+            }
+        });
+    }
     if (isWide(frame.format())) {
         // Straight or already premultiplied, 16 bits per channel, R, G, B, A.
         const QImage wide = converted(frame, premultiplied ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA64);

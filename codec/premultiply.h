@@ -9,7 +9,8 @@
 // value v becomes round(v / 257). A frame whose decoder already premultiplied
 // it keeps its colour as given, reduced to 8 bits in the same way. These are
 // our own integer formulas, not Qt's conversions, which are off by one for
-// some pairs.
+// some pairs. Float samples (float TIFF) are data: each is clamped to [0, 1],
+// × 255 and rounded half away from zero before the premultiplication.
 
 #include "pipeline/shared_array.h"
 

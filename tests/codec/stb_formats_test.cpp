@@ -3,10 +3,13 @@
 #include "tests/support/format_files.h"
 #include "tests/support/test_images.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace corvane {
@@ -145,6 +148,23 @@ TEST(CodecStbFormats, PsdHdrAndPicDecodeToTheirPixels) {
         EXPECT_EQ(decoded.height, c.height);
         EXPECT_EQ(decoded.rgba.toVector(), c.expected);
     }
+}
+
+// Float TIFF comes through Qt; the same float rule as for Radiance files applies.
+TEST(CodecFloatData, FloatTiffSamplesAreClampedScaledAndRoundedHalfAwayFromZero) {
+    QImage floats(4, 1, QImage::Format_RGBA32FPx4);
+    const float samples[] = {0.5f, 1.7f, -0.2f, 1.0f,       // 127.5 → 128, clamped to 255 and 0
+                             0.2f, 0.00196f, 0.998f, 1.0f,  // 51, 0.4998 → 0, 254.49 → 254
+                             0.0f, 1.0f, 0.75f, 0.5f,       // half transparent: premultiplied by 128
+                             0.3f, 0.4f, 0.6f, 1.0f};       // 0.3f is just above 0.3: 76.500003 → 77
+    std::memcpy(floats.bits(), samples, sizeof samples);
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "tiff").write(floats));
+    const DecodedImage decoded = decodeImageBytes(tiff);
+    EXPECT_EQ(decoded.rgba.toVector(), (Pixels{128, 255, 0, 255, 51, 0, 254, 255, 0, 128, 96, 128, 77, 102, 153, 255}));
+    EXPECT_FALSE(decoded.rgba16.hasValue());
 }
 
 TEST(CodecStbFormats, CorruptFilesAreRefusedWithTheReason) {
