@@ -4,6 +4,7 @@
 // prints each format's median time and its ratio to PNG after the runs.
 
 #include "bench/bench_sources.h"
+#include "bench/median_reporter.h"
 #include "codec/image_decoder.h"
 #include "codec/png_encoder.h"
 #include "tests/support/format_files.h"
@@ -55,22 +56,6 @@ void decode(benchmark::State& state, const Encoded& file) {
     state.counters["file_mb"] = static_cast<double>(file.bytes.size()) / (1024.0 * 1024.0);
 }
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
-            ms_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-    const std::map<std::string, double>& ms() const { return ms_; }
-
-private:
-    std::map<std::string, double> ms_;
-};
-
 }  // namespace
 }  // namespace corvane::bench
 
@@ -87,7 +72,7 @@ int main(int argc, char** argv) {
             ->ReportAggregatesOnly(true)
             ->UseRealTime();
     }
-    Reporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& ms = reporter.ms();
     const auto png = ms.find("decode/png");

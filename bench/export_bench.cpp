@@ -5,6 +5,7 @@
 // source. Prints a summary of times, file sizes and ratios after the runs.
 
 #include "bench/bench_sources.h"
+#include "bench/median_reporter.h"
 #include "codec/image_decoder.h"
 #include "codec/png_encoder.h"
 #include "pipeline/map_pipeline.h"
@@ -108,24 +109,6 @@ void encodeSix(benchmark::State& state, Writer writer, int threads, const std::s
     setPipelineThreadCount(0);
 }
 
-// Keeps the median time of each case for the summary, and prints Google
-// Benchmark's own lines as they come.
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
-            ms_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-    const std::map<std::string, double>& ms() const { return ms_; }
-
-private:
-    std::map<std::string, double> ms_;
-};
-
 }  // namespace
 }  // namespace corvane::bench
 
@@ -160,7 +143,7 @@ int main(int argc, char** argv) {
             ->Repetitions(writer == Writer::qt ? 1 : 3)
             ->ReportAggregatesOnly(writer != Writer::qt);
     }
-    Reporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -9,30 +9,7 @@ namespace corvane {
 
 namespace {
 
-// Formats with more than 8 bits in some channel: they are read at 16 bits
-// and reduced, so that no channel is rounded twice.
-bool isWide(QImage::Format format) {
-    switch (format) {
-        case QImage::Format_Grayscale16:
-        case QImage::Format_RGBX64:
-        case QImage::Format_RGBA64:
-        case QImage::Format_RGBA64_Premultiplied:
-        case QImage::Format_BGR30:
-        case QImage::Format_A2BGR30_Premultiplied:
-        case QImage::Format_RGB30:
-        case QImage::Format_A2RGB30_Premultiplied:
-        case QImage::Format_RGBX16FPx4:
-        case QImage::Format_RGBA16FPx4:
-        case QImage::Format_RGBA16FPx4_Premultiplied:
-        case QImage::Format_RGBX32FPx4:
-        case QImage::Format_RGBA32FPx4:
-        case QImage::Format_RGBA32FPx4_Premultiplied:
-            return true;
-        default:
-            return false;
-    }
-}
-
+// Float formats (float TIFF), whose samples follow the float rule.
 bool isFloat(QImage::Format format) {
     switch (format) {
         case QImage::Format_RGBX16FPx4:
@@ -47,13 +24,22 @@ bool isFloat(QImage::Format format) {
     }
 }
 
-// Float samples are data: clamped to [0, 1], × 255, rounded half away from
-// zero, with the fraction taken exactly; NaN is 0.
-std::uint8_t eightBitsOfFloat(float value) {
-    const double v = value > 0 ? (value < 1 ? static_cast<double>(value) : 1.0) : 0.0;
-    const double scaled = v * 255;
-    const auto whole = static_cast<unsigned>(scaled);
-    return static_cast<std::uint8_t>(whole + (scaled - whole >= 0.5 ? 1 : 0));
+// Formats with more than 8 bits in some channel: they are read at 16 bits
+// and reduced, so that no channel is rounded twice.
+bool isWide(QImage::Format format) {
+    switch (format) {
+        case QImage::Format_Grayscale16:
+        case QImage::Format_RGBX64:
+        case QImage::Format_RGBA64:
+        case QImage::Format_RGBA64_Premultiplied:
+        case QImage::Format_BGR30:
+        case QImage::Format_A2BGR30_Premultiplied:
+        case QImage::Format_RGB30:
+        case QImage::Format_A2RGB30_Premultiplied:
+            return true;
+        default:
+            return isFloat(format);
+    }
 }
 
 bool isPremultiplied(const QImage& frame) {

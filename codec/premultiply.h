@@ -32,6 +32,15 @@ constexpr std::uint16_t premultiplyChannel16(std::uint32_t colour, std::uint32_t
     return static_cast<std::uint16_t>((colour * alpha + 32767u) / 65535u);
 }
 
+/// A float sample as data: clamped to [0, 1], × 255, rounded half away from
+/// zero with the fraction taken exactly; NaN is 0. For Radiance HDR and float TIFF.
+inline std::uint8_t eightBitsOfFloat(float value) {
+    const double v = value > 0 ? (value < 1 ? static_cast<double>(value) : 1.0) : 0.0;
+    const double scaled = v * 255;
+    const auto whole = static_cast<unsigned>(scaled);
+    return static_cast<std::uint8_t>(whole + (scaled - whole >= 0.5 ? 1 : 0));
+}
+
 /// round(v / 257) for a 16-bit v: exact for all 65,536 values.
 constexpr std::uint8_t eightBitsOf(std::uint16_t value) { return static_cast<std::uint8_t>((value + 128u) / 257u); }
 

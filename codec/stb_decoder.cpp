@@ -1,6 +1,7 @@
 #include "codec/stb_decoder.h"
 
 #include "codec/codec_error.h"
+#include "codec/premultiply.h"
 
 #include <algorithm>
 #include <climits>
@@ -281,19 +282,13 @@ QImage adopt(void* pixels, int width, int height, int bytesPerPixel, QImage::For
     return image;
 }
 
-// Round half away from zero of the clamped value × 255; NaN is 0.
-std::uint8_t channelFromFloat(float value) {
-    const double v = value > 0 ? (value < 1 ? static_cast<double>(value) : 1.0) : 0.0;
-    return static_cast<std::uint8_t>(v * 255 + 0.5);
-}
-
 QImage floatImageAsData(const float* pixels, int width, int height) {
     QImage image(width, height, QImage::Format_RGBA8888);
     if (image.isNull()) throw CodecError(QString(), QStringLiteral("out of memory converting the image to RGBA8"));
     for (int y = 0; y < height; ++y) {
         const float* in = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
         std::uint8_t* out = image.scanLine(y);
-        for (int i = 0; i < width * 4; ++i) out[i] = channelFromFloat(in[i]);
+        for (int i = 0; i < width * 4; ++i) out[i] = eightBitsOfFloat(in[i]);
     }
     return image;
 }

@@ -161,43 +161,15 @@ QByteArray psdHeader(int width, int height, int depth) {
 
 }  // namespace
 
-QByteArray psdFile(const Pixels& rgba, int width, int height, bool rle) {
-    QByteArray out = psdHeader(width, height, 8);
-    put16be(out, rle ? 1 : 0);
-    std::vector<QByteArray> rows;  // channel by channel, each row by row
-    for (int c = 0; c < 3; ++c) {
-        for (int y = 0; y < height; ++y) {
-            QByteArray row;
-            for (int x = 0; x < width; ++x) put8(row, pixelAt(rgba, width, x, y)[static_cast<std::size_t>(c)]);
-            rows.push_back(row);
-        }
-    }
-    if (!rle) {
-        for (const QByteArray& row : rows) out.append(row);
-        return out;
-    }
-    std::vector<QByteArray> packed;
-    for (const QByteArray& row : rows) {
-        QByteArray p;
-        appendPackBitsLiterals(p, row);
-        packed.push_back(p);
-    }
-    for (const QByteArray& p : packed) put16be(out, static_cast<int>(p.size()));
-    for (const QByteArray& p : packed) out.append(p);
-    return out;
-}
+namespace {
 
-QByteArray psdFile16(const std::vector<std::uint16_t>& rgb, int width, int height, bool rle) {
-    QByteArray out = psdHeader(width, height, 16);
+// The header, then the composite's rows (channel by channel, each row by
+// row) raw or PackBits-compressed behind their byte counts. A PackBits row
+// starts with a run for a leading pair of equal bytes, as writers use them,
+// and holds literals after it.
+QByteArray psdOf(int width, int height, int depth, const std::vector<QByteArray>& rows, bool rle) {
+    QByteArray out = psdHeader(width, height, depth);
     put16be(out, rle ? 1 : 0);
-    std::vector<QByteArray> rows;  // channel by channel, each row by row, big-endian samples
-    for (int c = 0; c < 3; ++c) {
-        for (int y = 0; y < height; ++y) {
-            QByteArray row;
-            for (int x = 0; x < width; ++x) put16be(row, rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]);
-            rows.push_back(row);
-        }
-    }
     if (!rle) {
         for (const QByteArray& row : rows) out.append(row);
         return out;
@@ -205,7 +177,6 @@ QByteArray psdFile16(const std::vector<std::uint16_t>& rgb, int width, int heigh
     std::vector<QByteArray> packed;
     for (const QByteArray& row : rows) {
         QByteArray p;
-        // A run for a leading pair of equal bytes, as writers use them, then literals.
         if (row.size() >= 2 && row[0] == row[1]) {
             put8(p, -1);
             p.append(row[0]);
@@ -218,6 +189,32 @@ QByteArray psdFile16(const std::vector<std::uint16_t>& rgb, int width, int heigh
     for (const QByteArray& p : packed) put16be(out, static_cast<int>(p.size()));
     for (const QByteArray& p : packed) out.append(p);
     return out;
+}
+
+}  // namespace
+
+QByteArray psdFile(const Pixels& rgba, int width, int height, bool rle) {
+    std::vector<QByteArray> rows;
+    for (int c = 0; c < 3; ++c) {
+        for (int y = 0; y < height; ++y) {
+            QByteArray row;
+            for (int x = 0; x < width; ++x) put8(row, pixelAt(rgba, width, x, y)[static_cast<std::size_t>(c)]);
+            rows.push_back(row);
+        }
+    }
+    return psdOf(width, height, 8, rows, rle);
+}
+
+QByteArray psdFile16(const std::vector<std::uint16_t>& rgb, int width, int height, bool rle) {
+    std::vector<QByteArray> rows;  // big-endian samples
+    for (int c = 0; c < 3; ++c) {
+        for (int y = 0; y < height; ++y) {
+            QByteArray row;
+            for (int x = 0; x < width; ++x) put16be(row, rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]);
+            rows.push_back(row);
+        }
+    }
+    return psdOf(width, height, 16, rows, rle);
 }
 
 QByteArray hdrFile(const Pixels& rgbe, int width, int height) {
