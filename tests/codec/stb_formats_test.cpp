@@ -43,6 +43,16 @@ Pixels asGrey(Pixels rgba) {
     return rgba;
 }
 
+// What a 16-bit TGA holds: the top five bits of each channel, widened as
+// v · 255 / 31 (integer division), opaque.
+Pixels fromFiveBits(Pixels rgba) {
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        for (std::size_t c = 0; c < 3; ++c) rgba[i + c] = static_cast<std::uint8_t>((rgba[i + c] >> 3) * 255 / 31);
+        rgba[i + 3] = 255;
+    }
+    return rgba;
+}
+
 QString reasonOf(const std::function<void()>& decode) {
     try {
         decode();
@@ -62,6 +72,8 @@ TEST(CodecTga, EveryVariantDecodesToItsPixels) {
         {"true colour with alpha, top-left, footer", {TgaColour::trueColour, false, true, true, true}},
         {"RLE true colour, bottom-left, footer", {TgaColour::trueColour, true, false, true, false}},
         {"RLE true colour with alpha, top-left", {TgaColour::trueColour, true, true, false, true}},
+        {"16-bit true colour, bottom-left, footer", {TgaColour::trueColour, false, false, true, false, true}},
+        {"RLE 16-bit true colour, top-left", {TgaColour::trueColour, true, true, false, false, true}},
         {"grey, top-left, no footer", {TgaColour::grey, false, true, false, false}},
         {"RLE grey, bottom-left, footer", {TgaColour::grey, true, false, true, false}},
         {"colour-mapped, bottom-left, footer", {TgaColour::colourMapped, false, false, true, false}},
@@ -76,6 +88,7 @@ TEST(CodecTga, EveryVariantDecodesToItsPixels) {
             const QByteArray tga = test::tgaFile(pixels, width, height, c.layout);
             Pixels expected = premultiplied(pixels);
             if (c.layout.colour == TgaColour::grey) expected = asGrey(pixels);
+            if (c.layout.fiveBits) expected = fromFiveBits(pixels);
 
             const QString path = dir.filePath(QStringLiteral("texture.tga"));
             test::writeFileBytes(path, tga);

@@ -90,7 +90,7 @@ QByteArray tgaFile(const Pixels& rgba, int width, int height, const TgaLayout& l
         if (palette.size() > 256) throw std::invalid_argument("more than 256 colours for a colour-mapped TGA");
     }
     const int baseType = layout.colour == TgaColour::colourMapped ? 1 : layout.colour == TgaColour::trueColour ? 2 : 3;
-    const int pixelBits = layout.colour == TgaColour::trueColour ? (layout.alpha ? 32 : 24) : 8;
+    const int pixelBits = layout.colour == TgaColour::trueColour ? (layout.fiveBits ? 16 : layout.alpha ? 32 : 24) : 8;
 
     QByteArray out;
     put8(out, 0);                                                       // no image id
@@ -118,6 +118,10 @@ QByteArray tgaFile(const Pixels& rgba, int width, int height, const TgaLayout& l
             QByteArray pixel;
             switch (layout.colour) {
                 case TgaColour::trueColour:
+                    if (layout.fiveBits) {
+                        put16le(pixel, (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3);
+                        break;
+                    }
                     put8(pixel, p[2]);
                     put8(pixel, p[1]);
                     put8(pixel, p[0]);

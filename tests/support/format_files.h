@@ -22,6 +22,7 @@ struct TgaLayout {
     bool topLeft = false;  ///< rows stored from the top; TGA's default is from the bottom
     bool footer = false;   ///< the TGA 2.0 footer, its only signature
     bool alpha = false;    ///< 32-bit true colour with 8 alpha bits
+    bool fiveBits = false; ///< 16-bit true colour: 5 bits each of R, G, B (the top 5 of each byte)
 };
 
 /// A TGA of `rgba`. Grey files store the red channel; colour-mapped ones
