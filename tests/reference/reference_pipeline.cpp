@@ -72,14 +72,18 @@ double roundRadius(double radius, const char* what) {
 
 }  // namespace
 
-std::vector<float> luminance(const std::vector<std::uint8_t>& rgba, int width, int height, bool invert) {
+namespace {
+
+// Both sample widths read the same way; only the full-scale value differs.
+template <class Sample>
+std::vector<float> luminanceOf(const std::vector<Sample>& rgba, int width, int height, bool invert, double fullScale) {
     const std::size_t n = pixelCount(width, height);
     std::vector<float> out(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double r = rgba.at(4 * i);
         const double g = rgba.at(4 * i + 1);
         const double b = rgba.at(4 * i + 2);
-        double x = ((r * 0.2126 + g * 0.7152) + b * 0.0722) / 255;
+        double x = ((r * 0.2126 + g * 0.7152) + b * 0.0722) / fullScale;
         if (invert) {
             x = 1 - x;
         }
@@ -88,20 +92,14 @@ std::vector<float> luminance(const std::vector<std::uint8_t>& rgba, int width, i
     return out;
 }
 
+}  // namespace
+
+std::vector<float> luminance(const std::vector<std::uint8_t>& rgba, int width, int height, bool invert) {
+    return luminanceOf(rgba, width, height, invert, 255);
+}
+
 std::vector<float> luminance(const std::vector<std::uint16_t>& rgba, int width, int height, bool invert) {
-    const std::size_t n = pixelCount(width, height);
-    std::vector<float> out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double r = rgba.at(4 * i);
-        const double g = rgba.at(4 * i + 1);
-        const double b = rgba.at(4 * i + 2);
-        double x = ((r * 0.2126 + g * 0.7152) + b * 0.0722) / 65535;
-        if (invert) {
-            x = 1 - x;
-        }
-        out[i] = static_cast<float>(x);
-    }
-    return out;
+    return luminanceOf(rgba, width, height, invert, 65535);
 }
 
 std::vector<float> blurField(const std::vector<float>& field, int width, int height, bool wrap, double radius) {
