@@ -3,8 +3,8 @@
 #include "host/display_check.h"
 #include "host/file_dialogs.h"
 #include "studio/studio_page_state.h"
-#include "ui/corvane_app.h"
-#include "ui/studio_page.h"
+#include "ui/shell/corvane_app.h"
+#include "ui/shell/studio_page.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 // Widget tests need a GUI application with the window's theme and its core GL
 // profile. Under a virtual display the real platform runs; without one, offscreen.
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QApplication>
 #include <QSurfaceFormat>

@@ -1,6 +1,6 @@
 #include "ui/controls/map_chip.h"
 
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "ui/controls/section_label.h"
 
 #include "ui/controls/map_chip.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "ui/controls/slider.h"
 
 #include "ui/controls/keyboard_focus.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QFocusEvent>
 #include <QFontMetrics>

@@ -6,7 +6,7 @@
 #include "ui/stage/stage_content.h"
 #include "ui/stage/stage_chrome.h"
 #include "ui/stage/stage_surface.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

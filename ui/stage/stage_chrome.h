@@ -5,7 +5,7 @@
 // backdrop, the corners drawn over an OpenGL view, and placeholder texts.
 // Shared colours come from the theme.
 
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QPainterPath>
 #include <QPixmap>

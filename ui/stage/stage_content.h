@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/stage/lit_inputs.h"
+#include "ui/stage/lit/lit_inputs.h"
 
 #include <QImage>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ui/stage/stage_surface.h"
 
-#include "ui/stage/lit_preview.h"
+#include "ui/stage/lit/lit_preview.h"
 #include "ui/stage/stage_chrome.h"
 
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "ui/stage/stage_tab.h"
 
 #include "ui/stage/stage_chrome.h"
-#include "ui/icons.h"
+#include "ui/theme/icons.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

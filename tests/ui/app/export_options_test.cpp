@@ -4,8 +4,8 @@
 
 #include "tests/ui/app/page_fixture.h"
 
-#include "ui/export_options_dialog.h"
-#include "ui/menu_bar.h"
+#include "ui/dialogs/export_options_dialog.h"
+#include "ui/shell/menu_bar.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 
 #include "tests/ui/app/page_fixture.h"
 
-#include "ui/help_menu.h"
-#include "ui/menu_bar.h"
+#include "ui/dialogs/help_menu.h"
+#include "ui/shell/menu_bar.h"
 
 #include <QAction>
 #include <QDir>

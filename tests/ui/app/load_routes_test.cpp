@@ -6,10 +6,10 @@
 #include "tests/support/test_images.h"
 #include "tests/ui/app/page_fixture.h"
 
-#include "ui/drop_hint.h"
-#include "ui/menu_bar.h"
-#include "ui/page_actions.h"
-#include "ui/recent_files.h"
+#include "ui/shell/drop_hint.h"
+#include "ui/shell/menu_bar.h"
+#include "ui/shell/page_actions.h"
+#include "ui/shell/recent_files.h"
 #include "ui/stage/stage_area.h"
 #include "ui/stage/stage_surface.h"
 

@@ -4,9 +4,9 @@
 
 #include "tests/ui/app/page_fixture.h"
 
-#include "ui/menu_bar.h"
-#include "ui/page_actions.h"
-#include "ui/settings_panel.h"
+#include "ui/shell/menu_bar.h"
+#include "ui/shell/page_actions.h"
+#include "ui/panel/settings_panel.h"
 #include "ui/stage/map_strip.h"
 #include "ui/stage/map_thumb.h"
 #include "ui/stage/stage_area.h"

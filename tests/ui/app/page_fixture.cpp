@@ -1,6 +1,6 @@
 #include "tests/ui/app/page_fixture.h"
 
-#include "ui/stage/lit_shader.h"
+#include "ui/stage/lit/lit_shader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "tests/studio/studio_fixture.h"
 
 #include "studio/studio_page_state.h"
-#include "ui/studio_page.h"
+#include "ui/shell/studio_page.h"
 
 #include <QMainWindow>
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 #include "ui/controls/map_chip.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/switch.h"
-#include "ui/elided_label.h"
-#include "ui/settings_panel.h"
+#include "ui/controls/elided_label.h"
+#include "ui/panel/settings_panel.h"
 
 #include <QComboBox>
 #include <QLabel>

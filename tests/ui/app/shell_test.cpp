@@ -1,11 +1,11 @@
 #include "tests/ui/app/page_fixture.h"
 
-#include "ui/elided_label.h"
-#include "ui/footer_bar.h"
-#include "ui/header_bar.h"
-#include "ui/pill.h"
-#include "ui/settings_panel.h"
-#include "ui/theme.h"
+#include "ui/controls/elided_label.h"
+#include "ui/shell/footer_bar.h"
+#include "ui/shell/header_bar.h"
+#include "ui/shell/pill.h"
+#include "ui/panel/settings_panel.h"
+#include "ui/theme/theme.h"
 
 #include <QProgressBar>
 

@@ -6,9 +6,9 @@
 #include "tests/studio/gap_meter.h"
 #include "tests/ui/app/page_fixture.h"
 
-#include "ui/page_actions.h"
-#include "ui/stage/lit_preview.h"
-#include "ui/stage/lit_view.h"
+#include "ui/shell/page_actions.h"
+#include "ui/stage/lit/lit_preview.h"
+#include "ui/stage/lit/lit_view.h"
 #include "ui/stage/stage_area.h"
 #include "ui/stage/stage_surface.h"
 

@@ -1,7 +1,7 @@
 #include "tests/ui/controls/widget_probe.h"
 
 #include "ui/controls/slider.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QTest>

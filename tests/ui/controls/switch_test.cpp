@@ -1,7 +1,7 @@
 #include "tests/ui/controls/widget_probe.h"
 
 #include "ui/controls/switch.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QSignalSpy>
 #include <QTest>

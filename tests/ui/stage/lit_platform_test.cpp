@@ -3,10 +3,10 @@
 // restricted to what macOS offers (OpenGL 4.1 core, no explicit uniform
 // locations, no binding layouts).
 
-#include "ui/stage/lit_shader.h"
+#include "ui/stage/lit/lit_shader.h"
 #include "tests/ui/stage/stage_fixture.h"
-#include "ui/stage/lit_painter.h"
-#include "ui/stage/lit_preview.h"
+#include "ui/stage/lit/lit_painter.h"
+#include "ui/stage/lit/lit_preview.h"
 #include "ui/stage/stage_surface.h"
 
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 #include "tests/support/test_images.h"
 #include "tests/ui/stage/stage_fixture.h"
 #include "ui/stage/stage_area.h"
-#include "ui/stage/lit_preview.h"
-#include "ui/stage/lit_view.h"
+#include "ui/stage/lit/lit_preview.h"
+#include "ui/stage/lit/lit_view.h"
 #include "ui/stage/stage_surface.h"
 #include "ui/stage/stage_tab.h"
 

@@ -2,7 +2,7 @@
 // brick example, kept as test artifacts for a person to look at.
 
 #include "tests/ui/stage/stage_fixture.h"
-#include "ui/stage/lit_view.h"
+#include "ui/stage/lit/lit_view.h"
 #include "ui/stage/map_thumb.h"
 #include "ui/stage/stage_surface.h"
 #include "ui/stage/stage_tab.h"

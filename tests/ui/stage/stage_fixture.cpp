@@ -1,9 +1,9 @@
 #include "tests/ui/stage/stage_fixture.h"
 
 #include "ui/stage/gl_support.h"
-#include "ui/stage/lit_preview.h"
-#include "ui/stage/lit_shader.h"
-#include "ui/stage/lit_view.h"
+#include "ui/stage/lit/lit_preview.h"
+#include "ui/stage/lit/lit_shader.h"
+#include "ui/stage/lit/lit_view.h"
 #include "ui/stage/map_strip.h"
 #include "ui/stage/map_thumb.h"
 #include "ui/stage/stage_surface.h"

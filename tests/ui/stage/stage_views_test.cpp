@@ -2,7 +2,7 @@
 // placeholders, the strip, and images fitted over the checkerboard.
 
 #include "tests/ui/stage/stage_fixture.h"
-#include "ui/stage/lit_preview.h"
+#include "ui/stage/lit/lit_preview.h"
 #include "ui/stage/map_strip.h"
 #include "ui/stage/map_thumb.h"
 #include "ui/stage/stage_surface.h"

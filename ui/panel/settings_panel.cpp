@@ -1,0 +1,355 @@
+#include "ui/panel/settings_panel.h"
+#include "codec/qt_text.h"
+
+#include "pipeline/style_presets.h"
+#include "studio/example_assets.h"
+#include "studio/studio_page_state.h"
+#include "ui/theme/button_styles.h"
+#include "ui/controls/histogram_view.h"
+#include "ui/controls/map_chip.h"
+#include "ui/controls/section_label.h"
+#include "ui/controls/slider.h"
+#include "ui/controls/switch.h"
+#include "ui/controls/elided_label.h"
+#include "ui/panel/flow_layout.h"
+#include "ui/theme/icons.h"
+#include "ui/theme/theme.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace corvane {
+
+namespace {
+
+// The preset drop-down ignores the wheel unless it has focus: turning the
+// wheel over it while scrolling the panel would otherwise apply presets and
+// start bakes. The ignored event scrolls the panel instead.
+class PresetBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
+        QComboBox::wheelEvent(event);
+    }
+};
+
+QPushButton* makeButton(const QString& icon, QRgb iconColour, bool filled, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setIcon(themedIcon(icon, iconColour));
+    button->setIconSize(QSize(18, 18));
+    if (filled) styleFilled(*button);
+    else styleOutlined(*button);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+}  // namespace
+
+SettingsPanel::SettingsPanel(StudioPageState& state, QWidget* parent) : QScrollArea(parent), state_(state) {
+    setFixedWidth(kWidth);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+
+    auto* content = new QWidget(this);
+    content->setAutoFillBackground(true);
+    QPalette background = content->palette();
+    background.setColor(QPalette::Window, theme::colour(theme::headerBackground));
+    content->setPalette(background);
+    setPalette(background);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 6, 16, 18);
+    column->setSpacing(8);
+
+    column->addWidget(sectionLabel(QStringLiteral("Source"), content));
+    column->addWidget(buildSource(content));
+
+    column->addWidget(sectionLabel(QStringLiteral("Output map"), content));
+    column->addWidget(buildMapSelector(content));
+
+    column->addWidget(sectionLabel(QStringLiteral("Preset"), content));
+    column->addWidget(buildPresetRow(content));
+
+    groupHeading_ = sectionLabel(QString(), content);
+    column->addWidget(groupHeading_);
+    for (SliderId id : {SliderId::searchRadius, SliderId::heightStrength, SliderId::aoIntensity, SliderId::slopeStrength}) {
+        column->addWidget(makeSlider(id, content));
+    }
+    column->addWidget(makeSwitch(SwitchId::directXGreen, content));
+    levelsHeading_ = sectionLabel(QStringLiteral("Levels"), content);
+    column->addWidget(levelsHeading_);
+    for (SliderId id : {SliderId::blurRadius, SliderId::detailScale, SliderId::blackPoint, SliderId::whitePoint,
+                        SliderId::midtoneGamma, SliderId::contrast}) {
+        column->addWidget(makeSlider(id, content));
+    }
+    column->addWidget(buildHistogramBox(content));
+
+    column->addWidget(sectionLabel(QStringLiteral("Options"), content));
+    column->addWidget(makeSwitch(SwitchId::seamless, content));
+    column->addWidget(makeSwitch(SwitchId::invertHeight, content));
+
+    column->addStretch(1);
+
+    setWidget(content);
+    generateSection_ = buildGenerateSection();
+    // The scroll bar comes and goes with the rows' height.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &SettingsPanel::placeGenerateSection);
+    rebuild();
+}
+
+// The section keeps the texts, order and enabled rules of the rows above it
+// would have; it sits in the scroll area's bottom margin, under the rows.
+QWidget* SettingsPanel::buildGenerateSection() {
+    auto* section = new QWidget(this);
+    section->setAutoFillBackground(true);
+    QPalette background = section->palette();
+    background.setColor(QPalette::Window, theme::colour(theme::headerBackground));
+    section->setPalette(background);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(16, 0, 16, 14);
+    column->setSpacing(8);
+    // A hairline between the rows that scroll away and the section that stays.
+    auto* line = new QWidget(section);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette hairline = line->palette();
+    hairline.setColor(QPalette::Window, theme::colour(theme::hairline));
+    line->setPalette(hairline);
+    column->addWidget(line);
+    column->addSpacing(2);
+    column->addWidget(sectionLabel(QStringLiteral("Generate"), section));
+    generateButton_ = makeButton(QStringLiteral("magic_wand"), theme::onAccent, true, section);
+    connect(generateButton_, &QPushButton::clicked, this, [this] { state_.generate(false); });
+    generateAllButton_ = makeButton(QStringLiteral("layers"), theme::onSurface, false, section);
+    generateAllButton_->setText(QStringLiteral("Generate all maps"));
+    connect(generateAllButton_, &QPushButton::clicked, this, [this] { state_.generate(true); });
+    exportButton_ = makeButton(QStringLiteral("save"), theme::onSurface, false, section);
+    connect(exportButton_, &QPushButton::clicked, this, [this] { state_.exportMap(); });
+    exportAllButton_ = makeButton(QStringLiteral("folder_upload"), theme::onSurface, false, section);
+    exportAllButton_->setText(QStringLiteral("Export all maps…"));
+    connect(exportAllButton_, &QPushButton::clicked, this, [this] { state_.exportAll(); });
+    for (QPushButton* button : {generateButton_, generateAllButton_, exportButton_, exportAllButton_}) column->addWidget(button);
+
+    progress_ = new QProgressBar(section);
+    progress_->setRange(0, 0);  // indeterminate
+    progress_->setTextVisible(false);
+    progress_->setFixedHeight(3);
+    progress_->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 1px; }"
+                                            "QProgressBar::chunk { background: %2; }")
+                                 .arg(theme::css(theme::divider), theme::css(theme::accent)));
+    // The bar keeps its room while hidden, so the rows above do not jump when a bake starts.
+    QSizePolicy keepRoom = progress_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    progress_->setSizePolicy(keepRoom);
+    column->addWidget(progress_);
+    return section;
+}
+
+void SettingsPanel::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    placeGenerateSection();
+}
+
+void SettingsPanel::placeGenerateSection() {
+    const int height = generateSection_->sizeHint().height();
+    setViewportMargins(0, 0, 0, height);
+    generateSection_->setGeometry(0, this->height() - height, width(), height);
+    // Its buttons line up with the rows above, beside the scroll bar when there is one.
+    QMargins margins = generateSection_->layout()->contentsMargins();
+    margins.setRight(16 + width() - viewport()->width());
+    if (margins != generateSection_->layout()->contentsMargins()) generateSection_->layout()->setContentsMargins(margins);
+}
+
+QWidget* SettingsPanel::buildSource(QWidget* parent) {
+    auto* block = new QWidget(parent);
+    auto* rows = new QVBoxLayout(block);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+
+    openButton_ = makeButton(QStringLiteral("folder_open"), theme::onAccent, true, block);
+    openButton_->setText(QStringLiteral("Open texture…"));
+    connect(openButton_, &QPushButton::clicked, this, [this] { state_.pickFile(); });
+    rows->addWidget(openButton_);
+
+    auto* examples = new QWidget(block);
+    auto* flow = new FlowLayout(examples, 6);
+    for (const ExampleAsset& example : exampleAssets()) {
+        auto* chip = new QPushButton(example.buttonText(), examples);
+        styleChip(*chip);
+        chip->setCursor(Qt::PointingHandCursor);
+        const QString path = QString::fromUtf8(example.path);
+        const QString name = example.displayName();
+        connect(chip, &QPushButton::clicked, this, [this, path, name] { state_.loadAsset(path, name); });
+        flow->addWidget(chip);
+        exampleButtons_.push_back(chip);
+    }
+    rows->addWidget(examples);
+
+    // Cut in the middle, so a long file name keeps its extension in view.
+    sourceName_ = new ElidedLabel(block, Qt::ElideMiddle);
+    sourceName_->setFont(theme::font(12, QFont::Medium));
+    sourceInfo_ = new QLabel(block);
+    sourceInfo_->setFont(theme::font(11));
+    theme::setTextColour(*sourceInfo_, theme::secondaryText);
+    auto* names = new QVBoxLayout();
+    names->setSpacing(2);
+    names->addWidget(sourceName_);
+    names->addWidget(sourceInfo_);
+    rows->addLayout(names);
+    return block;
+}
+
+QWidget* SettingsPanel::buildMapSelector(QWidget* parent) {
+    auto* grid = new QWidget(parent);
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (MapKind kind : kAllMapKinds) {
+        auto* chip = new MapChip(kind, grid);
+        connect(chip, &MapChip::tapped, this, [this, kind] { state_.selectKind(kind); });
+        layout->addWidget(chip, index(kind) / 3, index(kind) % 3);
+        chips_[static_cast<std::size_t>(index(kind))] = chip;
+    }
+    return grid;
+}
+
+QWidget* SettingsPanel::buildPresetRow(QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    presetBox_ = new PresetBox(row);
+    presetBox_->setFocusPolicy(Qt::StrongFocus);
+    presetBox_->addItem(QStringLiteral("Custom"));
+    for (const StylePreset& preset : stylePresets()) presetBox_->addItem(toQString(preset.name));
+    dropdownDecoration(*presetBox_);
+    // Chosen by its text, and applied again when the shown entry is chosen once more.
+    connect(presetBox_, &QComboBox::activated, this, [this](int entry) {
+        state_.applyPreset(presetIndexForName(presetBox_->itemText(entry).toStdString()));
+    });
+    layout->addWidget(presetBox_, 1);
+
+    resetButton_ = new QToolButton(row);
+    resetButton_->setIcon(themedIcon(QStringLiteral("restart"), theme::secondaryText));
+    resetButton_->setIconSize(QSize(20, 20));
+    resetButton_->setAutoRaise(true);
+    resetButton_->setCursor(Qt::PointingHandCursor);
+    connect(resetButton_, &QToolButton::clicked, this, [this] { state_.resetKind(); });
+    layout->addWidget(resetButton_);
+    return row;
+}
+
+QWidget* SettingsPanel::buildHistogramBox(QWidget* parent) {
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("histogramBox"));
+    box->setStyleSheet(QStringLiteral("#histogramBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                           .arg(theme::css(theme::insetWell), theme::css(theme::hairline)));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(8, 8, 8, 6);
+    layout->setSpacing(4);
+    histogramView_ = new HistogramView(box);
+    histogramView_->setFixedHeight(54);
+    layout->addWidget(histogramView_);
+    auto* caption = new QLabel(QStringLiteral("Source luminance histogram"), box);
+    caption->setFont(theme::font(10));
+    theme::setTextColour(*caption, theme::mutedText);
+    layout->addWidget(caption);
+    histogramBox_ = box;
+    return box;
+}
+
+Slider* SettingsPanel::makeSlider(SliderId id, QWidget* parent) {
+    auto* slider = new Slider(parent);
+    const SliderRow& row = sliderRow(id);
+    // The field takes the exact quotient: the sliders are continuous, only the text rounds.
+    connect(slider, &Slider::changed, this, [this, &row](double position) { state_.setNumber(row.field, position / row.scale); });
+    connect(slider, &Slider::released, this, [this] { state_.regenerateLive(); });
+    sliders_[static_cast<std::size_t>(id)] = slider;
+    return slider;
+}
+
+Switch* SettingsPanel::makeSwitch(SwitchId id, QWidget* parent) {
+    auto* toggle = new Switch(parent);
+    const SwitchRow& row = switchRow(id);
+    connect(toggle, &Switch::toggled, this, [this, &row](bool value) {
+        state_.setTruth(row.field, value);
+        state_.regenerateLive();  // a toggle has no separate release
+    });
+    switches_[static_cast<std::size_t>(id)] = toggle;
+    return toggle;
+}
+
+void SettingsPanel::rebuild() {
+    const MapKind kind = state_.kind();
+    const bool busy = state_.busy();
+    const MapSettings& settings = state_.settings(kind);
+
+    openButton_->setEnabled(!busy);
+    for (QPushButton* example : exampleButtons_) example->setEnabled(!busy);
+    sourceName_->setText(state_.sourceName());
+    sourceInfo_->setText(state_.sourceInfo());
+
+    for (MapKind k : kAllMapKinds) chip(k).present(k == kind, state_.hasResult(k));
+    resetButton_->setToolTip(QStringLiteral("Reset ") + toQString(shortLabel(kind)) + QStringLiteral(" settings"));
+    groupHeading_->setText(toQString(settingsHeading(kind)).toUpper());
+
+    const KindRows rows = rowsFor(kind);
+    const auto showSlider = [&](SliderId id, bool shown) {
+        Slider& s = slider(id);
+        s.setVisible(shown);
+        if (!shown) return;
+        const SliderRow& row = sliderRow(id);
+        const double field = settings.*row.field;
+        s.present(QString::fromUtf8(row.label), sliderValueText(row, field), field * row.scale, row.min, row.max);
+    };
+    for (SliderId id : {SliderId::searchRadius, SliderId::heightStrength, SliderId::aoIntensity}) showSlider(id, rows.occlusion);
+    showSlider(SliderId::slopeStrength, rows.normal);
+    levelsHeading_->setVisible(rows.levels);
+    for (SliderId id : {SliderId::blurRadius, SliderId::detailScale, SliderId::blackPoint, SliderId::whitePoint, SliderId::midtoneGamma}) {
+        showSlider(id, rows.levels);
+    }
+    showSlider(SliderId::contrast, rows.contrast);
+    const bool histogramShown = rows.levels && state_.histogram();
+    histogramBox_->setVisible(histogramShown);
+    if (histogramShown) histogramView_->present(state_.histogram());
+
+    const auto showSwitch = [&](SwitchId id, bool shown) {
+        Switch& s = optionSwitch(id);
+        s.setVisible(shown);
+        if (shown) s.present(QString::fromUtf8(switchRow(id).label), settings.*switchRow(id).field);
+    };
+    showSwitch(SwitchId::directXGreen, rows.normal);
+    showSwitch(SwitchId::seamless, true);
+    showSwitch(SwitchId::invertHeight, true);
+
+    generateButton_->setText(QStringLiteral("Generate ") + toQString(label(kind)));
+    generateButton_->setEnabled(!busy);
+    generateAllButton_->setEnabled(!busy);
+    exportButton_->setText(QStringLiteral("Export ") + toQString(label(kind)) + QStringLiteral(" · PNG"));
+    exportButton_->setEnabled(state_.hasResult(kind));
+    exportAllButton_->setEnabled(state_.hasAnyMapPixels());
+    // Files written of all an export writes; a bake alone has no measure.
+    const auto& exporting = state_.exportProgress();
+    if (exporting && !busy) {
+        progress_->setRange(0, exporting->total);
+        progress_->setValue(exporting->written);
+    } else {
+        progress_->setRange(0, 0);
+    }
+    progress_->setVisible(busy || exporting);
+}
+
+}  // namespace corvane

@@ -1,0 +1,94 @@
+#include "ui/shell/menu_bar.h"
+
+#include "ui/dialogs/export_options_dialog.h"
+#include "ui/dialogs/help_menu.h"
+#include "ui/shell/page_actions.h"
+#include "ui/shell/recent_files.h"
+#include "studio/studio_page_state.h"
+#include "ui/shell/studio_page.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace corvane {
+
+namespace {
+
+// File ▸ Open Recent: the files, most recent first, then "Clear menu". Made
+// anew when the list changes and each time it opens, so the entries follow
+// the rule of "Open texture…": no new source while a bake runs.
+void addRecentMenu(QMenu& file, StudioPage& page, RecentFiles& recent) {
+    QMenu* menu = file.addMenu(QStringLiteral("Open &Recent"));
+    const auto refill = [menu, &page, &recent] {
+        menu->clear();
+        const QStringList paths = recent.paths();
+        const bool canLoad = page.actions().openTexture->isEnabled();
+        for (const QString& path : paths) {
+            QString text = QDir::toNativeSeparators(path);
+            QAction* entry = menu->addAction(text.replace(u'&', QStringLiteral("&&")));
+            entry->setEnabled(canLoad);
+            QObject::connect(entry, &QAction::triggered, &page, [&page, path] { page.state().loadFile(path); });
+        }
+        menu->addSeparator();
+        QAction* clear = menu->addAction(QStringLiteral("Clear menu"), &recent, &RecentFiles::clear);
+        clear->setEnabled(!paths.isEmpty());
+        menu->menuAction()->setEnabled(!paths.isEmpty());
+    };
+    QObject::connect(&recent, &RecentFiles::changed, menu, refill);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, refill);
+    refill();
+}
+
+void addFileMenu(QMenuBar& bar, QMainWindow& window, StudioPage& page, RecentFiles* recent, QSettings* settings) {
+    PageActions& actions = page.actions();
+    QMenu* file = bar.addMenu(QStringLiteral("&File"));
+    file->addAction(actions.openTexture);
+    if (recent) addRecentMenu(*file, page, *recent);
+    file->addSeparator();
+    file->addAction(actions.exportMap);
+    file->addAction(actions.exportAll);
+    if (settings) addExportOptions(*file, window, page.state(), *settings);
+    file->addSeparator();
+    QAction* quit = file->addAction(QStringLiteral("Quit"), &window, &QWidget::close);
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+}
+
+void addEditMenu(QMenuBar& bar, PageActions& actions) {
+    QMenu* edit = bar.addMenu(QStringLiteral("&Edit"));
+    edit->addAction(actions.paste);
+}
+
+void addViewMenu(QMenuBar& bar, PageActions& actions) {
+    QMenu* view = bar.addMenu(QStringLiteral("&View"));
+    view->addAction(actions.showSource);
+    for (QAction* kind : actions.showKind) view->addAction(kind);
+    view->addAction(actions.litPreview);
+    view->addSeparator();
+    view->addAction(actions.fit);
+    view->addAction(actions.actualPixels);
+    view->addAction(actions.tile);
+}
+
+void addMapMenu(QMenuBar& bar, PageActions& actions) {
+    QMenu* map = bar.addMenu(QStringLiteral("&Map"));
+    map->addAction(actions.generate);
+    map->addAction(actions.generateAll);
+}
+
+}  // namespace
+
+void buildMenuBar(QMainWindow& window, StudioPage& page, RecentFiles* recent, QSettings* settings) {
+    QMenuBar& bar = *window.menuBar();
+    PageActions& actions = page.actions();
+    addFileMenu(bar, window, page, recent, settings);
+    addEditMenu(bar, actions);
+    addViewMenu(bar, actions);
+    addMapMenu(bar, actions);
+    addHelpMenu(bar, window);
+}
+
+}  // namespace corvane

@@ -1,0 +1,108 @@
+#include "ui/shell/page_actions.h"
+
+#include "codec/qt_text.h"
+#include "studio/studio_page_state.h"
+#include "ui/shell/source_transfer.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QWidget>
+
+namespace corvane {
+
+namespace {
+
+// The maps are picked by the digits 1 to 6, in the strip's order. Bare keys,
+// like L, S and T: the window has no text field to type them into, and no
+// desktop reserves them; Ctrl+Alt+digit would be AltGr+digit on Windows
+// (it types ², ³, {, [ on many European layouts), and Ctrl+digit is taken by
+// the zoom.
+QKeySequence kindKey(MapKind kind) { return QKeySequence(Qt::Key_1 + index(kind)); }
+
+}  // namespace
+
+PageActions::PageActions(StudioPageState& state, QWidget& page) : QObject(&page), state_(state) {
+    openTexture = make(QStringLiteral("Open texture…"), page);
+    openTexture->setShortcut(QKeySequence::Open);
+    connect(openTexture, &QAction::triggered, this, [this] { state_.pickFile(); });
+
+    exportMap = make(QStringLiteral("Export…"), page);
+    exportMap->setShortcut(QKeySequence::Save);
+    connect(exportMap, &QAction::triggered, this, [this] { state_.exportMap(); });
+
+    // The platform's Save As key is empty on desktops without a theme, so it is given outright.
+    exportAll = make(QStringLiteral("Export all maps…"), page);
+    exportAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(exportAll, &QAction::triggered, this, [this] { state_.exportAll(); });
+
+    paste = make(QStringLiteral("Paste"), page);
+    paste->setShortcut(QKeySequence::Paste);
+    connect(paste, &QAction::triggered, this, [this] {
+        if (!state_.busy()) loadSourceFrom(QGuiApplication::clipboard()->mimeData(), state_);
+    });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &PageActions::rebuild);
+
+    showSource = make(QStringLiteral("Source"), page);
+    showSource->setShortcut(QKeySequence(Qt::Key_S));
+    connect(showSource, &QAction::triggered, this, [this] { state_.setView(StageView::source); });
+
+    for (MapKind kind : kAllMapKinds) {
+        QAction* action = make(toQString(label(kind)), page);
+        action->setShortcut(kindKey(kind));
+        connect(action, &QAction::triggered, this, [this, kind] { state_.selectKind(kind); });
+        showKind[static_cast<std::size_t>(index(kind))] = action;
+    }
+
+    litPreview = make(QStringLiteral("Lit preview"), page);
+    litPreview->setShortcut(QKeySequence(Qt::Key_L));
+    connect(litPreview, &QAction::triggered, this,
+            [this] { state_.setView(state_.view() == StageView::lit ? StageView::map : StageView::lit); });
+
+    fit = make(QStringLiteral("Fit"), page);
+    fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    actualPixels = make(QStringLiteral("Actual pixels"), page);
+    actualPixels->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    tile = make(QStringLiteral("Tile 3 × 3"), page);
+    tile->setShortcut(QKeySequence(Qt::Key_T));
+    tile->setCheckable(true);
+
+    generate = make(QString(), page);
+    generate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(generate, &QAction::triggered, this, [this] { state_.generate(false); });
+
+    generateAll = make(QStringLiteral("Generate all maps"), page);
+    generateAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    connect(generateAll, &QAction::triggered, this, [this] { state_.generate(true); });
+
+    rebuild();
+}
+
+QAction* PageActions::make(const QString& text, QWidget& page) {
+    auto* action = new QAction(text, this);
+    action->setShortcutVisibleInContextMenu(true);
+    page.addAction(action);  // the shortcut works in the window even without a menu bar
+    return action;
+}
+
+void PageActions::rebuild() {
+    // The panel's rules: no new source and no bake while one runs; export only what exists.
+    const bool busy = state_.busy();
+    const MapKind kind = state_.kind();
+    openTexture->setEnabled(!busy);
+    paste->setEnabled(!busy && offersSource(QGuiApplication::clipboard()->mimeData()));
+    exportMap->setEnabled(state_.hasResult(kind));
+    exportAll->setEnabled(state_.hasAnyMapPixels());
+    generate->setText(QStringLiteral("Generate ") + toQString(label(kind)));
+    generate->setEnabled(!busy);
+    generateAll->setEnabled(!busy);
+}
+
+QString withShortcut(const QString& text, const QAction& action) {
+    const QString keys = action.shortcut().toString(QKeySequence::NativeText);
+    if (keys.isEmpty()) return text;
+    return text + QStringLiteral(" (") + keys + u')';
+}
+
+}  // namespace corvane

@@ -1,0 +1,48 @@
+#include "ui/shell/recent_files.h"
+
+#include "studio/studio_page_state.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace corvane {
+
+namespace {
+
+const QString kKey = QStringLiteral("recentFiles");
+
+// One spelling per file, so the same file is listed once however it was named.
+QString canonical(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+}  // namespace
+
+RecentFiles::RecentFiles(QSettings& settings, StudioPageState& state, QObject* parent) : QObject(parent), settings_(settings) {
+    connect(&state, &StudioPageState::fileLoaded, this, &RecentFiles::add);
+    connect(&state, &StudioPageState::fileFailed, this, &RecentFiles::remove);
+}
+
+QStringList RecentFiles::paths() const { return settings_.value(kKey).toStringList().mid(0, kMostFiles); }
+
+void RecentFiles::add(const QString& path) {
+    QStringList paths = this->paths();
+    const QString file = canonical(path);
+    paths.removeAll(file);
+    paths.prepend(file);
+    store(paths.mid(0, kMostFiles));
+}
+
+void RecentFiles::remove(const QString& path) {
+    QStringList paths = this->paths();
+    if (paths.removeAll(canonical(path)) > 0) store(paths);
+}
+
+void RecentFiles::clear() { store({}); }
+
+void RecentFiles::store(const QStringList& paths) {
+    if (paths.isEmpty()) settings_.remove(kKey);
+    else settings_.setValue(kKey, paths);
+    settings_.sync();
+    emit changed();
+}
+
+}  // namespace corvane
