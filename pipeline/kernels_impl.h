@@ -122,7 +122,7 @@ void normalSpanImpl(const NormalRow& job, std::uint8_t* out, std::int64_t x0, st
     std::int64_t x = x0;
     for (; x + kLanes <= x1; x += kLanes) {
         const F64v gx = (loadWiden(job.row + x + 1) - loadWiden(job.row + x - 1)) * strength;
-        const F64v gy = (loadWiden(job.up + x) - loadWiden(job.down + x)) * strength;
+        const F64v gy = (loadWiden(job.down + x) - loadWiden(job.up + x)) * strength;
         const F64v nx = -gx;
         const F64v ny = job.directXGreen ? -gy : gy;
         const F64v len = sqrtLanes((nx * nx + ny * ny) + one);
@@ -136,7 +136,7 @@ void normalSpanImpl(const NormalRow& job, std::uint8_t* out, std::int64_t x0, st
     else {
         for (; x < x1; ++x) {
             const double gxs = (static_cast<double>(job.row[x + 1]) - job.row[x - 1]) * job.slopeStrength;
-            const double gys = (static_cast<double>(job.up[x]) - job.down[x]) * job.slopeStrength;
+            const double gys = (static_cast<double>(job.down[x]) - job.up[x]) * job.slopeStrength;
             const double nxs = -gxs;
             const double nys = job.directXGreen ? -gys : gys;
             const double lens = __builtin_sqrt((nxs * nxs + nys * nys) + 1);

@@ -46,8 +46,9 @@ Field shapeLevels(const Field& field, const MapSettings& settings);
 Field heightFromPixels(ByteView rgba, int width, int height, const MapSettings& settings);
 Field heightFromPixels(WordView rgba, int width, int height, const MapSettings& settings);
 
-/// Tangent-space normal map (OpenGL Y+ unless directXGreen) as RGBA8. The four
-/// neighbours always wrap around the edges.
+/// Tangent-space normal map as RGBA8: OpenGL style (green above 128 where the
+/// surface faces the top of the image), or DirectX style (green mirrored) with
+/// directXGreen. The four neighbours always wrap around the edges.
 Bytes normalFromHeight(const Field& field, int width, int height, bool directXGreen, double slopeStrength);
 
 /// Horizon-search occlusion over 12 directions of up to 8 samples each.

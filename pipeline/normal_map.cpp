@@ -14,10 +14,12 @@ struct NormalParams {
 };
 
 // One pixel from its four neighbours. The central difference spans two pixels
-// and is deliberately not halved.
+// and is deliberately not halved. Green rises where the row below is higher,
+// so a slope facing the top of the image points up in Y: OpenGL style, as
+// renderers read a tangent-space map; DirectX style mirrors it.
 inline void encodeNormal(double left, double right, double up, double down, const NormalParams& p, std::uint8_t* out) {
     const double gx = (right - left) * p.slopeStrength;
-    const double gy = (up - down) * p.slopeStrength;
+    const double gy = (down - up) * p.slopeStrength;
     const double nx = -gx;
     const double ny = p.directXGreen ? -gy : gy;
     const double len = std::sqrt((nx * nx + ny * ny) + 1);

@@ -6,6 +6,7 @@
 #include "pipeline/style_presets.h"
 #include "pipeline/export_maps.h"
 #include "tests/support/format_files.h"
+#include "tests/support/hill.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_images.h"
 
@@ -173,6 +174,37 @@ TEST_F(BakeCli, KindsPresetAndSetsChangeTheBakeAsThePipelineDoes) {
             differsFromDefaults |= expected != pipelineMap(input, kind, MapSettings::defaults(kind));
         }
         EXPECT_EQ(differsFromDefaults, bool(c.change)) << "the case must show its options at work";
+    }
+}
+
+// What a renderer reads from the written file: on the hill's flank facing the
+// top of the image, green above 128 by default (OpenGL) and below with the switch.
+TEST_F(BakeCli, HillNormalMapIsOpenGlStyleByDefaultAndDirectXWithTheSwitch) {
+    constexpr int size = 64;
+    const QString input = writeInput(QStringLiteral("hill.png"), test::hillPng(size));
+    const fixtures::Texel top = fixtures::hillFlank(size, fixtures::Side::top);
+    const fixtures::Texel bottom = fixtures::hillFlank(size, fixtures::Side::bottom);
+    struct Case {
+        const char* name;
+        QStringList options;
+        bool topGreenAbove128;
+    };
+    const Case cases[] = {
+        {"default", {}, true},
+        {"DirectX switch", {QStringLiteral("--set"), QStringLiteral("directXGreen=true")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = QStringLiteral("out-") + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const BakeRun run = bake(c.options + QStringList{QStringLiteral("-q"), QStringLiteral("--kind"), QStringLiteral("normal"),
+                                                         QStringLiteral("-o"), out, input});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const Pixels written = test::straightRgbaOf(path(out + QStringLiteral("/normal-map.png")));
+        ASSERT_EQ(written.size(), std::size_t{4 * size * size});
+        const int topGreen = written[4 * (top.y * size + top.x) + 1];
+        const int bottomGreen = written[4 * (bottom.y * size + bottom.x) + 1];
+        EXPECT_EQ(topGreen > 128, c.topGreenAbove128) << "top flank green " << topGreen;
+        EXPECT_EQ(bottomGreen < 128, c.topGreenAbove128) << "bottom flank green " << bottomGreen;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "pipeline/map_pipeline.h"
 #include "pipeline/occlusion_samples.h"
+#include "tests/support/hill.h"
 #include "tests/support/known_offsets.h"
 
 #include <gtest/gtest.h>
@@ -79,14 +80,51 @@ TEST(NormalMap, ColumnExampleAndFlatCases) {
     const Field column{1.0f, 0.3f, 0.0f};
     const Bytes opengl = normalFromHeight(column, 1, 3, false, 2);
     const Bytes directx = normalFromHeight(column, 1, 3, true, 2);
-    EXPECT_EQ(std::vector<std::uint8_t>(opengl.begin() + 4, opengl.begin() + 8), (std::vector<std::uint8_t>{128, 242, 185, 255}));
-    EXPECT_EQ(std::vector<std::uint8_t>(directx.begin() + 4, directx.begin() + 8), (std::vector<std::uint8_t>{128, 13, 185, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(opengl.begin() + 4, opengl.begin() + 8), (std::vector<std::uint8_t>{128, 13, 185, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(directx.begin() + 4, directx.begin() + 8), (std::vector<std::uint8_t>{128, 242, 185, 255}));
     const Bytes flat = normalFromHeight(Field(std::vector<float>(40, 0.7f)), 8, 5, false, 3);
     const Bytes noSlope = normalFromHeight(Field{0.1f, 0.9f, 0.4f, 0.0f}, 2, 2, false, 0);
     for (const Bytes* map : {&flat, &noSlope}) {
         for (std::size_t i = 0; i < map->size(); i += 4) {
             EXPECT_EQ(std::vector<std::uint8_t>(map->begin() + i, map->begin() + i + 4), (std::vector<std::uint8_t>{128, 128, 255, 255}));
         }
+    }
+}
+
+// The convention checked from outside the formula: a baked hill's normals,
+// read as a renderer reads the map, point away from the peak on every flank.
+// A sign slipped in the kernels and the transcription alike fails here.
+TEST(NormalMap, HillFlanksFaceAwayFromThePeakAsRenderersReadThem) {
+    constexpr int size = 64;
+    const Bytes hill(fixtures::hillImage(size));
+    for (const bool directX : {false, true}) {
+        SCOPED_TRACE(directX ? "DirectX style" : "OpenGL style, the default");
+        MapSettings s = MapSettings::defaults(MapKind::normal);
+        s.directXGreen = directX;
+        const Bytes normals = bakeMap(MapKind::normal, hill.view(), size, size, s).rgba();
+        const auto facing = [&](int x, int y) { return fixtures::readNormal(normals.data() + 4 * (y * size + x), directX); };
+
+        const auto top = fixtures::hillFlank(size, fixtures::Side::top);
+        const auto bottom = fixtures::hillFlank(size, fixtures::Side::bottom);
+        const std::uint8_t topGreen = normals[4 * (top.y * size + top.x) + 1];
+        EXPECT_EQ(topGreen > 128, !directX) << "green on the flank facing the top: " << +topGreen;
+        EXPECT_GT(facing(top.x, top.y).y, 0.1);
+        EXPECT_LT(facing(bottom.x, bottom.y).y, -0.1);
+
+        const double centre = (size - 1) / 2.0;
+        int flankPixels = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const double outX = x - centre;
+                const double outY = centre - y;  // towards the top edge
+                const double r = std::hypot(outX, outY) / (size / 2.0);
+                if (r < 0.25 || r > 0.85) continue;
+                const fixtures::Facing n = facing(x, y);
+                ASSERT_GT(n.x * outX + n.y * outY, 0) << "at (" << x << ", " << y << ")";
+                ++flankPixels;
+            }
+        }
+        EXPECT_GT(flankPixels, 1000);
     }
 }
 

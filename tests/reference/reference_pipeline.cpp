@@ -215,7 +215,7 @@ std::vector<std::uint8_t> normalFromHeight(const std::vector<float>& field, int 
             const double down = at(x, y + 1);
 
             const double gx = (right - left) * slopeStrength;
-            const double gy = (up - down) * slopeStrength;
+            const double gy = (down - up) * slopeStrength;
             const double nx = -gx;
             const double ny = directXGreen ? -gy : gy;
             const double len = std::sqrt((nx * nx + ny * ny) + 1);

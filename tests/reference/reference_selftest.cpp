@@ -244,12 +244,14 @@ TEST(ReferenceNormal, WorkedPixels) {
         Rgba expected;
     };
     const std::vector<Case> cases = {
-        {"column, OpenGL green", 1, 3, {1, 0.3f, 0}, false, 2, 1, {128, 242, 185, 255}},
-        {"column, DirectX green", 1, 3, {1, 0.3f, 0}, true, 2, 1, {128, 13, 185, 255}},
+        // The column falls towards the bottom, so its middle faces the bottom of
+        // the image: below 128 in OpenGL green (Y+ up the image), above in DirectX.
+        {"column, OpenGL green", 1, 3, {1, 0.3f, 0}, false, 2, 1, {128, 13, 185, 255}},
+        {"column, DirectX green", 1, 3, {1, 0.3f, 0}, true, 2, 1, {128, 242, 185, 255}},
         // The first column sees the last as its left neighbour, and the top
         // row the bottom one as the row above.
         {"left edge wraps", 3, 1, {0, 0, 1}, false, 2, 0, {242, 128, 185, 255}},
-        {"top edge wraps", 1, 3, {0, 0, 1}, false, 2, 0, {128, 242, 185, 255}},
+        {"top edge wraps", 1, 3, {0, 0, 1}, false, 2, 0, {128, 13, 185, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include "tests/support/test_images.h"
 
+#include "tests/support/hill.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
@@ -240,6 +242,11 @@ QByteArray withClaimedSize(QByteArray png, std::uint32_t width, std::uint32_t he
 }
 
 QByteArray noisePng(int width, int height, std::uint32_t seed) { return noiseImage(width, height, seed, "png"); }
+
+QByteArray hillPng(int size) {
+    const std::vector<std::uint8_t> rgba = fixtures::hillImage(size);
+    return encodeWithQt(QImage(rgba.data(), size, size, 4 * size, QImage::Format_RGBA8888));
+}
 
 QByteArray noiseImage(int width, int height, std::uint32_t seed, const char* format) {
     QImage image(width, height, QImage::Format_RGB32);

@@ -36,6 +36,9 @@ QByteArray withClaimedSize(QByteArray png, std::uint32_t width, std::uint32_t he
 QByteArray noisePng(int width, int height, std::uint32_t seed);
 QByteArray noiseImage(int width, int height, std::uint32_t seed, const char* format);
 
+/// The grey hill of fixtures::hillImage as an 8-bit RGBA PNG.
+QByteArray hillPng(int size);
+
 /// A GIF89a animation of indexed frames over one palette of 4 colours.
 QByteArray animatedGif(int width, int height, const std::vector<QRgb>& palette,
                        const std::vector<std::vector<std::uint8_t>>& frames);
