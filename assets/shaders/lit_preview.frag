@@ -26,8 +26,10 @@
 //   colourImage     albedo: sRGB colour, premultiplied by alpha
 //   reliefImage     the surface. An image whose texels decode to unit vectors
 //                   pointing out of the surface is a tangent-space normal map
-//                   (OpenGL Y+); any other image is height, read by luminance
-//                   (white raised): a grey bump map, or the source as fallback.
+//                   (green rising towards the top of the image, or towards
+//                   the bottom when `directXGreen` is 1); any other image is
+//                   height, read by luminance (white raised): a grey bump
+//                   map, or the source as fallback.
 //   occlusionImage  grey, white = exposed. A coloured image (the source as
 //                   fallback) carries no occlusion and is ignored.
 // Which kind an image is gets decided per image, from a fixed grid of its
@@ -38,6 +40,7 @@ uniform sampler2D colourImage;
 uniform sampler2D reliefImage;
 uniform sampler2D occlusionImage;
 uniform float tiling;
+uniform float directXGreen;
 
 in vec2 uv;
 out vec4 fragColour;
@@ -116,8 +119,9 @@ vec3 surfaceNormal(vec2 pixel) {
     ivec2 t = texelOf(textureSize(reliefImage, 0), pixel);
     if (isNormalMap(reliefImage)) {
         vec3 n = fetch(reliefImage, t).rgb * 2.0 - 1.0;
-        // OpenGL Y+ points up the image; the canvas's y runs down.
-        vec2 slope = vec2(n.x, -n.y) / max(n.z, 0.05);
+        // Towards the top of the image is the canvas's -y.
+        float towardsTop = directXGreen > 0.5 ? -n.y : n.y;
+        vec2 slope = vec2(n.x, -towardsTop) / max(n.z, 0.05);
         return normalize(vec3(slope * (u[7] * 0.5), 1.0));
     }
     // Sobel over the 3 x 3 neighbourhood: smoother than a plain difference

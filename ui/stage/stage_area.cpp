@@ -117,7 +117,12 @@ stage::StageContent StageArea::stageChild() const {
         if (state_.litProgram()) lit.program = state_.litProgram()->fragmentSource;
         lit.colourImage = imageOf(state_.source());
         lit.reliefImage = imageOf(state_.output(MapKind::bump).image);
-        if (lit.reliefImage.isNull()) lit.reliefImage = imageOf(state_.output(MapKind::normal).image);
+        if (lit.reliefImage.isNull()) {
+            // The normal map is read by the convention it was baked with, not the panel's current switch.
+            const KindOutput& normal = state_.output(MapKind::normal);
+            lit.reliefImage = imageOf(normal.image);
+            lit.directXGreen = normal.bakedWith.directXGreen;
+        }
         lit.occlusionImage = imageOf(state_.output(MapKind::ao).image);
         lit.factorA = state_.litFactorA();
         lit.factorB = state_.litFactorB();

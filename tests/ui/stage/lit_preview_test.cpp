@@ -1,6 +1,7 @@
 // The lit preview on real GL (Xvfb and Mesa): what it binds and sets, when
 // it draws, how the pointer moves the light, and its placeholders.
 
+#include "tests/support/hill.h"
 #include "tests/support/test_images.h"
 #include "tests/ui/stage/stage_fixture.h"
 #include "ui/stage/stage_area.h"
@@ -296,6 +297,64 @@ TEST_F(LitPreviewTest, LightRevealsTheRelief) {
         difference += std::abs(qGray(fromLeft.pixel(column, y)) - qGray(fromRight.pixel(column, y)));
     }
     EXPECT_GT(difference / count, 4.0) << "the relief barely shows";
+}
+
+// A hill lit from above shows a bright upper flank and a dark lower one, and
+// the reverse lit from below, whether its relief comes from the bump map or
+// from the normal map in either green convention (read as it was baked).
+TEST_F(LitPreviewTest, HillFlankFacingTheLightIsTheBrighter) {
+    constexpr int size = 64;
+    boot();
+    waitFor(state().loadFile(writeImage(QStringLiteral("hill.png"), hillPng(size))));
+    struct Case {
+        const char* what;
+        MapKind kind;
+        bool directXGreen;
+    };
+    // The bump map last: once baked, it is the relief.
+    const Case cases[] = {
+        {"normal map, OpenGL style", MapKind::normal, false},
+        {"normal map, DirectX style", MapKind::normal, true},
+        {"bump map", MapKind::bump, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state().setView(StageView::map);
+        state().selectKind(c.kind);
+        state().setTruth(&MapSettings::directXGreen, c.directXGreen);
+        bake(false);
+        state().setView(StageView::lit);
+        stage::LitView* view = litView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return view->inputs().reliefImage.cacheKey() == mapImage(c.kind).cacheKey(); }));
+        EXPECT_EQ(view->inputs().directXGreen, c.directXGreen);
+
+        // The hill sits at its own size in the middle of the canvas.
+        const QPointF origin(std::floor((view->width() - size) / 2.0), std::floor((view->height() - size) / 2.0));
+        const QPointF peak = origin + QPointF(size / 2.0, size / 2.0);
+        const auto brightness = [&](const QImage& frame, fixtures::Side side) {
+            const fixtures::Texel t = fixtures::hillFlank(size, side);
+            const QPoint at = (origin + QPointF(t.x, t.y)).toPoint() * view->devicePixelRatio();
+            int sum = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) sum += qGray(frame.pixel(at + QPoint(dx, dy)));
+            }
+            return sum / 9.0;
+        };
+        for (const double towards : {-1.0, 1.0}) {  // above, then below
+            SCOPED_TRACE(towards < 0 ? "light above" : "light below");
+            const int drawn = view->drawCount();
+            state().setLightPos(peak + QPointF(0, towards * 320));
+            waitForDrawing(view, drawn);
+            const QImage frame = view->grabFramebuffer();
+            const double top = brightness(frame, fixtures::Side::top);
+            const double bottom = brightness(frame, fixtures::Side::bottom);
+            const double lit = towards < 0 ? top : bottom;
+            const double shaded = towards < 0 ? bottom : top;
+            EXPECT_GT(lit, shaded + 20) << "upper flank " << top << ", lower flank " << bottom;
+            if (towards < 0) saveArtifact(frame, QStringLiteral("hill-lit-from-above-") + QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')));
+        }
+    }
 }
 
 // Needs no GL: the text is the same where the platform has none.

@@ -18,11 +18,14 @@ std::array<float, 10> shaderSlots(const LitInputs& inputs, QSizeF canvas) {
             static_cast<float>(inputs.factorB),   static_cast<float>(inputs.factorC)};
 }
 
+ShaderExtras shaderExtras(const LitInputs& inputs) { return {inputs.copies, inputs.directXGreen}; }
+
 bool sameDrawing(const LitInputs& previous, const LitInputs& next) {
     // Images are compared by identity: a new bake is a new image object even
     // when its pixels happen to be equal.
     return previous.program == next.program && previous.lightPos == next.lightPos && previous.factorA == next.factorA &&
            previous.factorB == next.factorB && previous.factorC == next.factorC && previous.copies == next.copies &&
+           previous.directXGreen == next.directXGreen &&
            previous.colourImage.cacheKey() == next.colourImage.cacheKey() &&
            previous.reliefImage.cacheKey() == next.reliefImage.cacheKey() &&
            previous.occlusionImage.cacheKey() == next.occlusionImage.cacheKey();

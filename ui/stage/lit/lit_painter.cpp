@@ -29,17 +29,19 @@ LitPainter::LitPainter(const QByteArray& fragmentSource) : source_(fragmentSourc
     }
     slotsLocation_ = program_.uniformLocation("u");
     tilingLocation_ = program_.uniformLocation("tiling");
+    directXGreenLocation_ = program_.uniformLocation("directXGreen");
     program_.bind();
     for (int unit = 0; unit < 3; ++unit) program_.setUniformValue(program_.uniformLocation(kSamplers[unit]), unit);
     program_.release();
 }
 
-void LitPainter::draw(const std::array<float, 10>& values, int copies, const std::array<QOpenGLTexture*, 3>& textures,
-                      QOpenGLVertexArrayObject& canvas) {
+void LitPainter::draw(const std::array<float, 10>& values, const ShaderExtras& extras,
+                      const std::array<QOpenGLTexture*, 3>& textures, QOpenGLVertexArrayObject& canvas) {
     if (!valid_) return;
     program_.bind();
     program_.setUniformValueArray(slotsLocation_, values.data(), static_cast<int>(values.size()), 1);
-    if (tilingLocation_ >= 0) program_.setUniformValue(tilingLocation_, static_cast<GLfloat>(copies));
+    if (tilingLocation_ >= 0) program_.setUniformValue(tilingLocation_, static_cast<GLfloat>(extras.copies));
+    if (directXGreenLocation_ >= 0) program_.setUniformValue(directXGreenLocation_, extras.directXGreen ? 1.0f : 0.0f);
     for (int unit = 0; unit < 3; ++unit) textures[static_cast<std::size_t>(unit)]->bind(static_cast<uint>(unit));
     canvas.bind();
     QOpenGLContext::currentContext()->functions()->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

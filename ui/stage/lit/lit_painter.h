@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/stage/lit/lit_inputs.h"
+
 #include <QByteArray>
 #include <QOpenGLShaderProgram>
 
@@ -23,10 +25,10 @@ public:
     GLuint programId() const { return program_.programId(); }
     const QByteArray& fragmentSource() const { return source_; }
 
-    /// Sets the ten float slots, binds the three textures to units 0, 1 and 2
-    /// (colour, relief, occlusion) and draws the rectangle held by `canvas`.
-    /// `copies` is the tiling: 1 for images at their own size, 3 for a 3 × 3 block.
-    void draw(const std::array<float, 10>& values, int copies, const std::array<QOpenGLTexture*, 3>& textures,
+    /// Sets the ten float slots and the extras, binds the three textures to
+    /// units 0, 1 and 2 (colour, relief, occlusion) and draws the rectangle
+    /// held by `canvas`.
+    void draw(const std::array<float, 10>& values, const ShaderExtras& extras, const std::array<QOpenGLTexture*, 3>& textures,
               QOpenGLVertexArrayObject& canvas);
 
 private:
@@ -34,7 +36,9 @@ private:
     QOpenGLShaderProgram program_;
     bool valid_ = false;
     int slotsLocation_ = -1;
-    int tilingLocation_ = -1;  // -1 for a shader without tiling
+    // -1 for a shader without them
+    int tilingLocation_ = -1;
+    int directXGreenLocation_ = -1;
 };
 
 }  // namespace corvane::stage

@@ -94,7 +94,7 @@ void LitView::paintGL() {
         if (textures_.canUploadMore()) QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
         return;
     }
-    painter_->draw(shaderSlots(inputs_, QSizeF(size())), inputs_.copies, textures_.texturesFor(images), canvas_);
+    painter_->draw(shaderSlots(inputs_, QSizeF(size())), shaderExtras(inputs_), textures_.texturesFor(images), canvas_);
 }
 
 void LitView::contextGoing() {
