@@ -8,33 +8,12 @@ namespace corvane {
 
 namespace {
 
-std::vector<ImageFormat> allFormats() {
-    using K = ImageDecoderKind;
-    return {
-        {QStringLiteral("PNG"), {QStringLiteral("png")}, K::qt, "png"},
-        {QStringLiteral("JPEG"), {QStringLiteral("jpg"), QStringLiteral("jpeg")}, K::qt, "jpeg"},
-        {QStringLiteral("TGA"), {QStringLiteral("tga")}, K::stb, {}},
-        {QStringLiteral("PSD"), {QStringLiteral("psd")}, K::stb, {}},
-        {QStringLiteral("TIFF"), {QStringLiteral("tif"), QStringLiteral("tiff")}, K::qt, "tiff"},
-        {QStringLiteral("BMP"), {QStringLiteral("bmp")}, K::qt, "bmp"},
-        {QStringLiteral("WebP"), {QStringLiteral("webp")}, K::qt, "webp"},
-        {QStringLiteral("GIF"), {QStringLiteral("gif")}, K::qt, "gif"},
-        {QStringLiteral("Radiance HDR"), {QStringLiteral("hdr")}, K::stb, {}},
-        {QStringLiteral("Softimage PIC"), {QStringLiteral("pic")}, K::stb, {}},
-        {QStringLiteral("PPM"), {QStringLiteral("ppm"), QStringLiteral("pgm"), QStringLiteral("pbm")}, K::qt, "ppm"},
-        {QStringLiteral("ICO"), {QStringLiteral("ico"), QStringLiteral("cur")}, K::qt, "ico"},
-        {QStringLiteral("ICNS"), {QStringLiteral("icns")}, K::qt, "icns"},
-        {QStringLiteral("XPM"), {QStringLiteral("xpm")}, K::qt, "xpm"},
-        {QStringLiteral("XBM"), {QStringLiteral("xbm")}, K::qt, "xbm"},
-        {QStringLiteral("WBMP"), {QStringLiteral("wbmp")}, K::qt, "wbmp"},
-    };
-}
-
 std::vector<ImageFormat> installedFormats() {
     const QList<QByteArray> qtReaders = QImageReader::supportedImageFormats();
-    std::vector<ImageFormat> formats = allFormats();
+    std::vector<ImageFormat> formats = allImageFormats();
     std::erase_if(formats, [&](const ImageFormat& format) {
-        return format.decoder == ImageDecoderKind::qt && !qtReaders.contains(format.qtFormat);
+        return format.unlisted || !format.refusal.isEmpty() ||
+               (format.decoder == ImageDecoderKind::qt && !qtReaders.contains(format.qtFormat));
     });
     return formats;
 }
