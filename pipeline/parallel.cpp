@@ -71,7 +71,7 @@ public:
     }
 
     void setThreadCount(int count) {
-        if (count <= 0) count = usableCpuCount();
+        count = cappedThreadCount(count);
         stopWorkers();
         std::lock_guard lock(mutex_);
         threadCount_ = count;
@@ -86,14 +86,14 @@ public:
             body(0, count);
             return;
         }
-        startWorkers();
-
         auto batch = std::make_shared<Batch>();
         batch->body = &body;
         batch->count = count;
         // A few bands per thread evens out rows of uneven cost without much overhead.
         batch->bandSize = std::max(minGrain, (count + threads * 4 - 1) / (threads * 4));
         batch->bandCount = (count + batch->bandSize - 1) / batch->bandSize;
+        // The caller takes a band too, so one worker fewer than bands is enough.
+        startWorkers(std::min(threads, batch->bandCount) - 1);
         {
             std::lock_guard lock(mutex_);
             queue_.push_back(batch);
@@ -113,11 +113,19 @@ public:
     }
 
 private:
-    void startWorkers() {
+    // At least `wanted` workers, at most threadCount_ - 1. A failed start
+    // leaves the workers that did start in place: they are joined as usual.
+    void startWorkers(std::size_t wanted) {
         std::lock_guard lock(mutex_);
-        if (!workers_.empty()) return;
+        wanted = std::min(wanted, static_cast<std::size_t>(std::max(threadCount_ - 1, 0)));
+        if (workers_.size() >= wanted) return;
         stopping_ = false;
-        for (int i = 1; i < threadCount_; ++i) workers_.emplace_back([this] { workerLoop(); });
+        const std::size_t asked = wanted - workers_.size();
+        try {
+            while (workers_.size() < wanted) workers_.emplace_back([this] { workerLoop(); });
+        } catch (const std::system_error& e) {
+            throw ThreadStartError(static_cast<int>(asked), e);
+        }
     }
 
     void stopWorkers() {
@@ -229,6 +237,16 @@ void parallelFor(std::size_t count, std::size_t minGrain,
 }
 
 int pipelineThreadCount() { return pool().threadCount(); }
+
+ThreadStartError::ThreadStartError(int threads, const std::system_error& cause)
+    : std::runtime_error("cannot start " + std::to_string(threads) + (threads == 1 ? " thread: " : " threads: ") +
+                         cause.code().message()) {}
+
+int cappedThreadCount(int asked) {
+    const int usable = usableCpuCount();
+    if (asked <= 0) return usable;
+    return std::min(asked, usable * kThreadsPerCpuCap);
+}
 
 void setPipelineThreadCount(int count) { pool().setThreadCount(count); }
 

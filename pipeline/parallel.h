@@ -3,22 +3,44 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace corvane {
+
+/// A thread the system would not start (a task limit, EAGAIN). It is the
+/// machine's state, not the input's fault: what() reads "cannot start N
+/// threads: REASON", N the threads asked for at that moment.
+class ThreadStartError : public std::runtime_error {
+public:
+    ThreadStartError(int threads, const std::system_error& cause);
+};
+
+/// The most threads one stage may use: the usable CPUs times this. More than
+/// the CPUs helps only while some threads wait for the disk; thousands only
+/// cost memory and start-up time.
+inline constexpr int kThreadsPerCpuCap = 4;
+
+/// `asked` threads (0: all usable CPUs), at most kThreadsPerCpuCap × usableCpuCount().
+int cappedThreadCount(int asked);
 
 /// Runs body(begin, end) over bands of [0, count), each at least `minGrain`
 /// long (the last may be shorter), on the pipeline's small thread pool, and
 /// returns when all are done. The calling thread works too. The first
-/// exception a band throws is rethrown here after the others finish.
+/// exception a band throws is rethrown here after the others finish. Workers
+/// start when first needed, never more than there are bands; when one cannot
+/// start, those already started are kept and ThreadStartError is raised
+/// before any band runs.
 void parallelFor(std::size_t count, std::size_t minGrain,
                  const std::function<void(std::size_t begin, std::size_t end)>& body);
 
 /// Threads parallelFor uses, the caller included.
 int pipelineThreadCount();
 
-/// Sets that number: 1 runs everything on the caller, 0 means usableCpuCount().
+/// Sets that number: 1 runs everything on the caller, 0 means usableCpuCount();
+/// larger numbers are capped as cappedThreadCount() does.
 void setPipelineThreadCount(int count);
 
 /// Where usableCpuCount reads the process's limits. The defaults are the
