@@ -1,4 +1,5 @@
 #include "cli/argument_parser.h"
+#include "codec/file_set.h"
 #include "codec/qt_text.h"
 
 #include "cli/c_number.h"
@@ -241,8 +242,18 @@ ParsedArguments parseArguments(const QStringList& arguments) {
             fail(QStringLiteral("--orm needs the ao and roughness kinds"));
         }
         for (const QString& input : options.inputs) {
-            if (const auto problem = namePatternProblem(exports.namePattern, sourceStem(input).toStdString())) {
+            const std::string stem = sourceStem(input).toStdString();
+            if (const auto problem = namePatternProblem(exports.namePattern, stem)) {
                 fail(QStringLiteral("--name: ") + QString::fromStdString(*problem));
+            }
+            // Each name the run would write, as the output folder's file system takes it.
+            std::vector<std::string> names;
+            for (MapKind kind : options.kinds) names.push_back(patternFileName(exports.namePattern, stem, kind));
+            if (exports.orm) names.push_back(ormFileName(exports.namePattern, stem));
+            for (const std::string& fileName : names) {
+                if (const auto problem = fileNameProblem(options.outDir, QString::fromStdString(fileName))) {
+                    fail(QStringLiteral("--name: ") + *problem);
+                }
             }
         }
     }

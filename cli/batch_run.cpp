@@ -62,6 +62,8 @@ std::vector<BakedMap> bakeAll(const QString& input, const DecodedImage& source, 
                                                     : bakeMap(kind, source.rgba.view(), source.width, source.height, settings);
             maps.push_back({kind, mapBytes(kind, result), keepsField(kind, options.exportOptions) ? result.field() : Field(),
                             source.width, source.height});
+        } catch (const ThreadStartError&) {
+            throw;  // the machine's limit, not this input's fault
         } catch (const std::bad_alloc&) {
             throw InputFailure(text(input) + ": " + std::string(label(kind)) + ": out of memory");
         } catch (const std::exception& e) {
@@ -128,12 +130,18 @@ void printHistogram(const QString& input, bool withName, std::ostream& out) {
     out << '\n';
 }
 
-// Runs one input, turning its failure into one line on `err`.
-bool runInput(const std::function<void()>& work, const QString& input, std::ostream& err) {
+enum class Outcome { succeeded, failed, stopped };
+
+// Runs one input, turning its failure into one line on `err`. A thread that
+// cannot start stops the batch: the later inputs would meet the same limit.
+Outcome runInput(const std::function<void()>& work, const QString& input, std::ostream& err) {
     std::string message;
     try {
         work();
-        return true;
+        return Outcome::succeeded;
+    } catch (const ThreadStartError& e) {
+        err << kProgram << e.what() << '\n';
+        return Outcome::stopped;
     } catch (const CodecError& e) {
         message = e.what();
     } catch (const InputFailure& e) {
@@ -144,7 +152,7 @@ bool runInput(const std::function<void()>& work, const QString& input, std::ostr
         message = text(input) + ": " + e.what();
     }
     err << kProgram << printableText(message) << '\n';
-    return false;
+    return Outcome::failed;
 }
 
 // What one encode in flight may hold besides its map: the PNG, which for
@@ -165,17 +173,27 @@ struct PendingWrite {
 // input's first line.
 bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& options, std::ostream& err) {
     bool allSucceeded = true;
+    bool stopped = false;
+    const auto note = [&](Outcome outcome) {
+        allSucceeded &= outcome == Outcome::succeeded;
+        stopped |= outcome == Outcome::stopped;
+        return outcome == Outcome::succeeded;
+    };
     PendingWrite pending;
     const auto finishPending = [&] {
         if (!pending.done.valid()) return;
-        allSucceeded &= runInput([&] { pending.done.get(); }, pending.input, err);
+        note(runInput([&] { pending.done.get(); }, pending.input, err));
         pending.reservedBytes = 0;
     };
+    // With one thread asked for, each input's maps are written before the
+    // next input is read, on the caller's thread.
+    const int threads = pipelineThreadCount();
     // The finished maps stay in memory until all are baked: 4 bytes per pixel
     // each, and the float field of each map written at 16 bits.
     std::uint64_t keptBytesPerPixel = 4 * static_cast<std::uint64_t>(options.kinds.size());
     for (MapKind kind : options.kinds) keptBytesPerPixel += keepsField(kind, options.exportOptions) ? 4 : 0;
     for (const InputTarget& target : targets) {
+        if (stopped) break;
         std::optional<DecodedImage> source;
         std::exception_ptr decodeFailure;
         try {
@@ -188,27 +206,37 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
             decodeFailure = std::current_exception();
         }
         finishPending();
+        if (stopped) break;
         std::vector<BakedMap> maps;
-        const bool baked = runInput(
+        const bool baked = note(runInput(
             [&] {
                 if (decodeFailure) std::rethrow_exception(decodeFailure);
                 // Everything is baked before anything is written, so a failing bake leaves no files.
                 maps = bakeAll(target.input, *source, options, err);
             },
-            target.input, err);
-        if (!baked) {
-            allSucceeded = false;
-            continue;
-        }
-        // As many encodes at once as memory holds their files, up to one per map.
+            target.input, err));
+        if (!baked) continue;
+        // As many encodes at once as memory holds their files and the threads
+        // asked for allow, up to one per map.
         const std::uint64_t pixels = static_cast<std::uint64_t>(source->width) * static_cast<std::uint64_t>(source->height);
         const std::uint64_t perEncode = std::max<std::uint64_t>(1, pixels * kEncodeBytesPerPixel);
-        const auto atOnce = static_cast<int>(std::clamp<std::uint64_t>(availableMemoryBytes() / perEncode, 1, maps.size()));
+        const std::uint64_t mostAtOnce = std::min<std::uint64_t>(maps.size(), static_cast<std::uint64_t>(threads));
+        const auto atOnce = static_cast<int>(std::clamp<std::uint64_t>(availableMemoryBytes() / perEncode, 1, std::max<std::uint64_t>(mostAtOnce, 1)));
+        source.reset();  // the maps are made; the source's pixels are not needed while they are written
+        auto write = [target, maps = std::move(maps), exportOptions = options.exportOptions, atOnce] {
+            writeAll(target, maps, exportOptions, atOnce);
+        };
+        if (threads <= 1) {
+            note(runInput(write, target.input, err));
+            continue;
+        }
         pending.input = target.input;
         pending.reservedBytes = perEncode * static_cast<std::uint64_t>(atOnce);
-        pending.done = std::async(std::launch::async, [target, maps = std::move(maps), exportOptions = options.exportOptions, atOnce] {
-            writeAll(target, maps, exportOptions, atOnce);
-        });
+        try {
+            pending.done = std::async(std::launch::async, std::move(write));
+        } catch (const std::system_error& e) {
+            note(runInput([&] { throw ThreadStartError(1, e); }, target.input, err));
+        }
     }
     finishPending();
     return allSucceeded;
@@ -217,16 +245,25 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
 }  // namespace
 
 int runBatch(const BakeOptions& options, std::ostream& out, std::ostream& err) {
-    if (options.threads > 0) setPipelineThreadCount(options.threads);
+    setPipelineThreadCount(options.threads);
+    if (!options.quiet) {
+        // One write per line: the notice comes from the writing thread, between progress lines.
+        setFolderWaitNotice([&err](const QString& folder) {
+            err << std::string(kProgram) + "waiting for another writer of " + printable(folder) + '\n' << std::flush;
+        });
+    }
     bool allSucceeded = true;
     if (options.histogramOnly) {
         const bool withNames = options.inputs.size() > 1;
         for (const QString& input : options.inputs) {
-            allSucceeded &= runInput([&] { printHistogram(input, withNames, out); }, input, err);
+            const Outcome outcome = runInput([&] { printHistogram(input, withNames, out); }, input, err);
+            allSucceeded &= outcome == Outcome::succeeded;
+            if (outcome == Outcome::stopped) break;
         }
     } else {
         allSucceeded = bakeInputs(planTargets(options.inputs, options.outDir), options, err);
     }
+    setFolderWaitNotice({});
     out.flush();
     return allSucceeded ? 0 : 1;
 }

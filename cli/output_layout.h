@@ -17,7 +17,9 @@ struct InputTarget {
 /// subfolders of `outDir` named after each file's complete base name (the
 /// name without its last extension: "brick.v2.png" → "brick.v2"). Two inputs
 /// whose subfolders would coincide, compared without regard to case so that
-/// the result is the same on every file system, raise UsageError.
+/// the result is the same on every file system, raise UsageError, as does an
+/// input whose base name cannot name a subfolder ("..png", "...png", one with
+/// a control character): no file is ever written outside `outDir`.
 std::vector<InputTarget> planTargets(const QStringList& inputs, const QString& outDir);
 
 }  // namespace corvane::cli

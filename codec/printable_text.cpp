@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -36,6 +38,11 @@ QString printableText(const QString& text) {
         }
     }
     return out;
+}
+
+bool holdsControlCharacter(const QString& text) {
+    const QList<uint> codes = text.toUcs4();
+    return std::any_of(codes.begin(), codes.end(), [](uint c) { return breaksOrDisguisesALine(static_cast<char32_t>(c)); });
 }
 
 std::string printableText(const std::string& utf8) {

@@ -14,6 +14,11 @@ namespace corvane {
 /// in a message.
 QString printableText(const QString& text);
 
+/// Whether printableText would change `text`: it holds a control character,
+/// a line separator or a direction override. Such text is refused as a file
+/// or folder name.
+bool holdsControlCharacter(const QString& text);
+
 /// The same for UTF-8 text.
 std::string printableText(const std::string& utf8);
 

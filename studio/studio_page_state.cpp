@@ -3,6 +3,7 @@
 
 #include "codec/atomic_file.h"
 #include "codec/codec_error.h"
+#include "codec/file_set.h"
 #include "codec/map_export.h"
 #include "codec/png_encoder.h"
 #include "codec/source_file.h"
@@ -399,6 +400,13 @@ QFuture<void> StudioPageState::exportAll() {
                 throw CodecError(QString(), QString::fromStdString(*problem));
             }
             if (run->options.orm) ormExportFile(exportedMaps(), run->options, run->sourceStem);
+            const std::string stem = run->sourceStem.toStdString();
+            std::vector<std::string> names;
+            for (MapKind kind : kAllMapKinds) names.push_back(patternFileName(run->options.namePattern, stem, kind));
+            if (run->options.orm) names.push_back(ormFileName(run->options.namePattern, stem));
+            for (const std::string& name : names) {
+                if (const auto problem = fileNameProblem(run->folder, QString::fromStdString(name))) throw CodecError(QString(), *problem);
+            }
         } catch (const CodecError& e) {
             exportFailed(e.reason());
             return finishedFuture();

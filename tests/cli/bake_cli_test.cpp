@@ -446,7 +446,6 @@ TEST_F(BakeCli, AFailingInputIsNamedAndSkippedWhileTheOthersAreBaked) {
         {"claim.bmp", "truncated or corrupt image"},
         {"wide.bmp", "image too large: 1000001 × 1 px; maps can be at most 1000000 px on a side"},
         {"nested.svg", "vector images are not supported; export a raster image"},
-        {"new\nline.png", "No such file or directory"},
     };
     QStringList arguments{QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("good.png")};
     for (const Failure& f : failures) arguments << QString::fromUtf8(f.input);
@@ -456,8 +455,7 @@ TEST_F(BakeCli, AFailingInputIsNamedAndSkippedWhileTheOthersAreBaked) {
     const QStringList lines = run.errLines();
     ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(failures))) << run.err.toStdString();
     for (std::size_t i = 0; i < std::size(failures); ++i) {
-        const QString shown = QString::fromUtf8(failures[i].input).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-        const QString prefix = QStringLiteral("corvane-bake: %1: %2").arg(shown, failures[i].reason);
+        const QString prefix = QStringLiteral("corvane-bake: %1: %2").arg(QString::fromUtf8(failures[i].input), failures[i].reason);
         EXPECT_TRUE(lines[static_cast<qsizetype>(i)].startsWith(prefix)) << lines[static_cast<qsizetype>(i)].toStdString();
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/") + QFileInfo(failures[i].input).completeBaseName())));
     }

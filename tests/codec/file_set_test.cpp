@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <sys/stat.h>
+#include <tuple>
 #include <stdexcept>
 #include <thread>
 
@@ -150,6 +153,96 @@ TEST(FileSetDisk, AFullDiskLeavesTheOldSetAndGivesTheSystemsReason) {
     }
     EXPECT_EQ(entriesOf(disk.path()), (QStringList{"a.png", "b.png", "c.png"}));
     for (const char* name : {"a.png", "b.png", "c.png"}) EXPECT_EQ(readFileBytes(disk.filePath(name)), QByteArray("old ") + name);
+}
+
+TEST_F(FileSets, ACommitSweepsOnlyTemporariesNoLiveWriterHolds) {
+    writeFileBytes(dir_.filePath(".a.png.0123456789abcdef.tmp"), "left by a crash");
+    writeFileBytes(dir_.filePath(".keep.tmp"), "the user's");
+    writeFileBytes(dir_.filePath("x.0123456789abcdef.tmp"), "the user's");
+    QDir(dir_.path()).mkdir(".d.0123456789abcdef.tmp");
+    FileSet live(dir_.path());  // another writer, still staging
+    live.stage("b.png", "live b");
+    const QStringList staged = entriesOf(dir_.path());
+
+    writeFileSet(dir_.path(), {{"c.png", bytesOf("new c")}});
+    QStringList expected = staged;
+    expected.removeOne(".a.png.0123456789abcdef.tmp");
+    EXPECT_EQ(entriesOf(dir_.path()), expected);
+    EXPECT_EQ(readFileBytes(dir_.filePath("c.png")), QByteArray("new c"));
+
+    live.commit();
+    EXPECT_EQ(readFileBytes(dir_.filePath("b.png")), QByteArray("live b"));
+    EXPECT_EQ(entriesOf(dir_.path()),
+              (QStringList{".d.0123456789abcdef.tmp", ".keep.tmp", "a.png", "b.png", "c.png", "x.0123456789abcdef.tmp"}));
+}
+
+// A journal as a commit writes it: a header, then per file its temporary's
+// inode, the temporary's name and the final name, each name length-prefixed.
+QByteArray journalOf(const std::vector<std::tuple<unsigned long long, QByteArray, QByteArray>>& entries) {
+    QByteArray text = "corvane-set 1\n";
+    for (const auto& [inode, temporary, finalName] : entries) {
+        text += QByteArray::number(inode) + ' ' + QByteArray::number(temporary.size()) + ':' + temporary + ' ' +
+                QByteArray::number(finalName.size()) + ':' + finalName + '\n';
+    }
+    return text + "end\n";
+}
+
+unsigned long long inodeOf(const QString& path) {
+    struct stat status{};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return static_cast<unsigned long long>(status.st_ino);
+}
+
+TEST(FileSetJournal, AnUnfinishedCommitIsFinishedForwardsAndAHostileJournalTouchesNothing) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("maps");
+    QDir(root.path()).mkdir("maps");
+    const auto at = [&](const char* name) { return QDir(folder).filePath(name); };
+    writeFileBytes(root.filePath("outside.png"), "outside");
+
+    // A crash after the first of two renames: a.png is new, b.png still old.
+    writeFileBytes(at("a.png"), "new a");
+    writeFileBytes(at(".b.png.00000000000000bb.tmp"), "new b");
+    writeFileBytes(at("b.png"), "old b");
+    writeFileBytes(at(".corvane-set.journal"),
+                   journalOf({{inodeOf(at("a.png")), ".a.png.00000000000000aa.tmp", "a.png"},
+                              {inodeOf(at(".b.png.00000000000000bb.tmp")), ".b.png.00000000000000bb.tmp", "b.png"}}));
+    recoverFolder(folder);
+    EXPECT_EQ(entriesOf(folder), (QStringList{"a.png", "b.png"}));
+    EXPECT_EQ(readFileBytes(at("a.png")), QByteArray("new a"));
+    EXPECT_EQ(readFileBytes(at("b.png")), QByteArray("new b"));
+
+    // Journals no commit wrote: names that leave the folder or are not our
+    // temporaries, a wrong inode, cut or malformed text. Each is dropped,
+    // and only stale temporaries go with it.
+    const QByteArray temporary = ".c.png.00000000000000cc.tmp";
+    const auto hostile = [&](const QByteArray& finalName, const QByteArray& from) {
+        return journalOf({{inodeOf(at(from.constData())), from, finalName}});
+    };
+    const std::vector<std::function<QByteArray()>> journals{
+        [&] { return hostile("../outside.png", temporary); },
+        [&] { return hostile("..", temporary); },
+        [&] { return hostile(QFile::encodeName(root.filePath("outside.png")), temporary); },
+        [&] { return hostile("c.png", "a.png"); },  // a user's file is no temporary
+        [&] { return hostile("c.png", "../outside.png"); },
+        [&] { return journalOf({{inodeOf(at("a.png")), temporary, "c.png"}}); },
+        [&] { return hostile("c.png", temporary).chopped(4); },
+        [&] { return QByteArray("corvane-set 1\n1 99999999999999999999:x 1:y\nend\n"); },
+        [&] { return QByteArray("corvane-set 1\n-1 27:") + temporary + " 5:c.png\nend\n"; },
+        [&] { return QByteArray("corvane-set 1\n1 27:") + temporary + " 5:c.pngXend\n"; },
+        [&] { return QByteArray("corvane-set 1\n1 27:") + temporary + QByteArray(" 6:c\0png\nend\n", 15); },
+        [&] { return QByteArray(); },
+    };
+    for (std::size_t i = 0; i < journals.size(); ++i) {
+        SCOPED_TRACE(i);
+        writeFileBytes(at(temporary.constData()), "new c");
+        writeFileBytes(at(".corvane-set.journal"), journals[i]());
+        recoverFolder(folder);
+        EXPECT_EQ(entriesOf(folder), (QStringList{"a.png", "b.png"}));
+        EXPECT_EQ(entriesOf(root.path()), (QStringList{"maps", "outside.png"}));
+        EXPECT_EQ(readFileBytes(root.filePath("outside.png")), QByteArray("outside"));
+        EXPECT_EQ(readFileBytes(at("a.png")), QByteArray("new a"));
+    }
 }
 
 }  // namespace
