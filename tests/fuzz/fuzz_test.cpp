@@ -6,7 +6,9 @@
 #include "cli/argument_parser.h"
 #include "cli/output_layout.h"
 #include "codec/codec_error.h"
+#include "codec/file_set.h"
 #include "codec/image_decoder.h"
+#include "codec/image_formats.h"
 #include "codec/png_encoder.h"
 #include "codec/printable_text.h"
 #include "pipeline/setting_limits.h"
@@ -15,12 +17,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
 #include <random>
+#include <sys/stat.h>
 
 namespace corvane {
 namespace {
@@ -120,6 +125,13 @@ TEST(Fuzz, TheDecoderTakesEverySeedAndItsMutations) {
     std::vector<QByteArray> seeds;
     QStringList names = folder.entryList(QDir::Files, QDir::Name);
     ASSERT_GE(names.size(), 10) << folder.path().toStdString();
+    // Every format the codec reads meets mutated bytes.
+    for (const ImageFormat& format : readableImageFormats()) {
+        const bool seeded = std::any_of(names.begin(), names.end(), [&](const QString& name) {
+            return format.extensions.contains(QFileInfo(name).suffix().toLower());
+        });
+        EXPECT_TRUE(seeded) << "no seed of " << format.name.toStdString() << " in " << folder.path().toStdString();
+    }
     for (const QString& name : names) seeds.push_back(test::readFileBytes(folder.filePath(name)));
     const int runs = runsPerSeed();
     for (std::size_t s = 0; s < seeds.size(); ++s) {
@@ -137,7 +149,10 @@ TEST(Fuzz, TheDecoderTakesEverySeedAndItsMutations) {
 // Words the parser knows, so that mutations reach deep into it.
 QStringList argumentWords() {
     QStringList words{"-k", "--kind", "-o", "--out", "--preset", "--set", "--histogram", "-q", "--quiet", "-h", "--help",
-                      "--version", "--", "-", "=", "in.png", "IN.PNG", "dir/in.png", ".png", "-x", "--kind=", "--set="};
+                      "--version", "--", "-", "=", "in.png", "IN.PNG", "dir/in.png", ".png", "-x", "--kind=", "--set=",
+                      "--name", "--name=", "{source}", "{map}", "{suffix}", "{source}_{suffix}", "{map}-map", "{",
+                      "--orm", "--orm=", "--orm=0.5", "0.5", "1", "--depth16", "-j", "-j1", "--threads", "--threads=",
+                      "100000", "2147483647", "..png", "...png", "dir/", ".", "..", QString(250, u'n')};
     for (MapKind kind : kAllMapKinds) words << QString::fromUtf8(name(kind).data(), static_cast<qsizetype>(name(kind).size()));
     for (const StylePreset& preset : stylePresets()) words << QString::fromUtf8(preset.name.data(), static_cast<qsizetype>(preset.name.size()));
     for (const SettingField& field : settingFields()) {
@@ -234,6 +249,44 @@ TEST(Fuzz, TheArgumentParserTakesEverySeedAndItsMutations) {
         ASSERT_NO_FATAL_FAILURE(expectParsedOrRefused(seed));
         ArgumentMutator mutator(nameHash(QString::fromUtf8(line)));
         for (int run = 0; run < runs; ++run) ASSERT_NO_FATAL_FAILURE(expectParsedOrRefused(mutator.mutate(seed)));
+    }
+}
+
+// A journal is read from the output folder, where anyone may have put one:
+// whatever it says, recovery changes nothing outside the folder and leaves no
+// journal behind.
+TEST(Fuzz, AJournalChangesNothingOutsideItsFolder) {
+    const QByteArray temporary = ".a.png.00000000000000aa.tmp";
+    // The journal a crashed commit of a.png and b.png leaves, with the staged file's real inode.
+    const auto journalFor = [&](const QString& staged) {
+        struct stat status{};
+        const bool found = ::stat(QFile::encodeName(staged).constData(), &status) == 0;
+        const QByteArray inode = QByteArray::number(found ? static_cast<qulonglong>(status.st_ino) : 1);
+        return "corvane-set 1\n" + inode + " 27:" + temporary + " 5:a.png\n" + inode + " 27:.b.png.00000000000000bb.tmp 5:b.png\nend\n";
+    };
+    const std::vector<QByteArray> others{journalFor(QString())};
+    ByteMutator mutator(nameHash(QStringLiteral("journal")), others);
+    const int runs = runsPerSeed();
+    for (int run = 0; run <= runs; ++run) {
+        QTemporaryDir root;
+        const QDir folder(root.filePath("set"));
+        ASSERT_TRUE(QDir(root.path()).mkdir("set"));
+        test::writeFileBytes(root.filePath("a.png"), "outside");
+        const QString staged = folder.filePath(QString::fromLatin1(temporary));
+        test::writeFileBytes(staged, "staged");
+        test::writeFileBytes(folder.filePath("b.png"), "kept");
+        const QByteArray journal = run == 0 ? journalFor(staged) : mutator.mutate(journalFor(staged));
+        test::writeFileBytes(folder.filePath(".corvane-set.journal"), journal);
+        recoverFolder(folder.path());
+        const std::string what = "mutation " + std::to_string(run) + ": " + printableText(QString::fromLatin1(journal)).toStdString();
+        ASSERT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                  (QStringList{"a.png", "set"})) << what;
+        ASSERT_EQ(test::readFileBytes(root.filePath("a.png")), QByteArray("outside")) << what;
+        ASSERT_FALSE(QFileInfo::exists(folder.filePath(".corvane-set.journal"))) << what;
+        ASSERT_EQ(test::readFileBytes(folder.filePath("b.png")), QByteArray("kept")) << what;
+        if (run == 0) {
+            ASSERT_EQ(test::readFileBytes(folder.filePath("a.png")), QByteArray("staged"));
+        }
     }
 }
 
