@@ -117,6 +117,13 @@ QString describe(const MapSet& set, const std::map<QString, MapSet>& sources) {
     return parts.join(QStringLiteral(", "));
 }
 
+// The leak check at exit runs on a thread of its own and under ptrace not at
+// all: runs under strace or a task limit leave it out in the sanitizer build.
+QString withoutLeakCheck() {
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    return QStringLiteral("ASAN_OPTIONS=") + asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0");
+}
+
 std::optional<QString> strace() {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("strace"));
     return program.isEmpty() ? std::nullopt : std::optional(program);
@@ -129,6 +136,7 @@ TEST_F(FolderSafety, TwoRunsIntoOneFolderLeaveOneWholeSet) {
     Options slowRenames;
     int tries = 150;
     if (const auto program = strace()) {
+        slowRenames.environment = {withoutLeakCheck()};
         slowRenames.wrapper = {*program, "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
                                "inject=rename,renameat,renameat2:delay_enter=15000"};
         tries = 12;
@@ -312,7 +320,7 @@ TEST_F(FolderSafety, ThreadsAreBoundedAndOneThatCannotStartIsReported) {
     if (::geteuid() != 0) GTEST_SKIP() << "a task limit needs root to run the baker as a user of its own";
     ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
     const auto underTaskLimit = [](rlim_t tasks) {
-        return Options{{}, [tasks] {
+        return Options{{withoutLeakCheck()}, [tasks] {
                            const uid_t user = static_cast<uid_t>(61000 + ::getpid() % 4000);
                            const rlimit limit{tasks, tasks};
                            if (::setrlimit(RLIMIT_NPROC, &limit) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 ||

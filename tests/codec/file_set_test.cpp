@@ -230,7 +230,7 @@ TEST(FileSetJournal, AnUnfinishedCommitIsFinishedForwardsAndAHostileJournalTouch
         [&] { return QByteArray("corvane-set 1\n1 99999999999999999999:x 1:y\nend\n"); },
         [&] { return QByteArray("corvane-set 1\n-1 27:") + temporary + " 5:c.png\nend\n"; },
         [&] { return QByteArray("corvane-set 1\n1 27:") + temporary + " 5:c.pngXend\n"; },
-        [&] { return QByteArray("corvane-set 1\n1 27:") + temporary + QByteArray(" 6:c\0png\nend\n", 15); },
+        [&] { return QByteArray("corvane-set 1\n1 27:") + temporary + QByteArray(" 5:c\0png\nend\n", 13); },
         [&] { return QByteArray(); },
     };
     for (std::size_t i = 0; i < journals.size(); ++i) {
