@@ -1,5 +1,8 @@
 #include "tests/ui/app/page_fixture.h"
 
+#include "tests/support/hill.h"
+#include "tests/support/test_images.h"
+
 #include "ui/controls/histogram_view.h"
 #include "ui/controls/map_chip.h"
 #include "ui/controls/slider.h"
@@ -175,6 +178,32 @@ TEST_F(Panel, SliderReleaseAndSwitchToggleRebakeABakedKind) {
     EXPECT_FALSE(seamless.value());
     ASSERT_TRUE(spinUntil([&] { return worker->jobs.size() == 3; }));
     EXPECT_FALSE(readBakeJob(worker->jobs[2]).settings.seamless);
+}
+
+// The window's normal map as a renderer reads it: green above 128 on the
+// hill's flank facing the top of the image, mirrored once the switch is on.
+TEST_F(Panel, TheHillsNormalMapTurnsFromOpenGlToDirectXGreenWithTheSwitch) {
+    constexpr int size = 64;
+    waitForFirstSource();
+    const QString hill = tempDir.filePath(QStringLiteral("hill.png"));
+    writeFileBytes(hill, hillPng(size));
+    waitFor(state().loadFile(hill));
+    ASSERT_EQ(state().sourceName(), "hill.png");
+    QTest::mouseClick(&panel().chip(MapKind::normal), Qt::LeftButton);
+    QTest::mouseClick(&panel().generateButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !state().busy() && state().hasResult(MapKind::normal); }));
+
+    const auto flankGreen = [&](fixtures::Side side) {
+        const fixtures::Texel t = fixtures::hillFlank(size, side);
+        return int{state().output(MapKind::normal).pixels->rgba[4 * (t.y * size + t.x) + 1]};
+    };
+    EXPECT_GT(flankGreen(fixtures::Side::top), 128);
+    EXPECT_LT(flankGreen(fixtures::Side::bottom), 128);
+
+    QTest::mouseClick(&panel().optionSwitch(SwitchId::directXGreen), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !state().busy() && state().output(MapKind::normal).bakedWith.directXGreen; }));
+    EXPECT_LT(flankGreen(fixtures::Side::top), 128);
+    EXPECT_GT(flankGreen(fixtures::Side::bottom), 128);
 }
 
 TEST_F(Panel, EnabledStatesDuringABake) {
