@@ -14,7 +14,7 @@ namespace corvane::cli {
 
 namespace {
 
-enum class OptionId { kind, out, preset, set, histogram, threads, name, depth16, orm, quiet, help, version };
+enum class OptionId { kind, out, preset, set, histogram, threads, name, depth16, baseColour, orm, quiet, help, version };
 
 struct OptionDefinition {
     OptionId id;
@@ -23,7 +23,7 @@ struct OptionDefinition {
     bool takesValue;
 };
 
-constexpr std::array<OptionDefinition, 12> kOptions{{
+constexpr std::array<OptionDefinition, 13> kOptions{{
     {OptionId::kind, 'k', "kind", true},
     {OptionId::out, 'o', "out", true},
     {OptionId::preset, 0, "preset", true},
@@ -32,6 +32,7 @@ constexpr std::array<OptionDefinition, 12> kOptions{{
     {OptionId::threads, 'j', "threads", true},
     {OptionId::name, 0, "name", true},
     {OptionId::depth16, 0, "depth16", false},
+    {OptionId::baseColour, 0, "base-colour", false},
     {OptionId::orm, 0, "orm", false},  // its metalness is optional: see parseArguments
     {OptionId::quiet, 'q', "quiet", false},
     {OptionId::help, 'h', "help", false},
@@ -193,6 +194,9 @@ ParsedArguments parseArguments(const QStringList& arguments) {
                 break;
             case OptionId::depth16:
                 options.exportOptions.depth16 = true;
+                break;
+            case OptionId::baseColour:
+                options.exportOptions.baseColour = true;
                 break;
             case OptionId::orm:
                 options.exportOptions.orm = true;

@@ -28,7 +28,7 @@ struct BakeOptions {
     bool histogramOnly = false;
     int threads = 0;                             ///< CPUs to use; 0: all the process may use
     bool quiet = false;
-    ExportOptions exportOptions;                 ///< --name, --depth16, --orm
+    ExportOptions exportOptions;                 ///< --name, --depth16, --base-colour, --orm
     QStringList inputs;
 };
 

@@ -90,7 +90,8 @@ std::vector<std::filesystem::path> missingFolders(const std::filesystem::path& f
 // and only then renamed into place, so a full disk or any other failure
 // leaves the folder's files as they were. `atOnce` maps are encoded and
 // staged side by side.
-void writeAll(const InputTarget& target, const std::vector<BakedMap>& maps, const ExportOptions& exportOptions, int atOnce) {
+void writeAll(const InputTarget& target, const std::vector<BakedMap>& maps, const SourceForExport& source,
+              const ExportOptions& exportOptions, int atOnce) {
     const std::filesystem::path folder = QFile::encodeName(target.folder).toStdString();
     const std::vector<std::filesystem::path> created = missingFolders(folder);
     std::error_code error;
@@ -100,8 +101,8 @@ void writeAll(const InputTarget& target, const std::vector<BakedMap>& maps, cons
     }
     std::vector<FileSetEntry> files;
     try {
-        // The extra files (packed ORM) are entries of the same set, so they land with the maps or not at all.
-        for (ExportFile& file : planExport(maps, exportOptions, sourceStem(target.input))) {
+        // The extra files (base colour, packed ORM) are entries of the same set, so they land with the maps or not at all.
+        for (ExportFile& file : planExport(maps, source, exportOptions, sourceStem(target.input))) {
             files.push_back({std::move(file.fileName), std::move(file.encode)});
         }
     } catch (const CodecError& e) {
@@ -192,6 +193,8 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
     // each, and the float field of each map written at 16 bits.
     std::uint64_t keptBytesPerPixel = 4 * static_cast<std::uint64_t>(options.kinds.size());
     for (MapKind kind : options.kinds) keptBytesPerPixel += keepsField(kind, options.exportOptions) ? 4 : 0;
+    // The base colour file is written from the source, which then stays until its write.
+    if (options.exportOptions.baseColour) keptBytesPerPixel += 4;
     for (const InputTarget& target : targets) {
         if (stopped) break;
         std::optional<DecodedImage> source;
@@ -222,9 +225,13 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         const std::uint64_t perEncode = std::max<std::uint64_t>(1, pixels * kEncodeBytesPerPixel);
         const std::uint64_t mostAtOnce = std::min<std::uint64_t>(maps.size(), static_cast<std::uint64_t>(threads));
         const auto atOnce = static_cast<int>(std::clamp<std::uint64_t>(availableMemoryBytes() / perEncode, 1, std::max<std::uint64_t>(mostAtOnce, 1)));
-        source.reset();  // the maps are made; the source's pixels are not needed while they are written
-        auto write = [target, maps = std::move(maps), exportOptions = options.exportOptions, atOnce] {
-            writeAll(target, maps, exportOptions, atOnce);
+        // The maps are made: the source's pixels are needed while they are
+        // written only for the base colour file.
+        SourceForExport kept;
+        if (options.exportOptions.baseColour) kept = {source->rgba, source->width, source->height};
+        source.reset();
+        auto write = [target, maps = std::move(maps), kept = std::move(kept), exportOptions = options.exportOptions, atOnce] {
+            writeAll(target, maps, kept, exportOptions, atOnce);
         };
         if (threads <= 1) {
             note(runInput(write, target.input, err));

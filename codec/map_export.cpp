@@ -30,8 +30,8 @@ QByteArray encodeMap(const MapForExport& map, const ExportOptions& options) {
     return encodePng(map.rgba.view(), map.width, map.height);
 }
 
-std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const ExportOptions& options,
-                                   const QString& sourceStem) {
+std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
+                                   const ExportOptions& options, const QString& sourceStem) {
     const std::string stem = sourceStem.toStdString();
     if (const auto problem = namePatternProblem(options.namePattern, stem)) refuse(QString::fromStdString(*problem));
 
@@ -42,8 +42,15 @@ std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const 
                              [map = *map, options] { return encodeMap(map, options); }});
         }
     }
+    if (options.baseColour) files.push_back(baseColourExportFile(source, options, sourceStem));
     if (options.orm) files.push_back(ormExportFile(maps, options, sourceStem));
     return files;
+}
+
+ExportFile baseColourExportFile(const SourceForExport& source, const ExportOptions& options, const QString& sourceStem) {
+    return {nameOf(baseColourFileName(options.namePattern, sourceStem.toStdString())), [source] {
+                return encodePng(straightRgba8(source.rgba.view()), source.width, source.height);
+            }};
 }
 
 ExportFile ormExportFile(const std::vector<MapForExport>& maps, const ExportOptions& options, const QString& sourceStem) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The files an export writes, shared by the window and corvane-bake: names
-// from the pattern, 16-bit height and bump, the packed ORM file.
+// from the pattern, 16-bit height and bump, the base colour, the packed ORM file.
 
 #include "pipeline/bake_result.h"
 #include "pipeline/export_maps.h"
@@ -24,6 +24,13 @@ struct MapForExport {
     int height = 0;
 };
 
+/// The source the maps were baked from, as the bake read it.
+struct SourceForExport {
+    Bytes rgba;  ///< premultiplied RGBA8
+    int width = 0;
+    int height = 0;
+};
+
 /// One file of an export: its name in the folder and how to make its bytes.
 struct ExportFile {
     QString fileName;
@@ -34,13 +41,17 @@ struct ExportFile {
 /// options ask for it, 8-bit RGBA (colour type 6) otherwise.
 QByteArray encodeMap(const MapForExport& map, const ExportOptions& options);
 
-/// Every file an export of `maps` writes, in MapKind order, then the packed
-/// ORM file when asked for. Raises CodecError (without a path) with a reason
-/// for the user when the name pattern cannot serve, or when the ORM file is
-/// asked for without occlusion and roughness maps of one size; then nothing
-/// may be written.
-std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const ExportOptions& options,
-                                   const QString& sourceStem);
+/// Every file an export of `maps` (baked from `source`) writes, in MapKind
+/// order, then the base colour and the packed ORM file when asked for.
+/// Raises CodecError (without a path) with a reason for the user when the
+/// name pattern cannot serve, or when the ORM file is asked for without
+/// occlusion and roughness maps of one size; then nothing may be written.
+std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
+                                   const ExportOptions& options, const QString& sourceStem);
+
+/// The base colour file: the source's pixels as the bake read them, as an
+/// 8-bit RGBA PNG with straight alpha (an opaque source exactly as decoded).
+ExportFile baseColourExportFile(const SourceForExport& source, const ExportOptions& options, const QString& sourceStem);
 
 /// The packed ORM file of `maps` alone; raises CodecError as planExport does
 /// when occlusion and roughness maps of one size are not both there.

@@ -4,6 +4,7 @@
 #include "pipeline/parallel.h"
 #include "pipeline/work_size.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace corvane {
@@ -55,6 +56,10 @@ std::string ormFileName(std::string_view pattern, std::string_view sourceStem) {
     return expand(pattern, sourceStem, "orm", "orm") + ".png";
 }
 
+std::string baseColourFileName(std::string_view pattern, std::string_view sourceStem) {
+    return expand(pattern, sourceStem, "base-color", "basecolor") + ".png";
+}
+
 std::optional<std::string> namePatternProblem(std::string_view pattern, std::string_view sourceStem) {
     if (pattern.empty()) return "the file-name pattern is empty";
     if (hasSeparator(pattern)) return "a file-name pattern cannot hold a folder separator (/ or \\)";
@@ -67,6 +72,7 @@ std::optional<std::string> namePatternProblem(std::string_view pattern, std::str
     }
     std::vector<std::pair<std::string, std::string>> names;  // file name, what it holds
     for (MapKind kind : kAllMapKinds) names.emplace_back(patternFileName(pattern, sourceStem, kind), std::string(name(kind)));
+    names.emplace_back(baseColourFileName(pattern, sourceStem), "base colour");
     names.emplace_back(ormFileName(pattern, sourceStem), "orm");
     for (std::size_t a = 0; a < names.size(); ++a) {
         if (names[a].first == ".png") return "the pattern '" + std::string(pattern) + "' gives an empty file name";
@@ -85,6 +91,22 @@ std::vector<std::uint16_t> fieldToGray16(const Field& field) {
     parallelFor(field.size(), detail::pixelsPerTask(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             out[i] = static_cast<std::uint16_t>(scaledChannel(field[i], 65535));
+        }
+    });
+    return out;
+}
+
+std::vector<std::uint8_t> straightRgba8(ByteView premultiplied) {
+    std::vector<std::uint8_t> out(premultiplied.begin(), premultiplied.end());
+    const std::size_t pixels = out.size() / 4;
+    parallelFor(pixels, detail::pixelsPerTask(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            std::uint8_t* px = out.data() + 4 * i;
+            const unsigned alpha = px[3];
+            if (alpha == 255) continue;
+            for (int c = 0; c < 3; ++c) {
+                px[c] = alpha == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (px[c] * 255u + alpha / 2) / alpha));
+            }
         }
     });
     return out;

@@ -1,8 +1,9 @@
 #pragma once
 
 // What an export writes besides the default 8-bit RGBA maps, all chosen by
-// the user: names from a pattern, height and bump as 16-bit grey, and the
-// packed occlusion-roughness-metalness file game engines read.
+// the user: names from a pattern, height and bump as 16-bit grey, the source
+// itself as the base colour beside its maps, and the packed
+// occlusion-roughness-metalness file game engines read.
 
 #include "pipeline/map_kind.h"
 #include "pipeline/shared_array.h"
@@ -26,6 +27,7 @@ struct ExportOptions {
     /// the kind's file stem ("ambient-occlusion"), {suffix} its short name ("ao").
     std::string namePattern{kDefaultNamePattern};
     bool depth16 = false;    ///< height and bump as 16-bit grey PNG, from the float field
+    bool baseColour = false; ///< also the source itself, named as a base colour map
     bool orm = false;        ///< also the packed file: R occlusion, G roughness, B metalness
     double metalness = 0;    ///< the ORM's constant blue, 0 to 1
 
@@ -37,14 +39,24 @@ std::string patternFileName(std::string_view pattern, std::string_view sourceSte
 /// The packed file's name: the pattern with {map} and {suffix} both "orm".
 std::string ormFileName(std::string_view pattern, std::string_view sourceStem);
 
+/// The base colour file's name: the pattern with {map} "base-color" and
+/// {suffix} "basecolor" ("base-color-map.png", "brick_basecolor.png"), the
+/// words material set-up tools look for in a colour texture's name.
+std::string baseColourFileName(std::string_view pattern, std::string_view sourceStem);
+
 /// Why `pattern` cannot name an export, or nothing when it can: an empty
 /// pattern, a folder separator, a brace that is no placeholder, or two files
-/// of one export (the six maps and the packed file) with the same name.
+/// of one export (the six maps, the base colour and the packed file) with the same name.
 std::optional<std::string> namePatternProblem(std::string_view pattern, std::string_view sourceStem);
 
 /// A height or bump field as 16-bit grey: each value clamped to [0, 1],
 /// × 65535, rounded half away from zero (NaN becomes 0).
 std::vector<std::uint16_t> fieldToGray16(const Field& field);
+
+/// Premultiplied RGBA8 (the source as the bake reads it) with straight alpha,
+/// as a PNG holds it: opaque pixels unchanged, each colour of the others
+/// round(c × 255 / a) (at most 255), and fully transparent ones (0, 0, 0, 0).
+std::vector<std::uint8_t> straightRgba8(ByteView premultiplied);
 
 /// The packed file's pixels as RGB8: R the occlusion map's grey, G the
 /// roughness map's grey (both grey RGBA8 maps of one size), B the metalness

@@ -50,11 +50,17 @@ struct StudioPageState::BakeRun {
 };
 
 // One call of exportAll: how far it got through the kinds.
+// The files an export writes after the maps, in this order.
+enum class ExtraFile { baseColour, orm };
+
 struct ExportAllRun {
     QString folder;
     ExportOptions options;  ///< as they were when the export began
     QString sourceStem;
-    bool ormWritten = false;
+    SourceForExport source;  ///< as it was when the export began, named by sourceStem
+    std::vector<ExtraFile> extras;  ///< due after the maps
+    std::size_t nextExtra = 0;
+    QStringList extrasWritten;
     std::uint64_t serial = 0;
     int next = 0;
     int count = 0;
@@ -393,12 +399,16 @@ QFuture<void> StudioPageState::exportAll() {
         run->folder = *folder;
         run->options = exportOptions_;
         run->sourceStem = sourceStem_;
+        if (source_) run->source = {source_->rgba, source_->width(), source_->height()};
+        if (run->options.baseColour) run->extras.push_back(ExtraFile::baseColour);
+        if (run->options.orm) run->extras.push_back(ExtraFile::orm);
         // A name that cannot serve, or a packed file that cannot be made, is
         // said before anything is written.
         try {
             if (const auto problem = namePatternProblem(run->options.namePattern, run->sourceStem.toStdString())) {
                 throw CodecError(QString(), QString::fromStdString(*problem));
             }
+            if (run->options.baseColour && !source_) throw CodecError(QString(), QStringLiteral("the base colour needs a source"));
             if (run->options.orm) ormExportFile(exportedMaps(), run->options, run->sourceStem);
             const std::string stem = run->sourceStem.toStdString();
             std::vector<std::string> names;
@@ -439,22 +449,24 @@ std::optional<QString> StudioPageState::setExportOptions(const ExportOptions& op
 
 void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
     while (run->next < kMapKindCount && !outputs_[run->next].pixels) ++run->next;
-    const bool ormDue = run->options.orm && !run->ormWritten;
-    if (run->next == kMapKindCount && !ormDue) {
+    const int extrasDue = static_cast<int>(run->extras.size() - run->nextExtra);
+    const int extrasWritten = static_cast<int>(run->extrasWritten.size());
+    if (run->next == kMapKindCount && extrasDue == 0) {
         setExportProgress(run->serial, std::nullopt);
-        const QString ormPart = run->ormWritten
-                                    ? QStringLiteral(" and ") + QString::fromStdString(ormFileName(run->options.namePattern,
-                                                                                                   run->sourceStem.toStdString()))
-                                    : QString();
-        setStatus(QStringLiteral("Exported %1 map(s)").arg(run->count) + ormPart + QStringLiteral(" to ") + run->folder);
+        // "Exported 6 map(s) to …", "… and orm-map.png to …", "…, base-color-map.png and orm-map.png to …".
+        QString written = QStringLiteral("Exported %1 map(s)").arg(run->count);
+        for (int i = 0; i < extrasWritten; ++i) {
+            written += (i + 1 == extrasWritten ? QStringLiteral(" and ") : QStringLiteral(", ")) + run->extrasWritten[i];
+        }
+        setStatus(written + QStringLiteral(" to ") + run->folder);
         run->done.finish();
         return;
     }
     // The files still to come are counted anew at each step: a bake that ends
     // meanwhile can add a kind the export has not reached yet.
-    int total = run->count + (ormDue ? 1 : 0);
+    int total = run->count + extrasWritten + extrasDue;
     for (int k = run->next; k < kMapKindCount; ++k) total += outputs_[k].pixels ? 1 : 0;
-    setExportProgress(run->serial, ExportProgress{run->count + (run->ormWritten ? 1 : 0), total});
+    setExportProgress(run->serial, ExportProgress{run->count + extrasWritten, total});
     announce();
 
     ExportFile file;
@@ -467,9 +479,16 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
             file = {QString::fromStdString(patternFileName(run->options.namePattern, run->sourceStem.toStdString(), kind)),
                     [map, options = run->options] { return encodeMap(map, options); }};
         } else {
-            // The packed file last, from the occlusion and roughness as they are now.
-            file = ormExportFile(exportedMaps(), run->options, run->sourceStem);
             isMap = false;
+            switch (run->extras[run->nextExtra++]) {
+                case ExtraFile::baseColour:
+                    file = baseColourExportFile(run->source, run->options, run->sourceStem);
+                    break;
+                case ExtraFile::orm:
+                    // From the occlusion and roughness as they are now.
+                    file = ormExportFile(exportedMaps(), run->options, run->sourceStem);
+                    break;
+            }
         }
     } catch (const CodecError& e) {
         setExportProgress(run->serial, std::nullopt);
@@ -479,9 +498,9 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
     }
     const QString path = run->folder + u'/' + file.fileName;
     QFuture<void> written = runInBackground(pool(), [encode = file.encode, path] { writeFileAtomically(path, encode()); });
-    QFuture<void> next = whenDone(this, written, [this, run, isMap] {
+    QFuture<void> next = whenDone(this, written, [this, run, isMap, name = file.fileName] {
         if (isMap) ++run->count;
-        else run->ormWritten = true;
+        else run->extrasWritten << name;
         exportNext(run);
     });
     whenFailed(this, next, [this, run] {

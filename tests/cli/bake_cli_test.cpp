@@ -252,6 +252,49 @@ TEST_F(BakeCli, ASixteenBitRippleKeepsItsLevels) {
     EXPECT_LE(greyLevels(test::straightRgbaOf(path(QStringLiteral("out-ripple8.png/height-map.png")))).size(), 2u);
 }
 
+// The source beside its maps under a base colour name, with the pixels as
+// read: an opaque input exactly, a transparent one with straight alpha.
+TEST_F(BakeCli, BaseColourIsTheInputAsReadUnderANameMaterialToolsTakeForColour) {
+    const Pixels opaque = test::patternPixels(12, 8);
+    const Pixels translucent = test::patternPixels(12, 8, true);
+    struct Case {
+        const char* what;
+        QStringList options;
+        const Pixels& pixels;
+        const char* baseColour;
+    };
+    const Case cases[] = {
+        {"plain names", {}, opaque, "base-color-map.png"},
+        {"engine names", {QStringLiteral("--name"), QString::fromUtf8(kEngineNamePattern.data())}, translucent,
+         "brick_colour_basecolor.png"},
+    };
+    int caseNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString out = QStringLiteral("out%1").arg(caseNumber++);
+        QImage image(c.pixels.data(), 12, 8, 12 * 4, QImage::Format_RGBA8888);
+        const QString input = writeInput(QStringLiteral("brick_colour.png"), test::encodeWithQt(image));
+        const BakeRun run = bake(c.options + QStringList{QStringLiteral("-q"), QStringLiteral("-k"), QStringLiteral("normal"),
+                                                         QStringLiteral("--base-colour"), QStringLiteral("-o"), out, input});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QString file = out + QLatin1Char('/') + QString::fromUtf8(c.baseColour);
+        EXPECT_EQ(filesIn(out).size(), 2);
+        EXPECT_TRUE(filesIn(out).contains(QString::fromUtf8(c.baseColour))) << filesIn(out).join(' ').toStdString();
+        expectMap(file, straightRgba8(decodeImageFile(path(input)).rgba.view()), 12, 8);
+        // Colour as in the file, not darkened by alpha: within what 8-bit premultiplication keeps.
+        const Pixels written = test::straightRgbaOf(path(file));
+        for (std::size_t i = 0; i < written.size(); i += 4) {
+            const int alpha = c.pixels[i + 3];
+            ASSERT_EQ(written[i + 3], alpha) << i / 4;
+            const int slack = alpha == 0 ? 255 : (255 + alpha - 1) / (2 * alpha) + 1;
+            for (std::size_t k = 0; k < 3; ++k) ASSERT_LE(std::abs(written[i + k] - c.pixels[i + k]), slack) << i / 4;
+        }
+        if (&c.pixels == &opaque) {
+            EXPECT_EQ(written, opaque);
+        }
+    }
+}
+
 // The opt-in files: names from the pattern, height and bump as 16-bit grey
 // holding the rounded field, the packed ORM with the AO and roughness bytes.
 TEST_F(BakeCli, NamesSixteenBitHeightAndBumpAndThePackedOrmRoundTrip) {

@@ -25,6 +25,19 @@ TEST(ExportMaps, OrmPacksOcclusionRoughnessAndTheMetalness) {
     EXPECT_THROW(packOrm(ao, std::vector<std::uint8_t>(4, 0), 0), std::invalid_argument);
 }
 
+// Opaque pixels stay as read; the others lose their premultiplication, as a
+// PNG's straight alpha wants them.
+TEST(ExportMaps, BaseColourHasStraightAlpha) {
+    const std::vector<std::uint8_t> premultiplied{
+        12, 200, 255, 255,  // opaque: unchanged
+        64, 32, 0, 128,     // 64 × 255 / 128 = 127.5 rounds up; 32 → 63.75
+        7, 7, 7, 0,         // transparent: nothing to keep
+        200, 3, 1, 100,     // colour above alpha (no premultiplied source has it): clamped
+    };
+    EXPECT_EQ(straightRgba8(premultiplied), (std::vector<std::uint8_t>{12, 200, 255, 255, 128, 64, 0, 128, 0, 0, 0, 0,
+                                                                       255, 8, 3, 100}));
+}
+
 TEST(ExportMaps, PatternsNameEveryFileOrSayWhyNot) {
     EXPECT_EQ(patternFileName(kDefaultNamePattern, "brick", MapKind::ao), "ambient-occlusion-map.png");
     EXPECT_EQ(patternFileName(kEngineNamePattern, "brick", MapKind::roughness), "brick_roughness.png");
@@ -32,6 +45,9 @@ TEST(ExportMaps, PatternsNameEveryFileOrSayWhyNot) {
     EXPECT_EQ(patternFileName("{source}-{map}", "example-brick-colour", MapKind::height), "example-brick-colour-height.png");
     EXPECT_EQ(ormFileName(kDefaultNamePattern, "brick"), "orm-map.png");
     EXPECT_EQ(ormFileName(kEngineNamePattern, "brick"), "brick_orm.png");
+    // Names whose words material set-up tools take for a colour texture.
+    EXPECT_EQ(baseColourFileName(kDefaultNamePattern, "brick_colour"), "base-color-map.png");
+    EXPECT_EQ(baseColourFileName(kEngineNamePattern, "brick_colour"), "brick_colour_basecolor.png");
 
     struct Case {
         const char* pattern;

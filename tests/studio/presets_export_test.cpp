@@ -132,6 +132,31 @@ TEST_F(Export, AllMapsInKindOrderWithTheirFixedNames) {
     }
 }
 
+// The base colour comes after the maps, counted in the progress and named in
+// the status, holding the source's pixels as the bakes read them.
+TEST_F(Export, TheSourceAsBaseColourFollowsTheMaps) {
+    loadBrick();
+    state().selectKind(MapKind::normal);
+    bake(false);
+    state().selectKind(MapKind::height);
+    bake(false);
+    ExportOptions options;
+    options.baseColour = true;
+    EXPECT_FALSE(state().setExportOptions(options));
+    std::vector<std::pair<int, int>> progress;
+    QObject::connect(&state(), &StudioPageState::changed, [&] {
+        const auto& p = state().exportProgress();
+        progress.emplace_back(p ? p->written : -1, p ? p->total : -1);
+    });
+    dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(dir.path()));
+    waitFor(state().exportAll());
+    EXPECT_EQ(state().status(), "Exported 2 map(s) and base-color-map.png to " + dir.path());
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {-1, -1}}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"base-color-map.png", "height-map.png", "normal-map.png"}));
+    EXPECT_EQ(straightRgbaOf(dir.filePath("base-color-map.png")), straightRgba8(state().source()->rgba.view()));
+}
+
 // A failed write says so; files written before stay and the rest are not written.
 TEST_F(Export, FailuresAreReportedAndLeaveNoPartialFiles) {
     loadBrick();
@@ -205,6 +230,7 @@ TEST_F(Export, OptionsNameTheFilesAndAddSixteenBitsAndThePackedFile) {
     ExportOptions options;
     options.namePattern = std::string(kEngineNamePattern);
     options.depth16 = true;
+    options.baseColour = true;
     options.orm = true;
     options.metalness = 1;
     EXPECT_FALSE(state().setExportOptions(options));
@@ -213,10 +239,11 @@ TEST_F(Export, OptionsNameTheFilesAndAddSixteenBitsAndThePackedFile) {
     QDir().mkpath(out);
     dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(out));
     waitFor(state().exportAll());
-    EXPECT_EQ(state().status(), "Exported 6 map(s) and Brick Wall_orm.png to " + out);
+    EXPECT_EQ(state().status(), "Exported 6 map(s), Brick Wall_basecolor.png and Brick Wall_orm.png to " + out);
     EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name),
-              (QStringList{"Brick Wall_ao.png", "Brick Wall_bump.png", "Brick Wall_cavity.png", "Brick Wall_height.png",
-                           "Brick Wall_normal.png", "Brick Wall_orm.png", "Brick Wall_roughness.png"}));
+              (QStringList{"Brick Wall_ao.png", "Brick Wall_basecolor.png", "Brick Wall_bump.png", "Brick Wall_cavity.png",
+                           "Brick Wall_height.png", "Brick Wall_normal.png", "Brick Wall_orm.png", "Brick Wall_roughness.png"}));
+    EXPECT_EQ(straightRgbaOf(QDir(out).filePath("Brick Wall_basecolor.png")), patternPixels(20, 12));
     const QImage height(QDir(out).filePath("Brick Wall_height.png"));
     ASSERT_EQ(height.format(), QImage::Format_Grayscale16);
     const std::vector<std::uint16_t> expected = fieldToGray16(state().output(MapKind::height).result->field());

@@ -25,6 +25,7 @@ QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), sta
 
 const QString kPatternKey = QStringLiteral("export/namePattern");
 const QString kDepth16Key = QStringLiteral("export/depth16");
+const QString kBaseColourKey = QStringLiteral("export/baseColour");
 const QString kOrmKey = QStringLiteral("export/orm");
 const QString kMetalnessKey = QStringLiteral("export/metalness");
 
@@ -59,6 +60,9 @@ ExportOptionsDialog::ExportOptionsDialog(const ExportOptions& options, QString s
     depth16_ = new QCheckBox(QStringLiteral("Height and bump as 16-bit grey PNG"), this);
     depth16_->setObjectName(QStringLiteral("depth16"));
     depth16_->setChecked(options.depth16);
+    baseColour_ = new QCheckBox(QStringLiteral("Also write the source as base colour"), this);
+    baseColour_->setObjectName(QStringLiteral("baseColour"));
+    baseColour_->setChecked(options.baseColour);
     orm_ = new QCheckBox(QStringLiteral("Packed ORM file (occlusion, roughness, metalness)"), this);
     orm_->setObjectName(QStringLiteral("orm"));
     orm_->setChecked(options.orm);
@@ -77,6 +81,7 @@ ExportOptionsDialog::ExportOptionsDialog(const ExportOptions& options, QString s
     form->addRow(QString(), example_);
     form->addRow(QString(), problem_);
     form->addRow(QString(), depth16_);
+    form->addRow(QString(), baseColour_);
     form->addRow(QString(), orm_);
     form->addRow(QStringLiteral("Metalness"), metalness_);
 
@@ -96,6 +101,7 @@ ExportOptions ExportOptionsDialog::options() const {
     ExportOptions options;
     options.namePattern = pattern_->text().toStdString();
     options.depth16 = depth16_->isChecked();
+    options.baseColour = baseColour_->isChecked();
     options.orm = orm_->isChecked();
     options.metalness = metalness_->value();
     return options;
@@ -130,6 +136,7 @@ ExportOptions rememberedExportOptions(QSettings& settings) {
     ExportOptions options;
     options.namePattern = settings.value(kPatternKey, qtext(kDefaultNamePattern)).toString().toStdString();
     options.depth16 = settings.value(kDepth16Key, false).toBool();
+    options.baseColour = settings.value(kBaseColourKey, false).toBool();
     options.orm = settings.value(kOrmKey, false).toBool();
     options.metalness = std::clamp(settings.value(kMetalnessKey, 0.0).toDouble(), 0.0, 1.0);
     return options;
@@ -138,6 +145,7 @@ ExportOptions rememberedExportOptions(QSettings& settings) {
 void rememberExportOptions(QSettings& settings, const ExportOptions& options) {
     settings.setValue(kPatternKey, QString::fromStdString(options.namePattern));
     settings.setValue(kDepth16Key, options.depth16);
+    settings.setValue(kBaseColourKey, options.baseColour);
     settings.setValue(kOrmKey, options.orm);
     settings.setValue(kMetalnessKey, options.metalness);
     settings.sync();

@@ -17,7 +17,7 @@ class StudioPageState;
 
 /// The small dialog behind File ▸ "Export options…": the file-name pattern
 /// (with a one-click choice of the names game engines pick up), 16-bit height
-/// and bump, and the packed ORM file with its metalness. OK keeps the dialog
+/// and bump, the source as base colour, and the packed ORM file with its metalness. OK keeps the dialog
 /// open and says why while the pattern cannot name the files.
 class ExportOptionsDialog : public QDialog {
     Q_OBJECT
@@ -38,6 +38,7 @@ private:
     QLabel* example_;
     QLabel* problem_;
     QCheckBox* depth16_;
+    QCheckBox* baseColour_;
     QCheckBox* orm_;
     QDoubleSpinBox* metalness_;
 };

@@ -61,6 +61,9 @@ TEST_F(ExportOptionsMenu, ChoicesReachTheExportsAndAreRememberedBetweenRuns) {
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("nameExample"))->text(),
               QStringLiteral("For example example-brick-colour_height.png, example-brick-colour_roughness.png"));
     dialog->findChild<QCheckBox*>(QStringLiteral("depth16"))->click();
+    auto* baseColour = dialog->findChild<QCheckBox*>(QStringLiteral("baseColour"));
+    EXPECT_EQ(baseColour->text(), QStringLiteral("Also write the source as base colour"));
+    baseColour->click();
     auto* metalness = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("metalness"));
     EXPECT_FALSE(metalness->isEnabled());
     dialog->findChild<QCheckBox*>(QStringLiteral("orm"))->click();
@@ -72,6 +75,7 @@ TEST_F(ExportOptionsMenu, ChoicesReachTheExportsAndAreRememberedBetweenRuns) {
     ExportOptions expected;
     expected.namePattern = "{source}_{suffix}";
     expected.depth16 = true;
+    expected.baseColour = true;
     expected.orm = true;
     expected.metalness = 0.4;
     EXPECT_EQ(state().exportOptions(), expected);
