@@ -151,7 +151,7 @@ QStringList argumentWords() {
     QStringList words{"-k", "--kind", "-o", "--out", "--preset", "--set", "--histogram", "-q", "--quiet", "-h", "--help",
                       "--version", "--", "-", "=", "in.png", "IN.PNG", "dir/in.png", ".png", "-x", "--kind=", "--set=",
                       "--name", "--name=", "{source}", "{map}", "{suffix}", "{source}_{suffix}", "{map}-map", "{",
-                      "--orm", "--orm=", "--orm=0.5", "0.5", "1", "--depth16", "-j", "-j1", "--threads", "--threads=",
+                      "--orm", "--orm=", "--orm=0.5", "0.5", "1", "--depth16", "--base-colour", "-j", "-j1", "--threads", "--threads=",
                       "100000", "2147483647", "..png", "...png", "dir/", ".", "..", QString(250, u'n')};
     for (MapKind kind : kAllMapKinds) words << QString::fromUtf8(name(kind).data(), static_cast<qsizetype>(name(kind).size()));
     for (const StylePreset& preset : stylePresets()) words << QString::fromUtf8(preset.name.data(), static_cast<qsizetype>(preset.name.size()));
