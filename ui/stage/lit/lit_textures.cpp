@@ -27,9 +27,23 @@ QImage texelsOf(QImage image, int largest) {
     return image;
 }
 
+// The texels and, for smooth sampling, each half-size level down to 1 × 1.
+std::vector<QImage> levelsOf(const QImage& image, int largest, bool mipmapped) {
+    std::vector<QImage> levels{texelsOf(image, largest)};
+    while (mipmapped && (levels.back().width() > 1 || levels.back().height() > 1)) {
+        const QImage& above = levels.back();
+        levels.push_back(above.scaled(std::max(1, above.width() / 2), std::max(1, above.height() / 2), Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation));
+    }
+    return levels;
+}
+
+// A texture whose allocation costs nothing worth spreading over frames (a stand-in).
+bool isTiny(const std::vector<QImage>& levels) { return !levels.empty() && qint64(levels.front().width()) * levels.front().height() <= 64 * 64; }
+
 }  // namespace
 
-void LitTextures::want(const std::array<QImage, 3>& images) {
+void LitTextures::want(std::span<const QImage> images) {
     std::vector<std::unique_ptr<Entry>> kept;
     for (const QImage& image : images) {
         const qint64 key = image.cacheKey();
@@ -58,12 +72,14 @@ std::unique_ptr<LitTextures::Entry> LitTextures::create(const QImage& image) {
     auto entry = std::make_unique<Entry>();
     entry->key = image.cacheKey();
     const int largest = largest_;
-    if (image.width() <= largest && image.height() <= largest && isRgba8(image)) {
-        entry->pixels = image;
+    const bool mipmapped = sampling_ == Sampling::smooth;
+    if (image.width() <= largest && image.height() <= largest && isRgba8(image) && (!mipmapped || image.width() * image.height() == 1)) {
+        entry->levels = {image};
     } else {
-        entry->preparing = std::make_unique<QFutureWatcher<QImage>>();
+        entry->preparing = std::make_unique<QFutureWatcher<std::vector<QImage>>>();
         connect(entry->preparing.get(), &QFutureWatcherBase::finished, this, &LitTextures::prepared);
-        entry->preparing->setFuture(runInBackground(QThreadPool::globalInstance(), [image, largest] { return texelsOf(image, largest); }));
+        entry->preparing->setFuture(
+            runInBackground(QThreadPool::globalInstance(), [image, largest, mipmapped] { return levelsOf(image, largest, mipmapped); }));
     }
     return entry;
 }
@@ -75,13 +91,9 @@ const LitTextures::Entry* LitTextures::find(qint64 key) const {
     return nullptr;
 }
 
-std::array<QOpenGLTexture*, 3> LitTextures::texturesFor(const std::array<QImage, 3>& images) const {
-    std::array<QOpenGLTexture*, 3> bound{};
-    for (std::size_t unit = 0; unit < images.size(); ++unit) {
-        const Entry* entry = find(images[unit].cacheKey());
-        bound[unit] = entry && entry->complete() ? entry->texture.get() : nullptr;
-    }
-    return bound;
+QOpenGLTexture* LitTextures::completeTexture(const QImage& image) const {
+    const Entry* entry = find(image.cacheKey());
+    return entry && entry->complete() ? entry->texture.get() : nullptr;
 }
 
 GLuint LitTextures::textureId(const QImage& image) const {
@@ -100,36 +112,49 @@ bool LitTextures::uploadSome(qint64 byteBudget) {
         Entry& entry = *held;
         if (entry.complete()) continue;
         if (!entry.allocated) {
-            // One allocation per frame: on a software renderer it is the slow part.
-            if (allocatedOne || !entry.ready()) continue;
+            // One large allocation per frame: on a software renderer it is the slow part.
+            if (!entry.ready()) continue;
             if (entry.preparing) {
-                entry.pixels = entry.preparing->result();
+                entry.levels = entry.preparing->result();
                 entry.preparing.reset();
             }
+            if (allocatedOne && !isTiny(entry.levels)) continue;
+            entry.levelCount = static_cast<int>(entry.levels.size());
             entry.texture = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
             QOpenGLTexture& texture = *entry.texture;
             texture.setFormat(QOpenGLTexture::RGBA8_UNorm);
-            texture.setSize(entry.pixels.width(), entry.pixels.height());
-            texture.setMipLevels(1);
+            texture.setSize(entry.levels.front().width(), entry.levels.front().height());
+            texture.setMipLevels(entry.levelCount);
             texture.allocateStorage(QOpenGLTexture::RGBA, QOpenGLTexture::UInt8);
-            // Texels are shown as they are, one per preview pixel; the shader tiles them.
-            texture.setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
+            if (sampling_ == Sampling::smooth) {
+                texture.setMinMagFilters(QOpenGLTexture::LinearMipMapLinear, QOpenGLTexture::Linear);
+            } else {
+                // Texels are shown as they are, one per preview pixel; the shader tiles them.
+                texture.setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
+            }
             texture.setWrapMode(QOpenGLTexture::Repeat);
             entry.allocated = true;
-            allocatedOne = true;
+            allocatedOne = allocatedOne || !isTiny(entry.levels);
         }
-        if (byteBudget <= 0) continue;
-        const qint64 rowBytes = entry.pixels.bytesPerLine();
-        const int height = entry.pixels.height();
-        const int rows = static_cast<int>(std::clamp<qint64>(byteBudget / std::max<qint64>(rowBytes, 1), 1, height - entry.rowsDone));
-        QOpenGLPixelTransferOptions options;
-        options.setAlignment(4);
-        options.setRowLength(static_cast<int>(rowBytes / 4));
-        entry.texture->setData(0, entry.rowsDone, 0, entry.pixels.width(), rows, 1, QOpenGLTexture::RGBA, QOpenGLTexture::UInt8,
-                               entry.pixels.constScanLine(entry.rowsDone), &options);
-        entry.rowsDone += rows;
-        byteBudget -= rows * rowBytes;
-        if (entry.rowsDone == height) entry.pixels = QImage();
+        // Level by level, each in bands of rows, until the budget is spent.
+        while (byteBudget > 0 && !entry.levels.empty()) {
+            const QImage& pixels = entry.levels.front();
+            const qint64 rowBytes = pixels.bytesPerLine();
+            const int height = pixels.height();
+            const int rows = static_cast<int>(std::clamp<qint64>(byteBudget / std::max<qint64>(rowBytes, 1), 1, height - entry.rowsDone));
+            QOpenGLPixelTransferOptions options;
+            options.setAlignment(4);
+            options.setRowLength(static_cast<int>(rowBytes / 4));
+            entry.texture->setData(0, entry.rowsDone, 0, pixels.width(), rows, 1, entry.level, 0, QOpenGLTexture::RGBA,
+                                   QOpenGLTexture::UInt8, pixels.constScanLine(entry.rowsDone), &options);
+            entry.rowsDone += rows;
+            byteBudget -= rows * rowBytes;
+            if (entry.rowsDone == height) {
+                entry.levels.erase(entry.levels.begin());
+                ++entry.level;
+                entry.rowsDone = 0;
+            }
+        }
     }
     return std::all_of(textures_.begin(), textures_.end(), [](const auto& entry) { return entry->complete(); });
 }

@@ -16,10 +16,6 @@ namespace {
 // shader turns the corners into texture coordinates from the top-left.
 constexpr GLfloat kCorners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
 
-// Texture bytes sent per frame: on a software renderer a few milliseconds'
-// worth, so the first frames of a large map set stay short.
-constexpr qint64 kUploadBytesPerFrame = 6 * 1024 * 1024;
-
 }  // namespace
 
 LitView::LitView(QWidget* parent) : QOpenGLWidget(parent), gesture_(QApplication::startDragDistance()) {
@@ -87,7 +83,7 @@ void LitView::paintGL() {
     if (!painter_->isValid()) return;
     const auto images = samplerImages(inputs_);
     textures_.want(images);  // after a lost context, the textures are made again
-    if (!textures_.uploadSome(kUploadBytesPerFrame)) {
+    if (!textures_.uploadSome(LitTextures::kBytesPerFrame)) {
         // Large images go up in bands over a few frames, the next one asked
         // for at once; texels still being prepared ask for it themselves. The
         // stage stays plain until all are in.
