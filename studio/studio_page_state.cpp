@@ -305,7 +305,8 @@ void StudioPageState::finishBake(const std::shared_ptr<BakeRun>& run, std::optio
         setStatus(QStringLiteral("Bake failed: ") + *failure);
     } else if (run->all && !run->superseded) {
         status_ = QStringLiteral("All maps complete. Use the strip above to compare, or export.");
-        view_ = StageView::map;
+        // The 3D view stays: the material filling in on the shape is what it is open for.
+        if (view_ != StageView::view3d) view_ = StageView::map;
         announce();
     }
     releaseInBackground(pool(), std::exchange(run->source, {}));
@@ -388,6 +389,28 @@ QFuture<void> StudioPageState::exportMap() {
             setExportProgress(serial, std::nullopt);
             exportFailed(currentExceptionText());
         });
+    });
+    return whenFailed(this, written, [this] { exportFailed(currentExceptionText()); });
+}
+
+QFuture<void> StudioPageState::savePicture(const QImage& picture, const QString& what, const QString& suffix) {
+    if (picture.isNull()) return finishedFuture();
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const QString stem = sourceStem_.isEmpty() ? QStringLiteral("corvane") : sourceStem_;
+    QFuture<std::optional<QString>> chosen = services_.dialogs->saveImage(QStringLiteral("Save ") + what + QStringLiteral(" as PNG"),
+                                                                          stem + suffix + QStringLiteral(".png"));
+    QFuture<void> written = whenDone(this, chosen, [this, rgb, what](const std::optional<QString>& path) {
+        if (!path) return finishedFuture();
+        QFuture<void> write = runInBackground(pool(), [rgb, path = *path] {
+            // Rows of a QImage are padded to four bytes; the encoder takes them packed.
+            std::vector<std::uint8_t> packed(static_cast<std::size_t>(rgb.width()) * rgb.height() * 3);
+            for (int y = 0; y < rgb.height(); ++y) {
+                std::copy_n(rgb.constScanLine(y), rgb.width() * 3, packed.data() + static_cast<std::size_t>(y) * rgb.width() * 3);
+            }
+            writeFileAtomically(path, encodePng(packed, rgb.width(), rgb.height(), PngLayout::rgb8));
+        });
+        QFuture<void> shown = whenDone(this, write, [this, what, path = *path] { setStatus(QStringLiteral("Saved ") + what + QStringLiteral(" to ") + path); });
+        return whenFailed(this, shown, [this] { exportFailed(currentExceptionText()); });
     });
     return whenFailed(this, written, [this] { exportFailed(currentExceptionText()); });
 }
@@ -532,6 +555,8 @@ void StudioPageState::setView(StageView view) {
     view_ = view;
     announce();
 }
+
+void StudioPageState::toggleView(StageView view) { setView(view_ == view ? StageView::map : view); }
 
 void StudioPageState::setLightPos(QPointF position) {
     lightPos_ = position;

@@ -107,11 +107,16 @@ public:
     /// Chooses how later exports write; a name pattern that cannot serve
     /// (see namePatternProblem) is refused with the reason, and nothing changes.
     std::optional<QString> setExportOptions(const ExportOptions& options);
+    /// Saves a picture of a view as a PNG through the save dialog, as `what`
+    /// ("3D view"), suggesting the source's stem and `suffix` as its name.
+    QFuture<void> savePicture(const QImage& picture, const QString& what, const QString& suffix);
 
     // Edits from the views.
     /// A tile or thumbnail tap: selects the kind and shows its map when it has one.
     void selectKind(MapKind kind);
     void setView(StageView view);
+    /// The lit preview's and the 3D view's tab: shows `view`, or the map when `view` is on show.
+    void toggleView(StageView view);
     void setLightPos(QPointF position);
     /// Stores a number or truth value into the selected kind's settings.
     void setNumber(double MapSettings::*field, double value);

@@ -67,6 +67,7 @@ void addViewMenu(QMenuBar& bar, PageActions& actions) {
     view->addAction(actions.showSource);
     for (QAction* kind : actions.showKind) view->addAction(kind);
     view->addAction(actions.litPreview);
+    view->addAction(actions.view3d);
     view->addSeparator();
     view->addAction(actions.fit);
     view->addAction(actions.actualPixels);

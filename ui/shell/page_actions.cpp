@@ -15,7 +15,7 @@ namespace corvane {
 namespace {
 
 // The maps are picked by the digits 1 to 6, in the strip's order. Bare keys,
-// like L, S and T: the window has no text field to type them into, and no
+// like L, D, S and T: the window has no text field to type them into, and no
 // desktop reserves them; Ctrl+Alt+digit would be AltGr+digit on Windows
 // (it types ², ³, {, [ on many European layouts), and Ctrl+digit is taken by
 // the zoom.
@@ -57,8 +57,11 @@ PageActions::PageActions(StudioPageState& state, QWidget& page) : QObject(&page)
 
     litPreview = make(QStringLiteral("Lit preview"), page);
     litPreview->setShortcut(QKeySequence(Qt::Key_L));
-    connect(litPreview, &QAction::triggered, this,
-            [this] { state_.setView(state_.view() == StageView::lit ? StageView::map : StageView::lit); });
+    connect(litPreview, &QAction::triggered, this, [this] { state_.toggleView(StageView::lit); });
+
+    view3d = make(QStringLiteral("3D view"), page);
+    view3d->setShortcut(QKeySequence(Qt::Key_D));
+    connect(view3d, &QAction::triggered, this, [this] { state_.toggleView(StageView::view3d); });
 
     fit = make(QStringLiteral("Fit"), page);
     fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));

@@ -37,6 +37,7 @@ public:
     QAction* showSource;
     std::array<QAction*, kMapKindCount> showKind;  ///< in MapKind order
     QAction* litPreview;
+    QAction* view3d;
     // View: how the stage frames the picture; the page connects them to its stage.
     QAction* fit;
     QAction* actualPixels;

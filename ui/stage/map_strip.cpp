@@ -15,22 +15,30 @@ MapStrip::MapStrip(QWidget* parent) : QWidget(parent) {
     }
     litTab_ = new StageTab(QStringLiteral("Lit preview"), QStringLiteral(":/assets/icons/sun.svg"), this);
     connect(litTab_, &StageTab::tapped, this, &MapStrip::litTabTapped);
+    view3dTab_ = new StageTab(QStringLiteral("3D"), QStringLiteral(":/assets/icons/cube.svg"), this);
+    connect(view3dTab_, &StageTab::tapped, this, &MapStrip::view3dTabTapped);
 }
 
-void MapStrip::present(const std::array<QImage, kMapKindCount>& images, MapKind selected, bool litSelected) {
+void MapStrip::present(const std::array<QImage, kMapKindCount>& images, MapKind selected, bool litSelected, bool view3dSelected) {
     for (MapKind kind : kAllMapKinds) thumb(kind)->present(images[static_cast<std::size_t>(index(kind))], kind == selected);
     litTab_->setSelected(litSelected);
+    view3dTab_->setSelected(view3dSelected);
 }
 
-QSize MapStrip::sizeHint() const { return QSize(6 * 96 + 6 * kTileGap + litTab_->sizeHint().width(), kStripHeight); }
+int MapStrip::tabsWidth() const { return litTab_->sizeHint().width() + kTileGap + view3dTab_->sizeHint().width(); }
 
-QSize MapStrip::minimumSizeHint() const { return QSize(6 * 16 + 6 * kTileGap + litTab_->sizeHint().width(), kStripHeight); }
+QSize MapStrip::sizeHint() const { return QSize(6 * 96 + 6 * kTileGap + tabsWidth(), kStripHeight); }
+
+QSize MapStrip::minimumSizeHint() const { return QSize(6 * 16 + 6 * kTileGap + tabsWidth(), kStripHeight); }
 
 void MapStrip::resizeEvent(QResizeEvent*) {
     // Placed by hand: the tiles share the width to the pixel, and the tab is
     // centred in the strip itself rather than in the tiles' band.
+    const QSize tab3d = view3dTab_->sizeHint();
+    const int tab3dLeft = width() - tab3d.width();
+    view3dTab_->setGeometry(tab3dLeft, (height() - tab3d.height()) / 2, tab3d.width(), tab3d.height());
     const QSize tab = litTab_->sizeHint();
-    const int tabLeft = width() - tab.width();
+    const int tabLeft = tab3dLeft - kTileGap - tab.width();
     litTab_->setGeometry(tabLeft, (height() - tab.height()) / 2, tab.width(), tab.height());
 
     const int tilesWidth = std::max(0, tabLeft - kTileGap - (kMapKindCount - 1) * kTileGap);

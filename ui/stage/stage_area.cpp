@@ -48,7 +48,11 @@ StageArea::StageArea(StudioPageState& state, QWidget* parent) : QWidget(parent),
     column->addWidget(caption_);
 
     connect(strip_, &stage::MapStrip::kindTapped, this, [this](MapKind kind) { state_.selectKind(kind); });
-    connect(strip_, &stage::MapStrip::litTabTapped, this, &StageArea::toggleLitPreview);
+    connect(strip_, &stage::MapStrip::litTabTapped, this, [this] { state_.toggleView(StageView::lit); });
+    connect(strip_, &stage::MapStrip::view3dTabTapped, this, [this] { state_.toggleView(StageView::view3d); });
+    connect(stage_, &stage::StageSurface::view3dLookChanged, this, &StageArea::setView3DLook);
+    connect(stage_, &stage::StageSurface::view3dSaveRequested, this,
+            [this](const QImage& picture) { state_.savePicture(picture, QStringLiteral("3D view"), QStringLiteral("-3d")); });
     connect(stage_, &stage::StageSurface::lightMoved, this, [this](QPointF position) { state_.setLightPos(position); });
     connect(stage_, &stage::StageSurface::zoomChanged, this, &StageArea::showCaption);
 
@@ -79,6 +83,12 @@ void StageArea::setTiled(bool tiled) {
     rebuild();
 }
 
+void StageArea::setView3DLook(const stage::View3DLook& look) {
+    if (look == view3dLook_) return;
+    view3dLook_ = look;
+    rebuild();
+}
+
 void StageArea::fitImage() { stage_->fitImage(); }
 
 void StageArea::showActualPixels() { stage_->showActualPixels(); }
@@ -86,7 +96,7 @@ void StageArea::showActualPixels() { stage_->showActualPixels(); }
 void StageArea::rebuildStrip() {
     std::array<QImage, kMapKindCount> images;
     for (MapKind kind : kAllMapKinds) images[static_cast<std::size_t>(index(kind))] = imageOf(state_.output(kind).image);
-    strip_->present(images, state_.kind(), state_.view() == StageView::lit);
+    strip_->present(images, state_.kind(), state_.view() == StageView::lit, state_.view() == StageView::view3d);
 }
 
 stage::StageContent StageArea::stageChild() const {
@@ -131,8 +141,26 @@ stage::StageContent StageArea::stageChild() const {
         lit.copies = tiled_ ? 3 : 1;
         break;
     }
+    case StageView::view3d:
+        content.kind = Kind::view3d;
+        content.view3d = view3dInputs();
+        break;
     }
     return content;
+}
+
+stage::View3DInputs StageArea::view3dInputs() const {
+    stage::View3DInputs inputs;
+    inputs.colour = imageOf(state_.source());
+    inputs.normal = imageOf(state_.output(MapKind::normal).image);
+    inputs.roughness = imageOf(state_.output(MapKind::roughness).image);
+    inputs.occlusion = imageOf(state_.output(MapKind::ao).image);
+    inputs.cavity = imageOf(state_.output(MapKind::cavity).image);
+    inputs.height = imageOf(state_.output(MapKind::height).image);
+    // The map is read the way it was baked, as an engine told its convention would.
+    inputs.directXGreen = state_.output(MapKind::normal).bakedWith.directXGreen;
+    inputs.look = view3dLook_;
+    return inputs;
 }
 
 QString StageArea::caption() const {
@@ -141,6 +169,11 @@ QString StageArea::caption() const {
         return state_.sourceInfo().isEmpty() ? QStringLiteral("Input") : QStringLiteral("Source · ") + state_.sourceInfo();
     case StageView::lit:
         return QStringLiteral("Lit material preview · click or drag to move the light");
+    case StageView::view3d: {
+        QString text = QStringLiteral("3D · drag to turn, Shift+drag to move the light, wheel to zoom");
+        if (const QString missing = stage::missingMapsText(view3dInputs()); !missing.isEmpty()) text += QStringLiteral(" · ") + missing;
+        return text;
+    }
     case StageView::map:
         break;
     }
@@ -150,7 +183,5 @@ QString StageArea::caption() const {
     const MapSettings& settings = output.result ? output.bakedWith : state_.settings(kind);
     return toQString(label(kind)) + QStringLiteral(" · ") + toQString(hint(kind, settings));
 }
-
-void StageArea::toggleLitPreview() { state_.setView(state_.view() == StageView::lit ? StageView::map : StageView::lit); }
 
 }  // namespace corvane

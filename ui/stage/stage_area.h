@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/stage/view3d/view3d_inputs.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -15,10 +17,10 @@ struct StageContent;
 }  // namespace stage
 
 /// The right side of the page: the strip of six map thumbnails with the
-/// "Lit preview" tab, the stage showing the source, the selected map or the
-/// lit preview over a checkerboard, and the caption under it. The stage's
-/// zoom and the tiled view are the area's own: how the picture is looked at,
-/// not part of the work.
+/// "Lit preview" and "3D" tabs, the stage showing the source, the selected
+/// map, the lit preview or the 3D view over a checkerboard, and the caption
+/// under it. The stage's zoom, the tiled view and the 3D view's look are the
+/// area's own: how the picture is looked at, not part of the work.
 class StageArea : public QWidget {
     Q_OBJECT
 
@@ -36,6 +38,8 @@ public:
     bool isTiled() const { return tiled_; }
     void fitImage();
     void showActualPixels();
+    const stage::View3DLook& view3dLook() const { return view3dLook_; }
+    void setView3DLook(const stage::View3DLook& look);
 
 private:
     void rebuildStrip();
@@ -43,7 +47,8 @@ private:
     stage::StageContent stageChild() const;
     /// The caption under the stage for the current view and kind.
     QString caption() const;
-    void toggleLitPreview();
+    /// The 3D view's inputs from the state and the look.
+    stage::View3DInputs view3dInputs() const;
     void showCaption();
 
     StudioPageState& state_;
@@ -51,6 +56,7 @@ private:
     stage::StageSurface* stage_ = nullptr;
     QLabel* caption_ = nullptr;
     bool tiled_ = false;
+    stage::View3DLook view3dLook_;
     qint64 sourceKey_ = 0;  // the source last shown: a new one is shown fitted
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/stage/lit/lit_inputs.h"
+#include "ui/stage/view3d/view3d_inputs.h"
 
 #include <QImage>
 #include <QString>
@@ -9,15 +10,16 @@ namespace corvane::stage {
 
 /// What the stage shows over its checkerboard: a placeholder text, an image
 /// (or a 3 × 3 block of its copies) framed by the stage's zoom, or the lit
-/// preview filling it.
+/// preview or the 3D view filling it.
 struct StageContent {
-    enum class Kind { text, image, lit };
+    enum class Kind { text, image, lit, view3d };
 
     Kind kind = Kind::text;
     QString text;   ///< for text
     QImage image;   ///< for image; shared with the page state
     int copies = 1; ///< for image: per side, 3 in the tiled view
     LitInputs lit;  ///< for lit
+    View3DInputs view3d;  ///< for view3d
 };
 
 }  // namespace corvane::stage

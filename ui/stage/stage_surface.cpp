@@ -2,6 +2,7 @@
 
 #include "ui/stage/lit/lit_preview.h"
 #include "ui/stage/stage_chrome.h"
+#include "ui/stage/view3d/view3d_preview.h"
 
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -41,9 +42,13 @@ QRect deviceRectOf(const QRect& region, const QRect& copy, QSize image) {
 StageSurface::StageSurface(QWidget* parent) : QWidget(parent) {
     lit_ = new LitPreview(this);
     lit_->hide();
+    view3d_ = new View3DPreview(builtInView3DShaders(), this);
+    view3d_->hide();
     corners_ = new StageCorners(this);
     corners_->hide();
     connect(lit_, &LitPreview::lightMoved, this, &StageSurface::lightMoved);
+    connect(view3d_, &View3DPreview::lookChanged, this, &StageSurface::view3dLookChanged);
+    connect(view3d_, &View3DPreview::saveRequested, this, &StageSurface::view3dSaveRequested);
     connect(&picture_, &FittedImage::updated, this, [this] {
         if (showsImage()) update();
     });
@@ -67,9 +72,14 @@ void StageSurface::present(const StageContent& content) {
     case StageContent::Kind::lit:
         lit_->present(content_.lit);
         break;
+    case StageContent::Kind::view3d:
+        view3d_->present(content_.view3d);
+        break;
     }
     const bool lit = content_.kind == StageContent::Kind::lit;
     if (lit_->isVisible() != lit) lit_->setVisible(lit);
+    const bool view3d = content_.kind == StageContent::Kind::view3d;
+    if (view3d_->isVisible() != view3d) view3d_->setVisible(view3d);
     updateCursor();
 
     const bool repaint = content_.kind != before.kind || content_.text != before.text ||
@@ -174,12 +184,12 @@ void StageSurface::framingChanged(bool zoomed) {
 
 void StageSurface::updateCursor() {
     // An image that reaches past the stage can be dragged; the corners are
-    // drawn over it, as over the lit preview.
-    const bool lit = content_.kind == StageContent::Kind::lit;
+    // drawn over it, as over the GL views.
+    const bool glView = content_.kind == StageContent::Kind::lit || content_.kind == StageContent::Kind::view3d;
     const bool zoomed = showsImage() && !zoom_.isFitted();
     if (zoomed) setCursor(panFrom_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
     else unsetCursor();
-    const bool corners = lit || zoomed;
+    const bool corners = glView || zoomed;
     if (corners_->isVisible() != corners) {
         corners_->setVisible(corners);
         if (corners) corners_->raise();
@@ -188,6 +198,7 @@ void StageSurface::updateCursor() {
 
 void StageSurface::resizeEvent(QResizeEvent*) {
     lit_->setGeometry(rect().adjusted(1, 1, -1, -1));
+    view3d_->setGeometry(rect().adjusted(1, 1, -1, -1));
     corners_->setGeometry(rect());
     preparePicture();
 }
@@ -251,7 +262,8 @@ void StageSurface::paintEvent(QPaintEvent*) {
         paintPlaceholder(p, imageBox(*this), content_.text);
         return;
     case StageContent::Kind::lit:
-        return;  // the preview above draws itself
+    case StageContent::Kind::view3d:
+        return;  // the view above draws itself
     case StageContent::Kind::image:
         break;
     }

@@ -13,6 +13,7 @@ namespace corvane::stage {
 
 class LitPreview;
 class StageCorners;
+class View3DPreview;
 
 /// The stage: a rounded, outlined surface with the checkerboard below and
 /// the content above. An image is framed by the zoom, which the wheel (or a
@@ -47,9 +48,14 @@ public:
     const FittedImage& picture() const { return picture_; }
     const CheckerPainter& checker() const { return checker_; }
     LitPreview* litPreview() const { return lit_; }
+    View3DPreview* view3dPreview() const { return view3d_; }
 
 signals:
     void lightMoved(QPointF position);
+    /// The 3D view's bar chose another look.
+    void view3dLookChanged(const View3DLook& look);
+    /// "Save 3D view as PNG…" with the picture to save.
+    void view3dSaveRequested(const QImage& picture);
     /// The zoom changed (not a pan): the caption shows its percentage.
     void zoomChanged();
 
@@ -81,6 +87,7 @@ private:
     double preparedDpr_ = 0;  // the device pixel ratio the picture was prepared for
     std::optional<QPointF> panFrom_;
     LitPreview* lit_ = nullptr;
+    View3DPreview* view3d_ = nullptr;
     StageCorners* corners_ = nullptr;
 };
 

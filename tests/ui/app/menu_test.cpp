@@ -73,6 +73,7 @@ TEST_F(Menus, ListEveryCommandWithItsShortcut) {
         {"View", "Roughness", QKeySequence(QStringLiteral("5"))},
         {"View", "Cavity / AO", QKeySequence(QStringLiteral("6"))},
         {"View", "Lit preview", QKeySequence(QStringLiteral("L"))},
+        {"View", "3D view", QKeySequence(QStringLiteral("D"))},
         {"View", "Fit", QKeySequence(QStringLiteral("Ctrl+0"))},
         {"View", "Actual pixels", QKeySequence(QStringLiteral("Ctrl+1"))},
         {"View", "Tile 3 × 3", QKeySequence(QStringLiteral("T"))},
@@ -108,6 +109,10 @@ TEST_F(Menus, ShortcutsRunTheirCommandsUnderThePanelsRules) {
     press(QKeySequence(QStringLiteral("L")));
     EXPECT_EQ(state().view(), StageView::lit);
     press(QKeySequence(QStringLiteral("L")));
+    EXPECT_EQ(state().view(), StageView::map);
+    press(QKeySequence(QStringLiteral("D")));
+    EXPECT_EQ(state().view(), StageView::view3d);
+    press(QKeySequence(QStringLiteral("D")));
     EXPECT_EQ(state().view(), StageView::map);
     press(QKeySequence(QStringLiteral("S")));
     EXPECT_EQ(state().view(), StageView::source);

@@ -8,6 +8,7 @@
 #include "ui/stage/lit/lit_painter.h"
 #include "ui/stage/lit/lit_preview.h"
 #include "ui/stage/stage_surface.h"
+#include "ui/stage/view3d/view3d_preview.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -59,6 +60,11 @@ TEST_F(NoOpenGl, DISABLED_UnavailableTextInsteadOfAGlView) {
     EXPECT_EQ(preview->shadedView(), nullptr);
     EXPECT_TRUE(area().findChildren<QOpenGLWidget*>().isEmpty());
     area().grab();  // paints without crashing
+    // The 3D view says why it is missing, in one line, in place of its picture.
+    state().setView(StageView::view3d);
+    EXPECT_EQ(surface().view3dPreview()->reason(), "3D view unavailable: OpenGL cannot start on this system.");
+    EXPECT_EQ(surface().view3dPreview()->view(), nullptr);
+    area().grab();
 }
 
 TEST(LitPlatforms, OffscreenPlatformShowsTheUnavailableText) {
@@ -100,6 +106,18 @@ TEST(MacCore, DISABLED_RealShaderBuildsUnderOpenGl41Core) {
         for (const char* sampler : {"colourImage", "reliefImage", "occlusionImage"}) EXPECT_GE(program.uniformLocation(sampler), 0) << sampler;
     }
     EXPECT_TRUE(stage::LitPainter(fragment).isValid());
+    // The 3D view's two stages, with every uniform and sampler it sets by name.
+    {
+        const stage::View3DShaders view3d = stage::builtInView3DShaders();
+        QOpenGLShaderProgram program;
+        EXPECT_TRUE(program.addShaderFromSourceCode(QOpenGLShader::Vertex, view3d.vertex)) << program.log().toStdString();
+        EXPECT_TRUE(program.addShaderFromSourceCode(QOpenGLShader::Fragment, view3d.fragment)) << program.log().toStdString();
+        EXPECT_TRUE(program.link()) << program.log().toStdString();
+        for (const char* name : {"viewProjection", "uvScale", "heightLevel", "displacement", "eye", "towardsLight", "metalness", "greenSign",
+                                 "useCavity", "baseColourMap", "normalMap", "roughnessMap", "occlusionMap", "cavityMap", "heightMap"}) {
+            EXPECT_GE(program.uniformLocation(name), 0) << name;
+        }
+    }
     context.doneCurrent();
 }
 

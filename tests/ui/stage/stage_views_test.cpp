@@ -132,7 +132,7 @@ TEST_F(StageViews, CaptionFollowsViewAndKindOnly) {
 
 TEST_F(StageViews, LongCaptionWrapsAndTheStageGivesWay) {
     boot();
-    state().setView(StageView::lit);
+    state().setView(StageView::view3d);
     QLabel* label = area().findChild<QLabel*>();
     const int oneLine = label->height();
     const int stageHeight = surface().height();
@@ -154,18 +154,22 @@ TEST_F(StageViews, MapPlaceholderNamesTheSelectedKind) {
     EXPECT_EQ(surface().content().image.cacheKey(), mapImage(MapKind::cavity).cacheKey());
 }
 
-// The strip: six equal tiles 86 high, 10 from the top, 8 apart, and the tab
-// at its natural size at the right, centred in the 108-pixel strip; it keeps
-// the stage's 16-pixel margins, so the two line up.
+// The strip: six equal tiles 86 high, 10 from the top, 8 apart, and the two
+// tabs at their natural sizes at the right, 8 apart, centred in the 108-pixel
+// strip; it keeps the stage's 16-pixel margins, so the two line up.
 TEST_F(StageViews, StripGeometry) {
     area(QSize(1000, 700));
     EXPECT_EQ(strip().height(), 108);
     EXPECT_EQ(strip().width(), 1000 - 2 * 16);
     EXPECT_EQ(strip().geometry().left(), 16);
     const QRect tab = litTab().geometry();
+    const QRect tab3d = strip().view3dTab()->geometry();
     EXPECT_EQ(tab.size(), litTab().sizeHint());
-    EXPECT_EQ(tab.right(), strip().width() - 1);
+    EXPECT_EQ(tab3d.size(), strip().view3dTab()->sizeHint());
+    EXPECT_EQ(tab3d.right(), strip().width() - 1);
+    EXPECT_EQ(tab.right() + 1 + 8, tab3d.left());
     EXPECT_LE(std::abs((tab.top() + tab.bottom()) - 107), 1);
+    EXPECT_LE(std::abs((tab3d.top() + tab3d.bottom()) - 107), 1);
     int left = 0;
     for (MapKind kind : kAllMapKinds) {
         const QRect tile = thumb(kind).geometry();

@@ -1,0 +1,96 @@
+// The 3D view in the whole window: saving its picture, its bar in reach at
+// the window's smallest size, and pictures of the examples on each shape.
+
+#include "tests/support/test_images.h"
+#include "tests/ui/app/page_fixture.h"
+
+#include "studio/example_assets.h"
+#include "ui/shell/studio_page.h"
+#include "ui/stage/gl_support.h"
+#include "ui/stage/stage_area.h"
+#include "ui/stage/stage_surface.h"
+#include "ui/stage/view3d/view3d.h"
+#include "ui/stage/view3d/view3d_bar.h"
+#include "ui/stage/view3d/view3d_preview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QSlider>
+
+#include <iostream>
+
+namespace corvane::test {
+namespace {
+
+class View3DWindow : public PageTest {
+protected:
+    void SetUp() override {
+        if (!stage::openGlViewsAvailable()) GTEST_SKIP() << "no OpenGL on this platform";
+    }
+
+    stage::View3DPreview& preview() { return *page().findChild<stage::StageSurface*>()->view3dPreview(); }
+
+    /// Opens the 3D view and waits for a drawing with every map in.
+    void showView() {
+        state().setView(StageView::view3d);
+        stage::View3D* view = preview().view();
+        ASSERT_TRUE(spinUntil([&] { return view->isVisible() && view->lastDrawingComplete(); }));
+    }
+};
+
+TEST_F(View3DWindow, SavesThePictureAtTheViewsSize) {
+    waitForFirstSource();
+    bake(true);
+    showView();
+    const QString path = tempDir.filePath(QStringLiteral("look.png"));
+    dialogs->saveAnswers.push_back(ScriptedDialogs::chosen(path));
+    emit preview().view()->saveRequested();
+    ASSERT_TRUE(spinUntil([&] { return state().status() == QStringLiteral("Saved 3D view to ") + path; })) << state().status().toStdString();
+    EXPECT_EQ(dialogs->saveTitles, QStringList{"Save 3D view as PNG"});
+    EXPECT_EQ(dialogs->saveSuggestions, QStringList{"example-brick-colour-3d.png"});
+    const PngHeader header = readPngHeader(readFileBytes(path));
+    EXPECT_EQ(static_cast<int>(header.width), preview().view()->width());
+    EXPECT_EQ(static_cast<int>(header.height), preview().view()->height());
+}
+
+// At the window's smallest size the whole bar shows inside the stage, and
+// the panel's Generate and Export stay where they were.
+TEST_F(View3DWindow, BarInReachAtTheSmallestWindow) {
+    waitForFirstSource();
+    window.resize(1024, 680);
+    showView();
+    stage::View3DBar& bar = *preview().bar();
+    for (QWidget* control : std::initializer_list<QWidget*>{bar.shapeChooser(), bar.repeatChooser(), bar.displaceSwitch(),
+                                                            bar.strengthSlider(), bar.cavitySwitch(), bar.metalnessSlider()}) {
+        const QRect inWindow(control->mapTo(&window, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(control->isVisible());
+        EXPECT_TRUE(preview().geometry().translated(preview().mapTo(&window, QPoint(0, 0)) - preview().pos()).contains(inWindow))
+            << control->accessibleName().toStdString();
+    }
+    saveScreenshot(QStringLiteral("window-3d-1024x680.png"));
+}
+
+// Pictures of the window with each example's maps on each shape, to look at.
+// Heavy (every example baked): run by hand with --gtest_also_run_disabled_tests.
+TEST_F(View3DWindow, DISABLED_ExamplesOnEveryShape) {
+    waitForFirstSource();
+    for (const ExampleAsset& example : exampleAssets()) {
+        waitFor(state().loadAsset(QString::fromLatin1(example.path), example.displayName()));
+        bake(true);
+        for (stage::Shape shape : stage::kAllShapes) {
+            stage::View3DLook look;
+            look.shape = shape;
+            look.displace = shape != stage::Shape::cube;
+            page().findChild<StageArea*>()->setView3DLook(look);
+            showView();
+            spin(100);
+            const QString name = QStringLiteral("window-3d-%1-%2.png").arg(QFileInfo(QString::fromLatin1(example.path)).baseName(),
+                                                                             QString::fromUtf8(stage::shapeLabel(shape).data()).toLower());
+            std::cout << "screenshot: " << saveScreenshot(name).toStdString() << "\n";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvane::test

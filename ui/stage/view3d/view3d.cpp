@@ -1,0 +1,239 @@
+#include "ui/stage/view3d/view3d.h"
+
+#include "ui/stage/stage_chrome.h"
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace corvane::stage {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcView3D, "corvane.stage.view3d")
+
+// Sampler names in unit order (MaterialMap); units are set by name, as
+// macOS's 4.1 core profile has no layout(binding).
+constexpr const char* kSamplers[kMaterialMapCount] = {"baseColourMap", "normalMap", "roughnessMap", "occlusionMap", "cavityMap", "heightMap"};
+
+// Shape units the height map's full range lifts a surface at displacement 1.
+constexpr float kLargestLift = 0.2f;
+
+QByteArray resource(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool sameImages(const View3DInputs& a, const View3DInputs& b) {
+    return a.colour.cacheKey() == b.colour.cacheKey() && a.normal.cacheKey() == b.normal.cacheKey() &&
+           a.roughness.cacheKey() == b.roughness.cacheKey() && a.occlusion.cacheKey() == b.occlusion.cacheKey() &&
+           a.cavity.cacheKey() == b.cavity.cacheKey() && a.height.cacheKey() == b.height.cacheKey();
+}
+
+}  // namespace
+
+View3DShaders builtInView3DShaders() {
+    return {resource(QStringLiteral(":/shaders/view3d.vert")), resource(QStringLiteral(":/shaders/view3d.frag"))};
+}
+
+View3D::View3D(View3DShaders shaders, QWidget* parent) : QOpenGLWidget(parent), shaders_(std::move(shaders)) {
+    setCursor(Qt::OpenHandCursor);
+    // Texels prepared in the background: draw again, which uploads them.
+    connect(&textures_, &LitTextures::prepared, this, qOverload<>(&QWidget::update));
+}
+
+View3D::~View3D() {
+    // The base class destroys the context after this object's members are gone.
+    if (context()) disconnect(context(), nullptr, this, nullptr);
+    contextGoing();
+}
+
+void View3D::present(const View3DInputs& inputs) {
+    const bool same = sameImages(inputs_, inputs) && inputs_.directXGreen == inputs.directXGreen && inputs_.look == inputs.look;
+    inputs_ = inputs;
+    // The texels are prepared when the images change, not when drawing.
+    textures_.want(texturesWanted());
+    if (!same) update();
+}
+
+std::array<QImage, 2 * kMaterialMapCount> View3D::texturesWanted() const {
+    // The stand-ins first, so they are in after the first frame whatever else is pending.
+    const std::array<QImage, kMaterialMapCount> images = materialImages(inputs_);
+    std::array<QImage, 2 * kMaterialMapCount> wanted;
+    for (int unit = 0; unit < kMaterialMapCount; ++unit) {
+        wanted[static_cast<std::size_t>(unit)] = standIn(static_cast<MaterialMap>(unit));
+        wanted[static_cast<std::size_t>(kMaterialMapCount + unit)] = images[static_cast<std::size_t>(unit)];
+    }
+    return wanted;
+}
+
+void View3D::initializeGL() {
+    // The context follows the widget's window: when it goes, so does everything made in it.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &View3D::contextGoing, Qt::UniqueConnection);
+    GLint largest = 0;
+    context()->functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    textures_.limitSide(largest);
+    vertexArray_.create();
+    if (!buildProgram()) emit failed(failure_);
+}
+
+bool View3D::buildProgram() {
+    program_ = std::make_unique<QOpenGLShaderProgram>();
+    if (!program_->addShaderFromSourceCode(QOpenGLShader::Vertex, shaders_.vertex) ||
+        !program_->addShaderFromSourceCode(QOpenGLShader::Fragment, shaders_.fragment) || !program_->link()) {
+        qCWarning(lcView3D).noquote() << "The 3D view's shader did not build:" << program_->log();
+        program_.reset();
+        failure_ = QStringLiteral("3D view unavailable: its shader did not build on this system.");
+        return false;
+    }
+    program_->bind();
+    for (int unit = 0; unit < kMaterialMapCount; ++unit) program_->setUniformValue(program_->uniformLocation(kSamplers[unit]), unit);
+    program_->release();
+    return true;
+}
+
+void View3D::uploadMesh() {
+    const bool fine = inputs_.look.displace;
+    const Mesh mesh = makeMesh(inputs_.look.shape, fine ? Tessellation::fine : Tessellation::coarse);
+    vertexArray_.bind();
+    if (!vertices_.isCreated()) vertices_.create();
+    if (!indices_.isCreated()) indices_.create();
+    vertices_.bind();
+    vertices_.allocate(mesh.vertices.data(), static_cast<int>(mesh.vertices.size() * sizeof(MeshVertex)));
+    indices_.bind();
+    indices_.allocate(mesh.indices.data(), static_cast<int>(mesh.indices.size() * sizeof(std::uint32_t)));
+    QOpenGLFunctions* gl = context()->functions();
+    const auto attribute = [gl](GLuint location, int size, std::size_t offset) {
+        gl->glEnableVertexAttribArray(location);
+        gl->glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<const void*>(offset));
+    };
+    attribute(0, 3, offsetof(MeshVertex, position));
+    attribute(1, 3, offsetof(MeshVertex, normal));
+    attribute(2, 4, offsetof(MeshVertex, tangent));
+    attribute(3, 2, offsetof(MeshVertex, uv));
+    vertexArray_.release();
+    vertices_.release();
+    indexCount_ = static_cast<qint64>(mesh.indices.size());
+    meshOnGpu_ = std::pair(inputs_.look.shape, fine);
+}
+
+void View3D::paintGL() {
+    ++drawCount_;
+    QOpenGLFunctions* gl = context()->functions();
+    const QColor background = theme::colour(stageBackground);
+    gl->glClearColor(background.redF(), background.greenF(), background.blueF(), 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    lastComplete_ = false;
+    if (!program_) return;
+    const std::pair<Shape, bool> wanted(inputs_.look.shape, inputs_.look.displace);
+    if (meshOnGpu_ != wanted) uploadMesh();
+
+    const std::array<QImage, 2 * kMaterialMapCount> wantedImages = texturesWanted();
+    const QImage* images = wantedImages.data() + kMaterialMapCount;
+    textures_.want(wantedImages);  // after a lost context, the textures are made again
+    if (!textures_.uploadSome(LitTextures::kBytesPerFrame) && textures_.canUploadMore()) {
+        // Large maps go up in bands over a few frames, the next one asked for at once.
+        QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    }
+    const auto bound = textures_.texturesFor(wantedImages);
+    bool complete = true;
+    for (int unit = 0; unit < kMaterialMapCount; ++unit) {
+        QOpenGLTexture* texture = bound[static_cast<std::size_t>(kMaterialMapCount + unit)];
+        if (!texture) {
+            complete = false;
+            texture = bound[static_cast<std::size_t>(unit)];
+        }
+        if (!texture) return;  // not even the stand-ins yet
+        texture->bind(static_cast<uint>(unit));
+    }
+
+    const View3DLook& look = inputs_.look;
+    const QImage& heightMap = images[static_cast<int>(MaterialMap::height)];
+    // About one texel of the height map per vertex: finer texels would only alias.
+    const double texelsPerVertex = std::min(heightMap.width(), LitTextures::kLargestTexture) * look.repeat / 256.0;
+    const QMatrix4x4 viewProjection = OrbitCamera::projection(static_cast<double>(width()) / std::max(height(), 1)) * camera_.view();
+
+    gl->glEnable(GL_DEPTH_TEST);
+    // The plane is seen from both sides; closed shapes never show their inside.
+    if (look.shape == Shape::plane) gl->glDisable(GL_CULL_FACE);
+    else gl->glEnable(GL_CULL_FACE);
+    program_->bind();
+    program_->setUniformValue("viewProjection", viewProjection);
+    program_->setUniformValue("uvScale", QVector2D(static_cast<float>(look.repeat), static_cast<float>(look.repeat)));
+    program_->setUniformValue("heightLevel", static_cast<GLfloat>(std::max(0.0, std::log2(std::max(texelsPerVertex, 1.0)))));
+    program_->setUniformValue("displacement", look.displace ? static_cast<GLfloat>(look.displacement) * kLargestLift : 0.0f);
+    program_->setUniformValue("eye", camera_.eye());
+    program_->setUniformValue("towardsLight", light_.towardsLight());
+    program_->setUniformValue("metalness", static_cast<GLfloat>(look.metalness));
+    program_->setUniformValue("greenSign", inputs_.directXGreen ? -1.0f : 1.0f);
+    program_->setUniformValue("useCavity", look.cavity ? 1.0f : 0.0f);
+    vertexArray_.bind();
+    gl->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT, nullptr);
+    vertexArray_.release();
+    program_->release();
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_CULL_FACE);
+    lastComplete_ = complete;
+}
+
+void View3D::contextGoing() {
+    makeCurrent();
+    program_.reset();
+    textures_.clear();
+    vertices_.destroy();
+    indices_.destroy();
+    vertexArray_.destroy();
+    meshOnGpu_.reset();
+    doneCurrent();
+}
+
+void View3D::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QOpenGLWidget::mousePressEvent(event);
+    dragFrom_ = event->position();
+    draggingLight_ = event->modifiers().testFlag(Qt::ShiftModifier);
+    setCursor(draggingLight_ ? Qt::CrossCursor : Qt::ClosedHandCursor);
+}
+
+void View3D::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragFrom_) return QOpenGLWidget::mouseMoveEvent(event);
+    const QPointF moved = event->position() - *dragFrom_;
+    dragFrom_ = event->position();
+    if (draggingLight_) light_.turnBy(moved);
+    else camera_.turnBy(moved);
+    update();
+}
+
+void View3D::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !dragFrom_) return QOpenGLWidget::mouseReleaseEvent(event);
+    dragFrom_.reset();
+    setCursor(Qt::OpenHandCursor);
+}
+
+void View3D::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    camera_.reset();
+    update();
+}
+
+void View3D::wheelEvent(QWheelEvent* event) {
+    if (event->angleDelta().y() == 0) return event->ignore();
+    camera_.zoomBy(event->angleDelta().y() / 120.0);
+    update();
+    event->accept();
+}
+
+void View3D::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Save 3D view as PNG…"), this, &View3D::saveRequested);
+    menu.exec(event->globalPos());
+}
+
+}  // namespace corvane::stage

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "ui/stage/lit/lit_textures.h"
+#include "ui/stage/view3d/orbit.h"
+#include "ui/stage/view3d/view3d_inputs.h"
+
+#include <QElapsedTimer>
+#include <QOpenGLBuffer>
+#include <QOpenGLVertexArrayObject>
+#include <QOpenGLWidget>
+
+#include <memory>
+#include <optional>
+
+class QOpenGLShaderProgram;
+
+namespace corvane::stage {
+
+/// The two stages of the 3D shader, as source text.
+struct View3DShaders {
+    QByteArray vertex;
+    QByteArray fragment;
+};
+
+/// The shaders built into the program (assets/shaders/view3d.*).
+View3DShaders builtInView3DShaders();
+
+/// The material on a shape, drawn with OpenGL: a drag turns the camera,
+/// Shift with a drag moves the light, the wheel zooms and a double-click
+/// puts the camera back. Textures go up once per image object and in bands
+/// over several frames; until a map is in, its neutral stand-in shows.
+class View3D : public QOpenGLWidget {
+    Q_OBJECT
+
+public:
+    explicit View3D(View3DShaders shaders, QWidget* parent = nullptr);
+    ~View3D() override;
+
+    /// Hands the view the inputs of a rebuild; repaints only if the drawing would differ.
+    void present(const View3DInputs& inputs);
+    const View3DInputs& inputs() const { return inputs_; }
+
+    OrbitCamera& camera() { return camera_; }
+    LightRig& light() { return light_; }
+
+    /// Why the view cannot draw (its shader did not build); empty while it can.
+    const QString& failure() const { return failure_; }
+
+    // What tests and the benchmark read back.
+    int drawCount() const { return drawCount_; }
+    /// Whether the last drawing had every map in, no stand-in for a map the inputs hold.
+    bool lastDrawingComplete() const { return lastComplete_; }
+    const LitTextures& textures() const { return textures_; }
+    /// Triangles in the mesh on show.
+    int triangleCount() const { return static_cast<int>(indexCount_ / 3); }
+
+signals:
+    /// The shader did not build: `reason` says so in one line.
+    void failed(const QString& reason);
+    /// The user asked for "Save 3D view as PNG…".
+    void saveRequested();
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    /// The stand-ins, then the images a drawing samples (materialImages).
+    std::array<QImage, 2 * kMaterialMapCount> texturesWanted() const;
+    bool buildProgram();
+    void uploadMesh();
+    void contextGoing();
+
+    View3DShaders shaders_;
+    View3DInputs inputs_;
+    OrbitCamera camera_;
+    LightRig light_;
+    std::optional<QPointF> dragFrom_;
+    bool draggingLight_ = false;
+
+    std::unique_ptr<QOpenGLShaderProgram> program_;
+    QString failure_;
+    LitTextures textures_{LitTextures::Sampling::smooth};
+    QOpenGLVertexArrayObject vertexArray_;
+    QOpenGLBuffer vertices_{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer indices_{QOpenGLBuffer::IndexBuffer};
+    std::optional<std::pair<Shape, bool>> meshOnGpu_;  // shape and whether finely cut
+    qint64 indexCount_ = 0;
+    int drawCount_ = 0;
+    bool lastComplete_ = false;
+};
+
+}  // namespace corvane::stage
