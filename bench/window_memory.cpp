@@ -112,11 +112,12 @@ int main(int argc, char** argv) {
     report("all six baked");
     for (corvane::MapKind kind : corvane::kAllMapKinds) {
         state.selectKind(kind);
-        spin(300);
+        spin(500);
     }
+    report("each map shown");
     state.setView(corvane::StageView::lit);
-    spin(2000);
-    report("maps and lit shown");
+    spin(3000);
+    report("lit shown");
     QFuture<void> exported = state.exportAll();
     if (!spinUntil([&] { return exported.isFinished(); }, kMinutes)) return 1;
     report("exported");

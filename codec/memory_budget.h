@@ -30,9 +30,9 @@ struct MemoryBudget {
 };
 
 /// Bytes per source pixel the window keeps beside a bake once all six kinds
-/// are baked: each kind's result field (4) and its RGBA8 map bytes (4), which
-/// its displayed image shares.
-constexpr std::uint64_t kStudioKeptBytesPerPixel = 6 * (4 + 4);
+/// are baked: each kind's RGBA8 map bytes, which its displayed image shares
+/// (the float fields are not kept).
+constexpr std::uint64_t kStudioKeptBytesPerPixel = 6 * 4;
 
 /// The smallest of what the machine, the process's control group and its
 /// address-space limit leave free:

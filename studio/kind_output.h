@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/bake_result.h"
+#include "pipeline/export_maps.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
 #include "studio/source_image.h"
@@ -22,7 +23,10 @@ struct MapPixels {
 /// writes, the image the views show, and the settings the result was baked
 /// with. All come from one bake, except after a failure to make the image:
 /// then `pixels` already holds that bake's bytes beside the previous result
-/// and image.
+/// and image. The result keeps its size and, for the normal map, its bytes,
+/// but not its float field: at 8192² the six fields would take 1.6 GB that
+/// the 8-bit display never reads, so the one export that needs a field (16-bit
+/// height and bump) bakes it again.
 struct KindOutput {
     std::optional<BakeResult> result;
     std::optional<MapPixels> pixels;
@@ -41,5 +45,12 @@ struct PreparedOutput {
 /// on the bake's thread). A failure to make the bytes is raised; a failure to
 /// make the image is reported in the answer, with the bytes.
 PreparedOutput prepareOutput(MapKind kind, BakeResult result, const MapSettings& bakedWith);
+
+/// Whether writing `kind` under `options` reads the float field (16-bit height and bump).
+bool exportNeedsField(MapKind kind, const ExportOptions& options);
+
+/// The float field of `kind` baked from `source` with `bakedWith`: the same
+/// values the bake that made the kept map had, as bakes are exact.
+Field fieldForExport(MapKind kind, const DisplayImage& source, const MapSettings& bakedWith);
 
 }  // namespace corvane

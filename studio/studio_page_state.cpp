@@ -31,10 +31,21 @@ Q_LOGGING_CATEGORY(lcStudio, "corvane.studio")
 
 constexpr auto kLiveDelay = std::chrono::milliseconds(350);
 
-// A map as written under the export options: 16-bit height and bump come from the field.
+// A map as the export reads its bytes (the packed ORM file reads only these).
 MapForExport exported(MapKind kind, const KindOutput& output) {
-    return MapForExport{kind, output.pixels->rgba, output.result ? output.result->field() : Field(), output.pixels->width,
-                        output.pixels->height};
+    return MapForExport{kind, output.pixels->rgba, Field(), output.pixels->width, output.pixels->height};
+}
+
+// How to make the file of one kind under `options`, from the bytes stored now:
+// 16-bit height and bump come from the field, baked again from the source
+// (on the writer's thread) since the studio does not keep fields.
+std::function<QByteArray()> encoderOf(MapKind kind, const KindOutput& output, const std::optional<DisplayImage>& source,
+                                      const ExportOptions& options) {
+    std::optional<DisplayImage> from = exportNeedsField(kind, options) ? source : std::nullopt;
+    return [map = exported(kind, output), options, from = std::move(from), settings = output.bakedWith]() mutable {
+        if (from) map.field = fieldForExport(map.kind, *from, settings);
+        return encodeMap(map, options);
+    };
 }
 
 }  // namespace
@@ -369,18 +380,18 @@ QFuture<void> StudioPageState::exportMap() {
     const KindOutput& output = outputs_[index(kind)];
     if (!output.pixels || !output.result) return finishedFuture();
     // The bytes stored now are the ones written, whatever a bake does meanwhile.
-    const MapForExport map = exported(kind, output);
     const ExportOptions options = exportOptions_;
+    std::function<QByteArray()> encode = encoderOf(kind, output, source_, options);
     const QString title = QStringLiteral("Export ") + toQString(label(kind));
     QFuture<std::optional<QString>> chosen = services_.dialogs->saveImage(title, suggestedFileName(kind, options, sourceStem_));
-    QFuture<void> written = whenDone(this, chosen, [this, kind, map, options](const std::optional<QString>& path) {
+    QFuture<void> written = whenDone(this, chosen, [this, kind, encode](const std::optional<QString>& path) {
         if (!path) return finishedFuture();
         const std::uint64_t serial = ++exportSerial_;
         setExportProgress(serial, ExportProgress{0, 1});
         announce();
         // Exactly as the dialog answered: no extension added.
         QFuture<void> write =
-            runInBackground(pool(), [map, options, path = *path] { writeFileAtomically(path, encodeMap(map, options)); });
+            runInBackground(pool(), [encode, path = *path] { writeFileAtomically(path, encode()); });
         QFuture<void> shown = whenDone(this, write, [this, kind, serial, path = *path] {
             setExportProgress(serial, std::nullopt);
             setStatus(QStringLiteral("Exported ") + toQString(label(kind)) + QStringLiteral(" to ") + path);
@@ -498,9 +509,8 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
         if (run->next < kMapKindCount) {
             const MapKind kind = kAllMapKinds[static_cast<std::size_t>(run->next++)];
             // Each kind's bytes are taken when the export reaches it.
-            const MapForExport map = exported(kind, outputs_[index(kind)]);
             file = {QString::fromStdString(patternFileName(run->options.namePattern, run->sourceStem.toStdString(), kind)),
-                    [map, options = run->options] { return encodeMap(map, options); }};
+                    encoderOf(kind, outputs_[index(kind)], source_, run->options)};
         } else {
             isMap = false;
             switch (run->extras[run->nextExtra++]) {

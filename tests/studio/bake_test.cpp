@@ -31,7 +31,6 @@ TEST_F(Baking, ASixteenBitSourceBakesFromItsSixteenBitsAsTheBaker) {
     EXPECT_TRUE(readBakeJob(worker->jobs[0]).pixels16.hasValue());
     const DecodedImage decoded = decodeImageFile(path);
     const BakeResult expected = bakeMap(MapKind::height, decoded.rgba16.view(), 200, 1, state().settings(MapKind::height));
-    EXPECT_EQ(state().output(MapKind::height).result->field(), expected.field());
     EXPECT_EQ(state().output(MapKind::height).pixels->rgba, mapBytes(MapKind::height, expected));
     // The picture and its histogram are the 8-bit ones, as before.
     EXPECT_EQ(state().source()->rgba, decoded.rgba);
@@ -58,7 +57,8 @@ TEST_F(Baking, OneKindBakesTheSelectedMapAndShowsIt) {
         bakeMap(MapKind::normal, state().source()->rgba.view(), 1024, 1024, MapSettings::defaults(MapKind::normal));
     ASSERT_TRUE(state().output(MapKind::normal).pixels.has_value());
     EXPECT_EQ(state().output(MapKind::normal).pixels->rgba, expected.rgba());
-    EXPECT_EQ(state().output(MapKind::normal).result->field(), expected.field());
+    // Only the bytes are kept: a float field per kind would double the window's memory.
+    EXPECT_FALSE(state().output(MapKind::normal).result->field().hasValue());
     const QImage& image = state().output(MapKind::normal).image->image;
     EXPECT_EQ(image.size(), QSize(1024, 1024));
     EXPECT_EQ(image.pixelColor(10, 10).red(), expected.rgba()[(10 * 1024 + 10) * 4]);
@@ -91,8 +91,8 @@ TEST_F(Baking, ViewRulesOfSingleAndAllKindBakes) {
 TEST_F(Baking, AFailureInTheFourthJobKeepsTheEarlierMapsAndStopsTheRest) {
     loadBrick();
     bake(true);
-    std::array<Field, kMapKindCount> before;
-    for (MapKind kind : kAllMapKinds) before[index(kind)] = state().output(kind).result->field();
+    std::array<Bytes, kMapKindCount> before;
+    for (MapKind kind : kAllMapKinds) before[index(kind)] = state().output(kind).pixels->rgba;
     state().setNumber(&MapSettings::blurRadius, 3);  // ao ignores it; the point is new results for 0..2
     worker->failingJobs = {10};                       // jobs 7.. belong to the second bake; 10 is bump
     state().setView(StageView::lit);
@@ -100,10 +100,10 @@ TEST_F(Baking, AFailureInTheFourthJobKeepsTheEarlierMapsAndStopsTheRest) {
     EXPECT_TRUE(state().status().startsWith("Bake failed: ")) << state().status().toStdString();
     EXPECT_EQ(state().status(), "Bake failed: injected failure");
     for (MapKind kind : {MapKind::ao, MapKind::height, MapKind::normal}) {
-        EXPECT_FALSE(state().output(kind).result->field().isSameArray(before[index(kind)])) << name(kind);
+        EXPECT_FALSE(state().output(kind).pixels->rgba.isSameArray(before[index(kind)])) << name(kind);
     }
     for (MapKind kind : {MapKind::bump, MapKind::roughness, MapKind::cavity}) {
-        EXPECT_TRUE(state().output(kind).result->field().isSameArray(before[index(kind)])) << name(kind);
+        EXPECT_TRUE(state().output(kind).pixels->rgba.isSameArray(before[index(kind)])) << name(kind);
     }
     EXPECT_EQ(worker->jobs.size(), 10u);
     EXPECT_EQ(state().view(), StageView::lit);
@@ -121,7 +121,7 @@ TEST_F(Baking, AFailureToMakeTheImageKeepsTheNewBytesAndThePreviousMap) {
     bake(false);
     EXPECT_TRUE(state().status().startsWith("Bake failed: ")) << state().status().toStdString();
     const KindOutput& after = state().output(MapKind::ao);
-    EXPECT_TRUE(after.result->field().isSameArray(before.result->field()));
+    EXPECT_EQ(after.result->width(), before.result->width());
     EXPECT_EQ(after.image->image.cacheKey(), before.image->image.cacheKey());
     EXPECT_EQ(after.bakedWith, before.bakedWith);
     ASSERT_TRUE(after.pixels.has_value());

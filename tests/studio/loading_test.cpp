@@ -214,7 +214,7 @@ TEST_F(Loading, ASourceIsRefusedWhenSixKeptMapsWouldNotFit) {
     const QString path = writeImage("wide.png", encodeWithQt(filled(QSize(64, 32), qRgba(90, 120, 30, 200))));
     constexpr std::uint64_t decoderBytesPerPixel = 4;  // Qt decodes this PNG as ARGB32
 
-    available = bakeMemoryNeeded(64, 32, decoderBytesPerPixel, 0) * 2;  // enough for a bake, not for six maps
+    available = bakeMemoryNeeded(64, 32, decoderBytesPerPixel, kStudioKeptBytesPerPixel) - 1;  // a bake fits, six maps do not
     dialogs->openAnswers.push_back(ScriptedDialogs::chosen(path));
     waitFor(state().pickFile());
     EXPECT_TRUE(state().status().startsWith("Could not load wide.png: image too large to bake: 64 × 32 px needs "))

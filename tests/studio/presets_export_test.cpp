@@ -4,6 +4,7 @@
 #include "tests/support/small_disk.h"
 
 #include "pipeline/export_maps.h"
+#include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
 
 #include <QDir>
@@ -52,11 +53,11 @@ TEST_F(PresetsAndReset, ResetRestoresEveryFieldAndKeepsTheMap) {
     waitFor(state().applyPreset(3));
     state().setTruth(&MapSettings::seamless, false);
     state().setNumber(&MapSettings::contrast, 1.9);
-    const Field shown = state().output(MapKind::roughness).result->field();
+    const Bytes shown = state().output(MapKind::roughness).pixels->rgba;
     state().resetKind();
     EXPECT_EQ(state().settings(MapKind::roughness), MapSettings::defaults(MapKind::roughness));
     EXPECT_EQ(state().status(), "Defaults restored for Roughness.");
-    EXPECT_TRUE(state().output(MapKind::roughness).result->field().isSameArray(shown));
+    EXPECT_TRUE(state().output(MapKind::roughness).pixels->rgba.isSameArray(shown));
     EXPECT_EQ(worker->jobs.size(), 1u);
 }
 
@@ -246,8 +247,18 @@ TEST_F(Export, OptionsNameTheFilesAndAddSixteenBitsAndThePackedFile) {
     EXPECT_EQ(straightRgbaOf(QDir(out).filePath("Brick Wall_basecolor.png")), patternPixels(20, 12));
     const QImage height(QDir(out).filePath("Brick Wall_height.png"));
     ASSERT_EQ(height.format(), QImage::Format_Grayscale16);
-    const std::vector<std::uint16_t> expected = fieldToGray16(state().output(MapKind::height).result->field());
-    EXPECT_EQ(reinterpret_cast<const std::uint16_t*>(height.constScanLine(3))[7], expected[3 * 20 + 7]);
+    // The window keeps no field: the export bakes it again, to the same values.
+    for (MapKind kind : {MapKind::height, MapKind::bump}) {
+        SCOPED_TRACE(std::string(name(kind)));
+        const QImage written(QDir(out).filePath(QStringLiteral("Brick Wall_%1.png").arg(QString::fromUtf8(name(kind).data()))));
+        ASSERT_EQ(written.format(), QImage::Format_Grayscale16);
+        std::vector<std::uint16_t> values;
+        for (int y = 0; y < written.height(); ++y) {
+            const auto* row = reinterpret_cast<const std::uint16_t*>(written.constScanLine(y));
+            values.insert(values.end(), row, row + written.width());
+        }
+        EXPECT_EQ(values, fieldToGray16(bakeMap(kind, state().source()->rgba.view(), 20, 12, state().settings(kind)).field()));
+    }
     const Pixels orm = straightRgbaOf(QDir(out).filePath("Brick Wall_orm.png"));
     EXPECT_EQ(orm[0], state().output(MapKind::ao).pixels->rgba[0]);
     EXPECT_EQ(orm[1], state().output(MapKind::roughness).pixels->rgba[0]);
