@@ -4,6 +4,7 @@
 
 #include "cli/c_number.h"
 #include "pipeline/setting_limits.h"
+#include "recipe/recipe_file.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +15,7 @@ namespace corvane::cli {
 
 namespace {
 
-enum class OptionId { kind, out, preset, set, histogram, threads, name, depth16, baseColour, orm, quiet, help, version };
+enum class OptionId { kind, out, settings, saveSettings, preset, set, histogram, threads, name, depth16, baseColour, orm, quiet, help, version };
 
 struct OptionDefinition {
     OptionId id;
@@ -23,9 +24,11 @@ struct OptionDefinition {
     bool takesValue;
 };
 
-constexpr std::array<OptionDefinition, 13> kOptions{{
+constexpr std::array<OptionDefinition, 15> kOptions{{
     {OptionId::kind, 'k', "kind", true},
     {OptionId::out, 'o', "out", true},
+    {OptionId::settings, 0, "settings", true},
+    {OptionId::saveSettings, 0, "save-settings", true},
     {OptionId::preset, 0, "preset", true},
     {OptionId::set, 0, "set", true},
     {OptionId::histogram, 0, "histogram", false},
@@ -81,11 +84,22 @@ std::optional<double> parseMetalness(const QString& value) {
 
 SettingAssignment parseAssignment(const QString& value) {
     const qsizetype equals = value.indexOf(QLatin1Char('='));
-    if (equals < 0) fail(QStringLiteral("--set expects FIELD=VALUE, got %1").arg(quoted(value)));
-    const QString fieldName = value.left(equals);
+    if (equals < 0) fail(QStringLiteral("--set expects FIELD=VALUE or KIND.FIELD=VALUE, got %1").arg(quoted(value)));
+    const QString spelled = value.left(equals);
+    QString fieldName = spelled;
     const QString valueText = value.mid(equals + 1);
 
     SettingAssignment assignment;
+    // "ao.searchRadius": no field name has a dot, so one names a kind.
+    if (const qsizetype dot = fieldName.indexOf(QLatin1Char('.')); dot >= 0) {
+        assignment.kind = mapKindFromName(fieldName.left(dot).toStdString());
+        if (!assignment.kind) {
+            fail(QStringLiteral("--set %1: unknown kind %2 (kinds: %3)")
+                     .arg(quoted(value), quoted(fieldName.left(dot)),
+                          listOf(kAllMapKinds, [](MapKind kind) { return toQString(name(kind)); })));
+        }
+        fieldName = fieldName.mid(dot + 1);
+    }
     assignment.field = findSettingField(fieldName.toStdString());
     if (!assignment.field) {
         fail(QStringLiteral("unknown field %1 (fields: %2)")
@@ -93,18 +107,27 @@ SettingAssignment parseAssignment(const QString& value) {
     }
     if (assignment.field->isNumber()) {
         const auto number = parseCNumber(valueText.toStdString());
-        if (!number) fail(QStringLiteral("--set %1: %2 is not a finite number").arg(fieldName, quoted(valueText)));
+        if (!number) fail(QStringLiteral("--set %1: %2 is not a finite number").arg(spelled, quoted(valueText)));
         // Known to fail every bake that reads it: refused now, not after the other kinds.
         if (const auto refusal = settingRefusal(*assignment.field, *number)) {
-            fail(QStringLiteral("--set %1: %2").arg(fieldName, QString::fromStdString(*refusal)));
+            fail(QStringLiteral("--set %1: %2").arg(spelled, QString::fromStdString(*refusal)));
         }
         assignment.number = *number;
     } else if (valueText == QLatin1String("true") || valueText == QLatin1String("false")) {
         assignment.truth = valueText == QLatin1String("true");
     } else {
-        fail(QStringLiteral("--set %1: %2 is not true or false").arg(fieldName, quoted(valueText)));
+        fail(QStringLiteral("--set %1: %2 is not true or false").arg(spelled, quoted(valueText)));
     }
     return assignment;
+}
+
+Recipe readSettings(const QString& path) {
+    if (path.isEmpty()) fail(QStringLiteral("option --settings needs a file name"));
+    try {
+        return readRecipeFile(path);
+    } catch (const RecipeError& e) {
+        fail(QStringLiteral("--settings %1: %2").arg(path, QString::fromStdString(e.what())));
+    }
 }
 
 // The option an argument names, with its attached value if any ("--out=x", "-ox").
@@ -147,6 +170,11 @@ ParsedArguments parseArguments(const QStringList& arguments) {
     bool version = false;
     bool optionsEnded = false;
     std::vector<MapKind> kinds;
+    // Export options given here override the recipe's, wherever --settings stands.
+    std::optional<std::string> namePattern;
+    bool depth16 = false;
+    bool baseColour = false;
+    std::optional<double> ormMetalness;
 
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -177,6 +205,13 @@ ParsedArguments parseArguments(const QStringList& arguments) {
                 if (value.isEmpty()) fail(QStringLiteral("option --out needs a folder name"));
                 options.outDir = value;
                 break;
+            case OptionId::settings:
+                options.base = readSettings(value);
+                break;
+            case OptionId::saveSettings:
+                if (value.isEmpty()) fail(QStringLiteral("option --save-settings needs a file name"));
+                options.saveSettingsPath = value;
+                break;
             case OptionId::preset:
                 options.preset = parsePreset(value);
                 break;
@@ -190,24 +225,24 @@ ParsedArguments parseArguments(const QStringList& arguments) {
                 options.threads = parseThreadCount(value);
                 break;
             case OptionId::name:
-                options.exportOptions.namePattern = value.toStdString();
+                namePattern = value.toStdString();
                 break;
             case OptionId::depth16:
-                options.exportOptions.depth16 = true;
+                depth16 = true;
                 break;
             case OptionId::baseColour:
-                options.exportOptions.baseColour = true;
+                baseColour = true;
                 break;
             case OptionId::orm:
-                options.exportOptions.orm = true;
+                ormMetalness = 0.0;
                 // "--orm=0.2", or "--orm 0.2" when the next argument is a number; otherwise the default 0.
                 if (use.attached) {
                     const auto metalness = parseMetalness(*use.attached);
                     if (!metalness) fail(QStringLiteral("--orm expects a metalness from 0 to 1, got %1").arg(quoted(*use.attached)));
-                    options.exportOptions.metalness = *metalness;
+                    ormMetalness = *metalness;
                 } else if (i + 1 < arguments.size()) {
                     if (const auto metalness = parseMetalness(arguments[i + 1])) {
-                        options.exportOptions.metalness = *metalness;
+                        ormMetalness = *metalness;
                         ++i;
                     }
                 }
@@ -228,8 +263,17 @@ ParsedArguments parseArguments(const QStringList& arguments) {
         parsed.action = Action::help;
     } else if (version) {
         parsed.action = Action::version;
-    } else if (options.inputs.isEmpty()) {
+    } else if (options.inputs.isEmpty() && options.saveSettingsPath.isEmpty()) {
         fail(QStringLiteral("no input file (see --help)"));
+    }
+
+    options.exportOptions = options.base.exportOptions;
+    if (namePattern) options.exportOptions.namePattern = *namePattern;
+    if (depth16) options.exportOptions.depth16 = true;
+    if (baseColour) options.exportOptions.baseColour = true;
+    if (ormMetalness) {
+        options.exportOptions.orm = true;
+        options.exportOptions.metalness = *ormMetalness;
     }
 
     // Maps are baked and listed in the fixed kind order, whatever order -k gave.
@@ -242,7 +286,7 @@ ParsedArguments parseArguments(const QStringList& arguments) {
     if (parsed.action == Action::bake && !options.histogramOnly) {
         const ExportOptions& exports = options.exportOptions;
         const auto baked = [&](MapKind kind) { return std::find(options.kinds.begin(), options.kinds.end(), kind) != options.kinds.end(); };
-        if (exports.orm && !(baked(MapKind::ao) && baked(MapKind::roughness))) {
+        if (exports.orm && !options.inputs.isEmpty() && !(baked(MapKind::ao) && baked(MapKind::roughness))) {
             fail(QStringLiteral("--orm needs the ao and roughness kinds"));
         }
         for (const QString& input : options.inputs) {

@@ -20,10 +20,19 @@ void applyAssignment(const SettingAssignment& assignment, MapSettings& settings)
 }
 
 MapSettings settingsFor(MapKind kind, const BakeOptions& options) {
-    MapSettings settings = MapSettings::defaults(kind);
+    MapSettings settings = options.base[kind];
     if (options.preset) applyPreset(*options.preset, settings);
-    for (const SettingAssignment& assignment : options.assignments) applyAssignment(assignment, settings);
+    for (const SettingAssignment& assignment : options.assignments) {
+        if (!assignment.kind || *assignment.kind == kind) applyAssignment(assignment, settings);
+    }
     return settings;
+}
+
+Recipe recipeOf(const BakeOptions& options) {
+    Recipe recipe;
+    for (MapKind kind : kAllMapKinds) recipe[kind] = settingsFor(kind, options);
+    recipe.exportOptions = options.exportOptions;
+    return recipe;
 }
 
 QString sourceStem(const QString& input) {

@@ -4,16 +4,19 @@
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
 #include "pipeline/style_presets.h"
+#include "recipe/recipe.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace corvane::cli {
 
-/// One --set FIELD=VALUE, already parsed for the field's type.
+/// One --set [KIND.]FIELD=VALUE, already parsed for the field's type.
 struct SettingAssignment {
+    std::optional<MapKind> kind;  ///< none: every kind
     const SettingField* field = nullptr;
     double number = 0;   ///< the value of a number field
     bool truth = false;  ///< the value of a truth-value field
@@ -23,12 +26,15 @@ struct SettingAssignment {
 struct BakeOptions {
     std::vector<MapKind> kinds;                  ///< in MapKind order, each once
     QString outDir = QStringLiteral(".");
-    const StylePreset* preset = nullptr;         ///< none: the defaults stand
+    /// --settings: what the preset and the assignments apply to; every kind's defaults without it.
+    Recipe base;
+    const StylePreset* preset = nullptr;         ///< none: the base stands
     std::vector<SettingAssignment> assignments;  ///< in command-line order
     bool histogramOnly = false;
     int threads = 0;                             ///< CPUs to use; 0: all the process may use
     bool quiet = false;
-    ExportOptions exportOptions;                 ///< --name, --depth16, --base-colour, --orm
+    ExportOptions exportOptions;                 ///< the base's, overridden by --name, --depth16, --base-colour, --orm
+    QString saveSettingsPath;                    ///< --save-settings: write the recipe here first
     QStringList inputs;
 };
 
@@ -37,7 +43,12 @@ QString sourceStem(const QString& input);
 
 void applyAssignment(const SettingAssignment& assignment, MapSettings& settings);
 
-/// The kind's defaults, then the preset's five fields, then every assignment in order.
+/// The kind's settings in the base, then the preset's five fields, then every
+/// assignment to all kinds or to this one, in order.
 MapSettings settingsFor(MapKind kind, const BakeOptions& options);
+
+/// What the options bake, as a recipe: every kind's settings (also kinds not
+/// baked) and the export options.
+Recipe recipeOf(const BakeOptions& options);
 
 }  // namespace corvane::cli

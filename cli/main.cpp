@@ -2,7 +2,9 @@
 #include "cli/argument_parser.h"
 #include "cli/batch_run.h"
 #include "cli/help_text.h"
+#include "codec/codec_error.h"
 #include "codec/printable_text.h"
+#include "recipe/recipe_file.h"
 
 #include <QCoreApplication>
 
@@ -34,6 +36,16 @@ int main(int argc, char* argv[]) {
                 std::cout << versionText().toStdString() << '\n';
                 return 0;
             case Action::bake:
+                if (!parsed.options.saveSettingsPath.isEmpty()) {
+                    // The recipe first: without inputs, writing it is the whole run.
+                    try {
+                        corvane::writeRecipeFile(parsed.options.saveSettingsPath, recipeOf(parsed.options));
+                    } catch (const corvane::CodecError& e) {
+                        std::cerr << "corvane-bake: cannot write " << corvane::printableText(std::string(e.what())) << '\n';
+                        return 1;
+                    }
+                    if (parsed.options.inputs.isEmpty()) return 0;
+                }
                 return runBatch(parsed.options, std::cout, std::cerr);
         }
     } catch (const UsageError& e) {

@@ -1,25 +1,18 @@
 #include "pipeline/setting_limits.h"
 
+#include "pipeline/number_text.h"
 #include "pipeline/numeric.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace corvane {
 
 namespace {
 
-// The shortest text that reads back as the same number: "1e+06", "256.5".
-std::string shortest(double value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
-}
-
 std::optional<std::string> radiusRefusal(const char* what, double radius, std::int64_t largest) {
     if (!std::isfinite(radius)) return std::string(what) + " is not a finite number";
     if (detail::roundHalfAway(radius) <= largest) return std::nullopt;
-    return std::string(what) + ' ' + shortest(radius) + " is larger than " + std::to_string(largest) +
+    return std::string(what) + ' ' + shortestText(radius) + " is larger than " + std::to_string(largest) +
            " px, the largest accepted";
 }
 

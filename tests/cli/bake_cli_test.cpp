@@ -342,6 +342,47 @@ TEST_F(BakeCli, NamesSixteenBitHeightAndBumpAndThePackedOrmRoundTrip) {
     }
 }
 
+TEST_F(BakeCli, ASavedRecipeBakesTheSameBytesAsTheOptionsThatMadeIt) {
+    const QString input = writeInput(QStringLiteral("wall.png"), test::noisePng(19, 11, 3));
+    const QStringList tuned{QStringLiteral("--preset"), QStringLiteral("Soft"), QStringLiteral("--set"),
+                            QStringLiteral("ao.searchRadius=40.973152995109558"), QStringLiteral("--set"),
+                            QStringLiteral("normal.directXGreen=true"), QStringLiteral("--set"), QStringLiteral("contrast=1.3"),
+                            QStringLiteral("--name"), QStringLiteral("{source}_{suffix}"), QStringLiteral("--orm=0.5")};
+    // Without an input the recipe is all that is written.
+    const BakeRun saved = bake(tuned + QStringList{QStringLiteral("--save-settings"), QStringLiteral("tuned.corvane.json")});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    EXPECT_EQ(filesIn(QStringLiteral(".")), (QStringList{QStringLiteral("tuned.corvane.json"), input}));
+
+    const BakeRun direct = bake(tuned + QStringList{QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("direct"), input});
+    const BakeRun fromRecipe = bake({QStringLiteral("-q"), QStringLiteral("--settings"), QStringLiteral("tuned.corvane.json"),
+                                     QStringLiteral("-o"), QStringLiteral("recipe"), input});
+    ASSERT_EQ(direct.exitCode, 0) << direct.err.toStdString();
+    ASSERT_EQ(fromRecipe.exitCode, 0) << fromRecipe.err.toStdString();
+    const QStringList files = filesIn(QStringLiteral("direct"));
+    ASSERT_EQ(files.size(), 7) << "six maps and the packed file";
+    EXPECT_EQ(filesIn(QStringLiteral("recipe")), files);
+    for (const QString& file : files) {
+        EXPECT_EQ(test::readFileBytes(path(QStringLiteral("recipe/") + file)), test::readFileBytes(path(QStringLiteral("direct/") + file)))
+            << file.toStdString();
+    }
+    const Pixels ao = pipelineMap(input, MapKind::ao, [] {
+        MapSettings s = MapSettings::defaults(MapKind::ao);
+        applyPreset(stylePresets()[0], s);
+        s.searchRadius = 40.973152995109558;
+        s.contrast = 1.3;
+        return s;
+    }());
+    expectMap(QStringLiteral("recipe/wall_ao.png"), ao, 19, 11);
+
+    // A broken recipe stops the run before anything is baked.
+    test::writeFileBytes(path(QStringLiteral("broken.corvane.json")), R"({"format": "corvane-recipe", "version": 1, "maps": {"ao": {"radius": 3}}})");
+    const BakeRun refused = bake({QStringLiteral("--settings"), QStringLiteral("broken.corvane.json"), QStringLiteral("-o"),
+                                  QStringLiteral("none"), input});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, QStringLiteral("corvane-bake: --settings broken.corvane.json: unknown field \"maps.ao.radius\"\n"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("none"))));
+}
+
 QString histogramLine(const Pixels& rgba) {
     QStringList values;
     for (int v : histogram(rgba)) values << QString::number(v);
@@ -422,7 +463,7 @@ TEST_F(BakeCli, UsageErrorsExitWithTwoOnOneLineAndWriteNothing) {
         {{"--set", "contrast=", "in.png"}, "'' is not a finite number"},
         {{"--set", "seamless=yes", "in.png"}, "--set seamless: 'yes' is not true or false"},
         {{"--set", "seamless=1", "in.png"}, "'1' is not true or false"},
-        {{"--set", "blurRadius", "in.png"}, "--set expects FIELD=VALUE, got 'blurRadius'"},
+        {{"--set", "blurRadius", "in.png"}, "--set expects FIELD=VALUE or KIND.FIELD=VALUE, got 'blurRadius'"},
         {{"-j", "0", "in.png"}, "--threads expects a whole number above 0, got '0'"},
         {{"--threads", "-2", "in.png"}, "--threads expects a whole number above 0, got '-2'"},
         {{"-jfour", "in.png"}, "got 'four'"},

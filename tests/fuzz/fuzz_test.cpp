@@ -1,5 +1,5 @@
-// Hostile bytes for the decoder and hostile command lines for the argument
-// parser: every seed under seeds/, then a bounded number of mutations of
+// Hostile bytes for the decoder and the recipe reader, and hostile command
+// lines for the argument parser: every seed under seeds/, then a bounded number of mutations of
 // each, drawn from a fixed random sequence so that a failure repeats. Run
 // under AddressSanitizer and UndefinedBehaviorSanitizer by
 // tools/sanitizer-check; CORVANE_FUZZ_RUNS=N asks for N mutations per seed.
@@ -13,6 +13,7 @@
 #include "codec/printable_text.h"
 #include "pipeline/setting_limits.h"
 #include "pipeline/style_presets.h"
+#include "recipe/recipe.h"
 #include "tests/support/test_images.h"
 
 #include <QDir>
@@ -146,9 +147,46 @@ TEST(Fuzz, TheDecoderTakesEverySeedAndItsMutations) {
     }
 }
 
+// A recipe text either reads into settings a bake accepts and writes back
+// to a text that reads the same, or is refused with one line.
+void expectRecipeOrRefused(const QByteArray& bytes, const std::string& what) {
+    try {
+        const Recipe recipe = readRecipe(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        for (MapKind kind : kAllMapKinds) {
+            for (const SettingField& field : settingFields()) {
+                if (!field.isNumber()) continue;
+                ASSERT_FALSE(settingRefusal(field, recipe[kind].*std::get<double MapSettings::*>(field.member))) << what;
+            }
+        }
+        ASSERT_EQ(readRecipe(recipeJson(recipe)), recipe) << what;
+    } catch (const RecipeError& e) {
+        const std::string message = e.what();
+        ASSERT_FALSE(message.empty()) << what;
+        ASSERT_EQ(message.find('\n'), std::string::npos) << what << ": " << message;
+    }
+}
+
+TEST(Fuzz, TheRecipeReaderTakesEverySeedAndItsMutations) {
+    const QDir folder = seedFolder("recipes");
+    std::vector<QByteArray> seeds;
+    const QStringList names = folder.entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 3) << folder.path().toStdString();
+    for (const QString& name : names) seeds.push_back(test::readFileBytes(folder.filePath(name)));
+    const int runs = 4 * runsPerSeed();  // a read costs far less than a decode
+    for (std::size_t s = 0; s < seeds.size(); ++s) {
+        const std::string seedName = names[static_cast<qsizetype>(s)].toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectRecipeOrRefused(seeds[s], seedName));
+        ByteMutator mutator(nameHash(names[static_cast<qsizetype>(s)]), seeds);
+        for (int run = 0; run < runs; ++run) {
+            ASSERT_NO_FATAL_FAILURE(expectRecipeOrRefused(mutator.mutate(seeds[s]), seedName + " mutation " + std::to_string(run)));
+        }
+    }
+}
+
 // Words the parser knows, so that mutations reach deep into it.
 QStringList argumentWords() {
     QStringList words{"-k", "--kind", "-o", "--out", "--preset", "--set", "--histogram", "-q", "--quiet", "-h", "--help",
+                      "--settings", "--save-settings", "ao.", "normal.", "x.",
                       "--version", "--", "-", "=", "in.png", "IN.PNG", "dir/in.png", ".png", "-x", "--kind=", "--set=",
                       "--name", "--name=", "{source}", "{map}", "{suffix}", "{source}_{suffix}", "{map}-map", "{",
                       "--orm", "--orm=", "--orm=0.5", "0.5", "1", "--depth16", "--base-colour", "-j", "-j1", "--threads", "--threads=",
@@ -219,7 +257,7 @@ void expectParsedOrRefused(const QStringList& arguments) {
         const cli::ParsedArguments parsed = cli::parseArguments(arguments);
         if (parsed.action != cli::Action::bake) return;
         const cli::BakeOptions& options = parsed.options;
-        ASSERT_FALSE(options.inputs.isEmpty()) << what;
+        ASSERT_TRUE(!options.inputs.isEmpty() || !options.saveSettingsPath.isEmpty()) << what;
         ASSERT_FALSE(options.kinds.empty()) << what;
         ASSERT_TRUE(std::is_sorted(options.kinds.begin(), options.kinds.end(),
                                    [](MapKind a, MapKind b) { return index(a) < index(b); }))

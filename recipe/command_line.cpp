@@ -1,0 +1,70 @@
+#include "recipe/command_line.h"
+
+#include "pipeline/number_text.h"
+
+#include <type_traits>
+#include <variant>
+
+namespace corvane {
+
+namespace {
+
+bool isPlain(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::string_view("-_./=:+@%").find(c) != std::string_view::npos;
+}
+
+std::string shellWord(const std::string& word) {
+    bool plain = !word.empty();
+    for (const char c : word) plain = plain && isPlain(c);
+    if (plain) return word;
+    std::string quoted = "'";
+    for (const char c : word) {
+        if (c == '\'') quoted += "'\\''";  // close, an escaped quote, reopen
+        else quoted += c;
+    }
+    return quoted + '\'';
+}
+
+}  // namespace
+
+std::vector<std::string> recipeArguments(const Recipe& recipe) {
+    std::vector<std::string> words;
+    for (MapKind kind : kAllMapKinds) {
+        const MapSettings& settings = recipe[kind];
+        const MapSettings defaults = MapSettings::defaults(kind);
+        for (const SettingField& field : settingFields()) {
+            std::visit(
+                [&](auto member) {
+                    if (settings.*member == defaults.*member) return;
+                    std::string value;
+                    if constexpr (std::is_same_v<decltype(member), double MapSettings::*>) value = shortestText(settings.*member);
+                    else value = settings.*member ? "true" : "false";
+                    words.push_back("--set");
+                    words.push_back(std::string(name(kind)) + '.' + std::string(field.name) + '=' + value);
+                },
+                field.member);
+        }
+    }
+    const ExportOptions& options = recipe.exportOptions;
+    const ExportOptions defaults;
+    if (options.namePattern != defaults.namePattern) {
+        words.push_back("--name");
+        words.push_back(options.namePattern);
+    }
+    if (options.depth16) words.push_back("--depth16");
+    if (options.baseColour) words.push_back("--base-colour");
+    // The attached form: a bare --orm would take a following number as its metalness.
+    if (options.orm) words.push_back("--orm=" + shortestText(options.metalness));
+    return words;
+}
+
+std::string shellCommand(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) {
+        if (!line.empty()) line += ' ';
+        line += shellWord(word);
+    }
+    return line;
+}
+
+}  // namespace corvane
