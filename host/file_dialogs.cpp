@@ -55,6 +55,9 @@ namespace {
 
 const QString kOpenFolder = QStringLiteral("dialogs/openFolder");
 const QString kExportFolder = QStringLiteral("dialogs/exportFolder");
+const QString kSettingsFolder = QStringLiteral("dialogs/settingsFolder");
+
+QStringList settingsFilters() { return {QStringLiteral("Corvane settings (*.corvane.json)"), QStringLiteral("All files (*)")}; }
 
 }  // namespace
 
@@ -102,6 +105,25 @@ QFuture<std::optional<QString>> FileDialogs::chooseFolder() {
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     startIn(dialog, kExportFolder);
     return askFrom(dialog, kExportFolder);
+}
+
+QFuture<std::optional<QString>> FileDialogs::openSettings() {
+    auto* dialog = new QFileDialog(window_, QStringLiteral("Open settings"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilters(settingsFilters());
+    startIn(dialog, kSettingsFolder);
+    return askFrom(dialog, kSettingsFolder);
+}
+
+QFuture<std::optional<QString>> FileDialogs::saveSettings(const QString& suggestedName) {
+    auto* dialog = new QFileDialog(window_, QStringLiteral("Save settings"));
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilters(settingsFilters());
+    startIn(dialog, kSettingsFolder);
+    dialog->selectFile(suggestedName);
+    return askFrom(dialog, kSettingsFolder);
 }
 
 }  // namespace corvane

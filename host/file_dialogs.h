@@ -29,6 +29,8 @@ public:
     QFuture<std::optional<QString>> openImage() override;
     QFuture<std::optional<QString>> saveImage(const QString& title, const QString& suggestedName) override;
     QFuture<std::optional<QString>> chooseFolder() override;
+    QFuture<std::optional<QString>> openSettings() override;
+    QFuture<std::optional<QString>> saveSettings(const QString& suggestedName) override;
 
 private:
     /// Points `dialog` at the folder kept under `key`, if it still exists.

@@ -37,6 +37,10 @@ public:
     virtual QFuture<std::optional<QString>> saveImage(const QString& title, const QString& suggestedName) = 0;
     /// An existing folder.
     virtual QFuture<std::optional<QString>> chooseFolder() = 0;
+    /// One existing settings file (a recipe, "*.corvane.json").
+    virtual QFuture<std::optional<QString>> openSettings() = 0;
+    /// A path to save a settings file to, suggesting `suggestedName`.
+    virtual QFuture<std::optional<QString>> saveSettings(const QString& suggestedName) = 0;
 };
 
 /// The application's own data files, read by their asset path

@@ -9,10 +9,14 @@
 #include "codec/source_file.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
+#include "recipe/command_line.h"
+#include "recipe/recipe_file.h"
 #include "studio/background.h"
 #include "studio/example_assets.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -84,6 +88,7 @@ StudioPageState::StudioPageState(StudioServices services, QObject* parent)
       sourceName_(QStringLiteral("No file loaded")),
       status_(QStringLiteral("Ready.")) {
     for (MapKind kind : kAllMapKinds) settings_[index(kind)] = MapSettings::defaults(kind);
+    committed_ = settings_;
 }
 
 StudioPageState::~StudioPageState() = default;
@@ -185,10 +190,11 @@ QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, c
     QFuture<void> adopted = whenDone(this, decoded, [this, latest, name, fileName, path, note](LoadedSource source) {
         if (!latest()) {
             releaseInBackground(pool(), std::move(source));
-            return;
+            return finishedFuture();
         }
-        adopt(std::move(source), name, fileName, note);
+        adopt(std::move(source), name, fileName, path, note);
         if (!path.isEmpty()) emit fileLoaded(path);
+        return bakeOnOpen_ ? generate(true) : finishedFuture();
     });
     return whenFailed(this, adopted, [this, latest, name, path, note] {
         if (!latest()) return;
@@ -222,9 +228,11 @@ static QString withNote(QString status, const QString& note) {
     return status + u' ' + note;
 }
 
-void StudioPageState::adopt(LoadedSource loaded, const QString& name, const QString& fileName, const QString& note) {
+void StudioPageState::adopt(LoadedSource loaded, const QString& name, const QString& fileName, const QString& path,
+                            const QString& note) {
     std::optional<DisplayImage> previous = std::exchange(source_, std::move(loaded.picture));
     sourceName_ = name;
+    sourcePath_ = path;
     sourceStem_ = sourceStemOf(name, fileName);
     sourceInfo_ = QStringLiteral("%1 × %2 px").arg(source_->width()).arg(source_->height());
     histogram_ = loaded.histogram;
@@ -232,6 +240,10 @@ void StudioPageState::adopt(LoadedSource loaded, const QString& name, const QStr
     // The maps belong to the old source; every kind's record goes at once.
     releaseInBackground(pool(), std::move(previous), std::exchange(outputs_, {}));
     view_ = StageView::source;
+    // The history belongs to the old source's maps.
+    undoSteps_.clear();
+    redoSteps_.clear();
+    committed_ = settings_;
     announce();
 }
 
@@ -243,11 +255,15 @@ void StudioPageState::loadFailed(const QString& name, const QString& reason, con
 // ---- Baking ---------------------------------------------------------------
 
 QFuture<void> StudioPageState::generate(bool all) {
-    if (!source_ || busy_) return finishedFuture();
+    if (all) return startBake(std::vector<MapKind>(kAllMapKinds.begin(), kAllMapKinds.end()), true);
+    return startBake({kind_}, false);
+}
+
+QFuture<void> StudioPageState::startBake(std::vector<MapKind> kinds, bool all) {
+    if (!source_ || busy_ || kinds.empty()) return finishedFuture();
 
     auto run = std::make_shared<BakeRun>();
-    if (all) run->kinds.assign(kAllMapKinds.begin(), kAllMapKinds.end());
-    else run->kinds.push_back(kind_);
+    run->kinds = std::move(kinds);
     run->all = all;
     // The whole bake reads this image, even if another source is adopted meanwhile.
     run->source = *source_;
@@ -255,7 +271,8 @@ QFuture<void> StudioPageState::generate(bool all) {
     QFuture<void> done = run->done.future();
 
     busy_ = true;
-    setStatus(all ? QStringLiteral("Generating all maps…") : QStringLiteral("Generating ") + toQString(label(kind_)) + QStringLiteral("…"));
+    setStatus(all ? QStringLiteral("Generating all maps…")
+                  : QStringLiteral("Generating ") + toQString(label(run->kinds.front())) + QStringLiteral("…"));
 
     if (!run->source.rgba.hasValue()) finishBake(run, QStringLiteral("Exception: Could not read source pixels."));
     else bakeNext(run);
@@ -330,6 +347,12 @@ void StudioPageState::finishBake(const std::shared_ptr<BakeRun>& run, std::optio
 void StudioPageState::askRebake(AskedRebake asked) { askedRebake_ = std::max(askedRebake_, asked); }
 
 void StudioPageState::runAskedRebake() {
+    std::vector<MapKind> changed;
+    for (MapKind kind : kAllMapKinds) {
+        if (std::exchange(changedDuringBake_[index(kind)], false)) changed.push_back(kind);
+    }
+    if (!changed.empty()) rebakeChanged(changed);
+    if (busy_) return;  // the asked re-bake follows the one just started
     const AskedRebake asked = std::exchange(askedRebake_, AskedRebake::none);
     if (asked == AskedRebake::none) return;
     // Only a map that differs from the panel is baked again: a request whose
@@ -340,6 +363,11 @@ void StudioPageState::runAskedRebake() {
 }
 
 void StudioPageState::regenerateLive() {
+    commitStep();
+    scheduleLiveRebake();
+}
+
+void StudioPageState::scheduleLiveRebake() {
     if (busy_) {
         askRebake(AskedRebake::live);
         return;
@@ -359,6 +387,7 @@ QFuture<void> StudioPageState::applyPreset(int presetIndex) {
     if (presetIndex < 1 || presetIndex > static_cast<int>(presets.size())) return finishedFuture();
     const StylePreset& preset = presets[static_cast<std::size_t>(presetIndex - 1)];
     corvane::applyPreset(preset, settings_[index(kind_)]);
+    commitStep();
     setStatus(toQString(preset.name) + QStringLiteral(" preset applied to ") + toQString(label(kind_)) + QStringLiteral(". Regenerating…"));
     if (!source_) return finishedFuture();
     if (busy_) {
@@ -370,6 +399,7 @@ QFuture<void> StudioPageState::applyPreset(int presetIndex) {
 
 void StudioPageState::resetKind() {
     settings_[index(kind_)] = MapSettings::defaults(kind_);
+    commitStep();
     setStatus(QStringLiteral("Defaults restored for ") + toQString(label(kind_)) + QStringLiteral("."));
 }
 
@@ -476,9 +506,132 @@ std::optional<QString> StudioPageState::setExportOptions(const ExportOptions& op
     if (const auto problem = namePatternProblem(options.namePattern, sourceStem_.toStdString())) {
         return QString::fromStdString(*problem);
     }
+    const bool differs = exportOptions_ != options;
     exportOptions_ = options;
     announce();
+    if (differs) emit exportOptionsChanged(exportOptions_);
     return std::nullopt;
+}
+
+// ---- Settings files -------------------------------------------------------
+
+Recipe StudioPageState::recipe() const {
+    Recipe recipe;
+    recipe.settings = settings_;
+    recipe.exportOptions = exportOptions_;
+    return recipe;
+}
+
+QString StudioPageState::bakeCommandLine() const {
+    std::vector<std::string> words{"corvane-bake"};
+    for (std::string& word : recipeArguments(recipe())) words.push_back(std::move(word));
+    if (!sourcePath_.isEmpty()) words.push_back(sourcePath_.toStdString());
+    return QString::fromStdString(shellCommand(words));
+}
+
+void StudioPageState::copyCommandLine() {
+    QGuiApplication::clipboard()->setText(bakeCommandLine());
+    setStatus(sourcePath_.isEmpty() ? QStringLiteral("Command line copied; add the texture to bake at its end.")
+                                    : QStringLiteral("Command line copied."));
+}
+
+QFuture<void> StudioPageState::saveSettings() {
+    const Recipe recipe = this->recipe();
+    QFuture<std::optional<QString>> chosen = services_.dialogs->saveSettings(sourceStem_ + toQString(kRecipeSuffix));
+    QFuture<void> saved = whenDone(this, chosen, [this, recipe](const std::optional<QString>& path) {
+        if (!path) return finishedFuture();
+        QFuture<void> written = runInBackground(pool(), [recipe, path = *path] { writeRecipeFile(path, recipe); });
+        QFuture<void> shown = whenDone(this, written, [this, path = *path] { setStatus(QStringLiteral("Settings saved to ") + path); });
+        return whenFailed(this, shown, [this] { setStatus(QStringLiteral("Could not save settings: ") + currentExceptionText()); });
+    });
+    return whenFailed(this, saved, [this] { setStatus(QStringLiteral("Could not save settings: ") + currentExceptionText()); });
+}
+
+QFuture<void> StudioPageState::openSettings() {
+    QFuture<void> opened = whenDone(this, services_.dialogs->openSettings(), [this](const std::optional<QString>& path) {
+        if (!path) return finishedFuture();
+        const QString name = QFileInfo(*path).fileName();
+        QFuture<Recipe> read = runInBackground(pool(), [path = *path] { return readRecipeFile(path); });
+        QFuture<void> applied = whenDone(this, read, [this, name](const Recipe& recipe) {
+            if (const auto refusal = applyRecipe(recipe, name)) {
+                setStatus(QStringLiteral("Could not open settings ") + name + QStringLiteral(": ") + *refusal);
+            }
+        });
+        return whenFailed(this, applied, [this, name] {
+            setStatus(QStringLiteral("Could not open settings ") + name + QStringLiteral(": ") + currentExceptionText());
+        });
+    });
+    return whenFailed(this, opened, [this] { setStatus(QStringLiteral("Could not open settings: ") + currentExceptionText()); });
+}
+
+std::optional<QString> StudioPageState::applyRecipe(const Recipe& recipe, const QString& name) {
+    if (const auto refusal = setExportOptions(recipe.exportOptions)) return refusal;
+    commitStep();
+    settings_ = recipe.settings;
+    commitStep();
+    std::vector<MapKind> stale;
+    for (MapKind kind : kAllMapKinds) {
+        if (hasResult(kind) && outputs_[index(kind)].bakedWith != settings_[index(kind)]) stale.push_back(kind);
+    }
+    setStatus(QStringLiteral("Settings opened from ") + name + (stale.empty() ? QStringLiteral(".") : QStringLiteral(". Regenerating…")));
+    rebakeChanged(stale);
+    return std::nullopt;
+}
+
+void StudioPageState::rebakeChanged(const std::vector<MapKind>& kinds) {
+    std::vector<MapKind> stale;
+    for (MapKind kind : kinds) {
+        if (busy_) changedDuringBake_[index(kind)] = true;
+        else if (hasResult(kind) && outputs_[index(kind)].bakedWith != settings_[index(kind)]) stale.push_back(kind);
+    }
+    startBake(std::move(stale), false);
+}
+
+// ---- Undo -----------------------------------------------------------------
+
+void StudioPageState::commitStep() {
+    if (settings_ == committed_) return;
+    undoSteps_.push_back({committed_, settings_});
+    redoSteps_.clear();
+    committed_ = settings_;
+    announce();
+}
+
+void StudioPageState::undo() {
+    commitStep();
+    if (undoSteps_.empty()) return;
+    const SettingsStep step = undoSteps_.back();
+    undoSteps_.pop_back();
+    redoSteps_.push_back(step);
+    restoreSettings(step.before, QStringLiteral("Undone"));
+}
+
+void StudioPageState::redo() {
+    if (!canRedo()) return;
+    const SettingsStep step = redoSteps_.back();
+    redoSteps_.pop_back();
+    undoSteps_.push_back(step);
+    restoreSettings(step.after, QStringLiteral("Redone"));
+}
+
+void StudioPageState::restoreSettings(const KindSettings& settings, const QString& verb) {
+    std::vector<MapKind> changed;
+    for (MapKind kind : kAllMapKinds) {
+        if (settings[index(kind)] != settings_[index(kind)]) changed.push_back(kind);
+    }
+    settings_ = settings;
+    committed_ = settings;
+    if (changed.size() == 1) {
+        // One kind's change: the panel shows that kind, and its map follows as after a release.
+        const MapKind kind = changed.front();
+        kind_ = kind;
+        if (hasResult(kind)) view_ = StageView::map;
+        setStatus(verb + QStringLiteral(": ") + toQString(label(kind)) + QStringLiteral(" settings."));
+        scheduleLiveRebake();
+    } else {
+        setStatus(verb + QStringLiteral(": settings of every map."));
+        rebakeChanged(changed);
+    }
 }
 
 void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {

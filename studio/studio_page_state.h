@@ -3,6 +3,7 @@
 #include "pipeline/export_maps.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
+#include "recipe/recipe.h"
 #include "studio/kind_output.h"
 #include "studio/services.h"
 #include "studio/source_image.h"
@@ -43,6 +44,8 @@ public:
     // What the views read.
     const std::optional<DisplayImage>& source() const { return source_; }
     const QString& sourceName() const { return sourceName_; }
+    /// The file the source was read from; empty for examples and pasted images.
+    const QString& sourcePath() const { return sourcePath_; }
     /// {source} in export names: "example-brick-colour", or a file's name without its extension.
     const QString& sourceStem() const { return sourceStem_; }
     /// How maps are exported: names, 16-bit height and bump, the packed ORM file.
@@ -57,6 +60,12 @@ public:
     /// A new array for every adopted source; none before the first.
     const Histogram& histogram() const { return histogram_; }
     const MapSettings& settings(MapKind kind) const { return settings_[index(kind)]; }
+    /// Every kind's settings and the export options, as a settings file holds them.
+    Recipe recipe() const;
+    /// The corvane-bake command line that bakes the maps these settings give,
+    /// byte for byte: the settings that differ from their defaults, the export
+    /// options, and the source's file when it came from one.
+    QString bakeCommandLine() const;
     /// The kind's result, map bytes and image; all none before its first bake.
     const KindOutput& output(MapKind kind) const { return outputs_[index(kind)]; }
     bool hasResult(MapKind kind) const { return output(kind).result.has_value(); }
@@ -84,6 +93,10 @@ public:
     QFuture<void> loadFiles(const QStringList& paths);
     /// Loads an image that is already in memory (a pasted one) under `name`.
     QFuture<void> loadImage(const QImage& image, const QString& name);
+    /// When on, every source adopted is baked at once, as Generate all would;
+    /// the load's future then waits for that bake too. Off at first.
+    void setBakeOnOpen(bool on) { bakeOnOpen_ = on; }
+    bool bakeOnOpen() const { return bakeOnOpen_; }
 
     // Baking.
     /// Bakes the selected kind, or all six in order; refused without a source or during a bake.
@@ -111,6 +124,27 @@ public:
     /// ("3D view"), suggesting the source's stem and `suffix` as its name.
     QFuture<void> savePicture(const QImage& picture, const QString& what, const QString& suffix);
 
+    // Settings files.
+    /// Writes the recipe to a file chosen in the save dialog.
+    QFuture<void> saveSettings();
+    /// Reads a recipe chosen in the open dialog and applies it.
+    QFuture<void> openSettings();
+    /// Sets every kind's settings and the export options (a recipe whose name
+    /// pattern cannot serve this source is refused, with the reason), and
+    /// re-bakes at once the kinds whose maps now differ. One step to undo.
+    std::optional<QString> applyRecipe(const Recipe& recipe, const QString& name);
+    /// Puts bakeCommandLine() on the clipboard.
+    void copyCommandLine();
+
+    // Undo. Each settings change that ends in a re-bake (a release, a toggle,
+    // a preset, a reset, a recipe) is one step; a new source clears them.
+    bool canUndo() const { return !undoSteps_.empty() || settings_ != committed_; }
+    bool canRedo() const { return !redoSteps_.empty() && settings_ == committed_; }
+    /// Restores the settings before the last step, selects its kind and
+    /// re-bakes it as a release does.
+    void undo();
+    void redo();
+
     // Edits from the views.
     /// A tile or thumbnail tap: selects the kind and shows its map when it has one.
     void selectKind(MapKind kind);
@@ -125,6 +159,8 @@ public:
 signals:
     /// Any part of the state changed; views read it anew.
     void changed();
+    /// The export options changed (chosen, or from a settings file).
+    void exportOptionsChanged(const ExportOptions& options);
     /// The file at `path` became the source, or could not be loaded (the
     /// latest load only; examples and pasted images are no files).
     void fileLoaded(const QString& path);
@@ -135,6 +171,12 @@ private:
     /// A re-bake asked for while a bake ran, carried out when it ends. A
     /// preset's bakes its kind even without an earlier map.
     enum class AskedRebake { none, live, preset };
+    using KindSettings = std::array<MapSettings, kMapKindCount>;
+    /// One undoable change: every kind's settings before and after it.
+    struct SettingsStep {
+        KindSettings before;
+        KindSettings after;
+    };
 
     void announce();
     void setStatus(const QString& status);
@@ -144,13 +186,24 @@ private:
     /// `note` follows the load's last status text.
     QFuture<void> loadWith(std::function<QByteArray()> readBytes, const QString& name, const QString& fileName,
                            const QString& path = QString(), const QString& note = QString());
-    void adopt(LoadedSource source, const QString& name, const QString& fileName, const QString& note);
+    void adopt(LoadedSource source, const QString& name, const QString& fileName, const QString& path, const QString& note);
     void loadFailed(const QString& name, const QString& reason, const QString& note);
     void bakeNext(const std::shared_ptr<BakeRun>& run);
     void store(const std::shared_ptr<BakeRun>& run, MapKind kind, PreparedOutput prepared);
     void finishBake(const std::shared_ptr<BakeRun>& run, std::optional<QString> failure);
+    /// Starts one bake of `kinds`, in their order; all: the status texts of Generate all.
+    QFuture<void> startBake(std::vector<MapKind> kinds, bool all);
     void askRebake(AskedRebake asked);
     void runAskedRebake();
+    /// The re-bake of a release, without ending an undo step.
+    void scheduleLiveRebake();
+    /// Re-bakes at once, or after the running bake, the kinds among `kinds`
+    /// whose maps were baked with other settings than they have now.
+    void rebakeChanged(const std::vector<MapKind>& kinds);
+    /// Ends the undo step in progress, if the settings changed since the last one.
+    void commitStep();
+    /// Puts `settings` in place as an undo or redo does, and re-bakes what changed.
+    void restoreSettings(const KindSettings& settings, const QString& status);
     void exportNext(std::shared_ptr<struct ExportAllRun> run);
     /// Every kind that has map bytes, as an export reads it.
     std::vector<struct MapForExport> exportedMaps() const;
@@ -164,6 +217,7 @@ private:
 
     std::optional<DisplayImage> source_;
     QString sourceName_;
+    QString sourcePath_;
     QString sourceStem_;
     ExportOptions exportOptions_;
     QString sourceInfo_;
@@ -171,6 +225,7 @@ private:
     MapKind kind_ = MapKind::ao;
     StageView view_ = StageView::source;
     bool busy_ = false;
+    bool bakeOnOpen_ = false;
     AskedRebake askedRebake_ = AskedRebake::none;
     /// Counts loads started; only the latest one's source is adopted.
     std::uint64_t loadSerial_ = 0;
@@ -178,7 +233,13 @@ private:
     std::uint64_t exportSerial_ = 0;
     std::optional<ExportProgress> exportProgress_;
     Histogram histogram_;
-    std::array<MapSettings, kMapKindCount> settings_;
+    KindSettings settings_;
+    /// The settings as the last undo step left them.
+    KindSettings committed_;
+    std::vector<SettingsStep> undoSteps_;
+    std::vector<SettingsStep> redoSteps_;
+    /// Kinds a recipe or an undo changed while a bake ran, re-baked when it ends.
+    std::array<bool, kMapKindCount> changedDuringBake_{};
     std::array<KindOutput, kMapKindCount> outputs_;
     std::optional<LitProgram> litProgram_;
     const double litFactorA_ = 2.0;

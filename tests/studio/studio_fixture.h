@@ -54,6 +54,13 @@ public:
         return answer(saveAnswers);
     }
     QFuture<std::optional<QString>> chooseFolder() override { return answer(folderAnswers); }
+    /// Settings files are opened and saved through the same queues as images.
+    QFuture<std::optional<QString>> openSettings() override { return answer(openAnswers); }
+    QFuture<std::optional<QString>> saveSettings(const QString& suggestedName) override {
+        saveTitles << QStringLiteral("Save settings");
+        saveSuggestions << suggestedName;
+        return answer(saveAnswers);
+    }
 
 private:
     static QFuture<std::optional<QString>> answer(std::deque<Answer>& queue);

@@ -154,13 +154,15 @@ void rememberExportOptions(QSettings& settings, const ExportOptions& options) {
 void addExportOptions(QMenu& file, QWidget& window, StudioPageState& state, QSettings& settings) {
     // A remembered pattern the source cannot use (edited by hand) leaves the defaults.
     state.setExportOptions(rememberedExportOptions(settings));
+    // Whatever sets them, the dialog or a settings file, the last options are the ones remembered.
+    QObject::connect(&state, &StudioPageState::exportOptionsChanged, &window,
+                     [&settings](const ExportOptions& options) { rememberExportOptions(settings, options); });
     QAction* action = file.addAction(QStringLiteral("Export options…"));
-    QObject::connect(action, &QAction::triggered, &window, [&window, &state, &settings] {
+    QObject::connect(action, &QAction::triggered, &window, [&window, &state] {
         auto* dialog = new ExportOptionsDialog(state.exportOptions(), state.sourceStem(), &window);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(dialog, &QDialog::accepted, &state, [dialog, &state, &settings] {
-            const ExportOptions chosen = dialog->options();
-            if (!state.setExportOptions(chosen)) rememberExportOptions(settings, chosen);
+        QObject::connect(dialog, &QDialog::accepted, &state, [dialog, &state] {
+            state.setExportOptions(dialog->options());
         });
         dialog->open();
     });

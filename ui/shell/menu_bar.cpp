@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 
 namespace corvane {
 
@@ -48,6 +49,9 @@ void addFileMenu(QMenuBar& bar, QMainWindow& window, StudioPage& page, RecentFil
     file->addAction(actions.openTexture);
     if (recent) addRecentMenu(*file, page, *recent);
     file->addSeparator();
+    file->addAction(actions.openSettings);
+    file->addAction(actions.saveSettings);
+    file->addSeparator();
     file->addAction(actions.exportMap);
     file->addAction(actions.exportAll);
     if (settings) addExportOptions(*file, window, page.state(), *settings);
@@ -59,6 +63,10 @@ void addFileMenu(QMenuBar& bar, QMainWindow& window, StudioPage& page, RecentFil
 
 void addEditMenu(QMenuBar& bar, PageActions& actions) {
     QMenu* edit = bar.addMenu(QStringLiteral("&Edit"));
+    edit->addAction(actions.undo);
+    edit->addAction(actions.redo);
+    edit->addSeparator();
+    edit->addAction(actions.copyCommandLine);
     edit->addAction(actions.paste);
 }
 
@@ -74,10 +82,21 @@ void addViewMenu(QMenuBar& bar, PageActions& actions) {
     view->addAction(actions.tile);
 }
 
-void addMapMenu(QMenuBar& bar, PageActions& actions) {
+const QString kBakeOnOpenKey = QStringLiteral("map/bakeOnOpen");
+
+void addMapMenu(QMenuBar& bar, PageActions& actions, QSettings* settings) {
     QMenu* map = bar.addMenu(QStringLiteral("&Map"));
     map->addAction(actions.generate);
     map->addAction(actions.generateAll);
+    map->addSeparator();
+    map->addAction(actions.bakeOnOpen);
+    if (!settings) return;
+    // Set before the page's first load is adopted, so a texture named at start is baked too.
+    actions.bakeOnOpen->setChecked(settings->value(kBakeOnOpenKey, false).toBool());
+    QObject::connect(actions.bakeOnOpen, &QAction::toggled, actions.bakeOnOpen, [settings](bool on) {
+        settings->setValue(kBakeOnOpenKey, on);
+        settings->sync();
+    });
 }
 
 }  // namespace
@@ -88,7 +107,7 @@ void buildMenuBar(QMainWindow& window, StudioPage& page, RecentFiles* recent, QS
     addFileMenu(bar, window, page, recent, settings);
     addEditMenu(bar, actions);
     addViewMenu(bar, actions);
-    addMapMenu(bar, actions);
+    addMapMenu(bar, actions, settings);
     addHelpMenu(bar, window);
 }
 

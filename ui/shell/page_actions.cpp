@@ -28,6 +28,11 @@ PageActions::PageActions(StudioPageState& state, QWidget& page) : QObject(&page)
     openTexture->setShortcut(QKeySequence::Open);
     connect(openTexture, &QAction::triggered, this, [this] { state_.pickFile(); });
 
+    openSettings = make(QStringLiteral("Open settings…"), page);
+    connect(openSettings, &QAction::triggered, this, [this] { state_.openSettings(); });
+    saveSettings = make(QStringLiteral("Save settings…"), page);
+    connect(saveSettings, &QAction::triggered, this, [this] { state_.saveSettings(); });
+
     exportMap = make(QStringLiteral("Export…"), page);
     exportMap->setShortcut(QKeySequence::Save);
     connect(exportMap, &QAction::triggered, this, [this] { state_.exportMap(); });
@@ -36,6 +41,18 @@ PageActions::PageActions(StudioPageState& state, QWidget& page) : QObject(&page)
     exportAll = make(QStringLiteral("Export all maps…"), page);
     exportAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     connect(exportAll, &QAction::triggered, this, [this] { state_.exportAll(); });
+
+    undo = make(QStringLiteral("Undo"), page);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(undo, &QAction::triggered, this, [this] { state_.undo(); });
+    // Given outright: the platform's Redo key is Ctrl+Y on some desktops.
+    redo = make(QStringLiteral("Redo"), page);
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    connect(redo, &QAction::triggered, this, [this] { state_.redo(); });
+
+    copyCommandLine = make(QStringLiteral("Copy command line"), page);
+    copyCommandLine->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    connect(copyCommandLine, &QAction::triggered, this, [this] { state_.copyCommandLine(); });
 
     paste = make(QStringLiteral("Paste"), page);
     paste->setShortcut(QKeySequence::Paste);
@@ -79,6 +96,10 @@ PageActions::PageActions(StudioPageState& state, QWidget& page) : QObject(&page)
     generateAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     connect(generateAll, &QAction::triggered, this, [this] { state_.generate(true); });
 
+    bakeOnOpen = make(QStringLiteral("Bake all maps on open"), page);
+    bakeOnOpen->setCheckable(true);
+    connect(bakeOnOpen, &QAction::toggled, this, [this](bool on) { state_.setBakeOnOpen(on); });
+
     rebuild();
 }
 
@@ -100,6 +121,8 @@ void PageActions::rebuild() {
     generate->setText(QStringLiteral("Generate ") + toQString(label(kind)));
     generate->setEnabled(!busy);
     generateAll->setEnabled(!busy);
+    undo->setEnabled(state_.canUndo());
+    redo->setEnabled(state_.canRedo());
 }
 
 QString withShortcut(const QString& text, const QAction& action) {

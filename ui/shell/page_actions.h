@@ -29,9 +29,14 @@ public:
 
     // File
     QAction* openTexture;
+    QAction* openSettings;
+    QAction* saveSettings;
     QAction* exportMap;
     QAction* exportAll;
     // Edit
+    QAction* undo;
+    QAction* redo;
+    QAction* copyCommandLine;
     QAction* paste;  ///< a file or image from the clipboard; disabled when it holds neither
     // View
     QAction* showSource;
@@ -45,6 +50,7 @@ public:
     // Map
     QAction* generate;
     QAction* generateAll;
+    QAction* bakeOnOpen;  ///< checkable; the menu bar remembers it
 
 private:
     QAction* make(const QString& text, QWidget& page);

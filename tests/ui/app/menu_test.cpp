@@ -62,9 +62,14 @@ TEST_F(Menus, ListEveryCommandWithItsShortcut) {
     };
     const Row rows[] = {
         {"File", "Open texture…", QKeySequence::Open},
+        {"File", "Open settings…", QKeySequence()},
+        {"File", "Save settings…", QKeySequence()},
         {"File", "Export…", QKeySequence::Save},
         {"File", "Export all maps…", QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
         {"File", "Quit", QKeySequence::Quit},
+        {"Edit", "Undo", QKeySequence(QStringLiteral("Ctrl+Z"))},
+        {"Edit", "Redo", QKeySequence(QStringLiteral("Ctrl+Shift+Z"))},
+        {"Edit", "Copy command line", QKeySequence(QStringLiteral("Ctrl+Shift+C"))},
         {"View", "Source", QKeySequence(QStringLiteral("S"))},
         {"View", "Ambient occlusion", QKeySequence(QStringLiteral("1"))},
         {"View", "Height map", QKeySequence(QStringLiteral("2"))},
@@ -79,6 +84,7 @@ TEST_F(Menus, ListEveryCommandWithItsShortcut) {
         {"View", "Tile 3 × 3", QKeySequence(QStringLiteral("T"))},
         {"Map", "Generate Ambient occlusion", QKeySequence(QStringLiteral("Ctrl+G"))},
         {"Map", "Generate all maps", QKeySequence(QStringLiteral("Ctrl+Shift+G"))},
+        {"Map", "Bake all maps on open", QKeySequence()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.menu) + " ▸ " + row.text);
