@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The README tells artists what the program does today: its formats line is
-# the codec's list and its file names are the baker's.
+# the codec's list, its file names are the baker's and its settings file reads.
 # Usage: readme_test.sh SOURCE_DIR CORVANE_BAKE
 set -euo pipefail
 readme="$1/README.md"
@@ -24,5 +24,14 @@ done
 image="$(grep -o '](docs/[^)]*\.png)' "$readme" | head -1 | tr -d '()]')"
 file -b "$1/$image" | grep -q '^PNG image data' || { echo "FAIL: the README's picture $image is not a PNG"; failures=$((failures + 1)); }
 
+# The settings file shown is one the baker reads.
+sample="$(mktemp -d)"
+trap 'rm -rf "$sample"' EXIT
+sed -n '/^```json$/,/^```$/p' "$readme" | sed '1d;$d' >"$sample/sample.corvane.json"
+if ! "$2" --settings "$sample/sample.corvane.json" --save-settings "$sample/saved.corvane.json"; then
+  echo "FAIL: the README's settings file is not one corvane-bake reads"
+  failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] || exit 1
-echo "3 passed, 0 failed"
+echo "4 passed, 0 failed"
