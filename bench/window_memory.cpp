@@ -33,6 +33,8 @@ public:
     QFuture<std::optional<QString>> openImage() override { return answer(std::nullopt); }
     QFuture<std::optional<QString>> saveImage(const QString&, const QString&) override { return answer(std::nullopt); }
     QFuture<std::optional<QString>> chooseFolder() override { return answer(folder_); }
+    QFuture<std::optional<QString>> openSettings() override { return answer(std::nullopt); }
+    QFuture<std::optional<QString>> saveSettings(const QString&) override { return answer(std::nullopt); }
 
 private:
     static QFuture<std::optional<QString>> answer(std::optional<QString> value) {
