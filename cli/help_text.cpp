@@ -136,7 +136,7 @@ QString helpText() {
                "  -o, --out DIR          output folder, created if missing (default: the current folder)\n"
                "      --settings FILE    start from a recipe (a .corvane.json file the window saves):\n"
                "                         every kind's settings and the export options, instead of the\n"
-               "                         defaults; --preset, --set, --name, --depth16 and --orm apply on top\n"
+               "                         defaults; --preset, --set and the export options apply on top\n"
                "      --save-settings FILE  write the recipe the other options give; without an INPUT,\n"
                "                         only that\n"
                "      --preset NAME      apply a style preset's fields first\n"

@@ -34,6 +34,7 @@ Recipe tunedRecipe() {
     applyPreset(stylePresets()[3], recipe[MapKind::cavity]);
     recipe.exportOptions.namePattern = "{source}_\"{suffix}\"'é";
     recipe.exportOptions.orm = true;
+    recipe.exportOptions.baseColour = true;
     recipe.exportOptions.metalness = 0.15;
     return recipe;
 }

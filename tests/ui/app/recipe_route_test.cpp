@@ -72,6 +72,7 @@ TEST_F(RecipeRoute, ADraggedValueBakesTheSameBytesInCorvaneBake) {
     ExportOptions options;
     options.namePattern = "{source}_{suffix}";
     options.depth16 = true;
+    options.baseColour = true;
     options.orm = true;
     options.metalness = 0.25;
     ASSERT_FALSE(state().setExportOptions(options));
@@ -87,13 +88,13 @@ TEST_F(RecipeRoute, ADraggedValueBakesTheSameBytesInCorvaneBake) {
     EXPECT_EQ(set.captured(1).toDouble(), radius) << "the exact value, not the one shown";
     EXPECT_EQ(state().status(), QStringLiteral("Command line copied."));
     ASSERT_NO_FATAL_FAILURE(runInShell(line + QStringLiteral(" -q -o copied")));
-    expectSameFiles(QStringLiteral("window"), QStringLiteral("copied"), 7);
+    expectSameFiles(QStringLiteral("window"), QStringLiteral("copied"), 8);
 
     dialogs->saveAnswers.push_back(ScriptedDialogs::chosen(path(QStringLiteral("tuned.corvane.json"))));
     page().actions().saveSettings->trigger();
     ASSERT_TRUE(spinUntil([&] { return QFile::exists(path(QStringLiteral("tuned.corvane.json"))); }));
     ASSERT_NO_FATAL_FAILURE(runInShell(QStringLiteral("corvane-bake -q --settings tuned.corvane.json -o recipe wall.png")));
-    expectSameFiles(QStringLiteral("window"), QStringLiteral("recipe"), 7);
+    expectSameFiles(QStringLiteral("window"), QStringLiteral("recipe"), 8);
 }
 
 }  // namespace
