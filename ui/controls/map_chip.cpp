@@ -2,9 +2,8 @@
 
 #include "ui/theme/theme.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -40,10 +39,9 @@ MapChipColours mapChipColours(bool selected, bool ready) {
     return colours;
 }
 
-MapChip::MapChip(MapKind kind, QWidget* parent) : TapTarget(parent), kind_(kind) {
+MapChip::MapChip(MapKind kind, QWidget* parent) : CheckableButton(Checking::byOwner, QAccessible::RadioButton, parent), kind_(kind) {
     // Tab focus only: a click selects the tile without leaving a focus mark.
     setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -52,8 +50,8 @@ MapChip::MapChip(MapKind kind, QWidget* parent) : TapTarget(parent), kind_(kind)
 }
 
 void MapChip::present(bool selected, bool ready) {
-    if (selected == selected_ && ready == ready_) return;
-    selected_ = selected;
+    showChecked(selected);
+    if (ready == ready_) return;
     ready_ = ready;
     setAccessibleDescription(statusText());
     update();
@@ -75,19 +73,18 @@ int MapChip::heightForWidth(int width) const {
 void MapChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const MapChipColours colours = mapChipColours(selected_, ready_);
+    const MapChipColours colours = mapChipColours(isChecked(), ready_);
 
     // The 1 px border sits on the half-pixel grid so that it stays sharp.
     const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(outline, kCornerRadius, kCornerRadius);
     p.fillPath(shape, theme::colour(colours.fill));
-    if (isPressed() || underMouse() || hasFocus()) {
-        p.fillPath(shape, QColor(255, 255, 255, isPressed() ? kPressAlpha : kHoverAlpha));
-    }
+    if (isDown() || underMouse()) p.fillPath(shape, QColor(255, 255, 255, isDown() ? kPressAlpha : kHoverAlpha));
     p.setPen(QPen(theme::colour(colours.border), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
+    if (showsFocusRing()) theme::drawFocusRing(p, rect(), kCornerRadius);
 
     const QFontMetrics titleMetrics(titleFont());
     const QFontMetrics statusMetrics(statusFont());

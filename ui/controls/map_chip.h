@@ -2,9 +2,10 @@
 
 #include "pipeline/map_kind.h"
 
+#include "ui/controls/checkable_button.h"
+
 #include <QRgb>
 #include <QString>
-#include "ui/controls/tap_target.h"
 
 namespace corvane {
 
@@ -22,8 +23,11 @@ struct MapChipColours {
 MapChipColours mapChipColours(bool selected, bool ready);
 
 /// One tile of the output-map selector: the kind's short label above
-/// "Ready" or "Not generated", coloured by selection. Always enabled.
-class MapChip : public TapTarget {
+/// "Ready" or "Not generated", coloured by selection. Always enabled. To a
+/// screen reader a radio button, checked and selected when it is the
+/// selected kind; a click emits `clicked` and leaves the selection to the
+/// owner, who presents it.
+class MapChip : public CheckableButton {
     Q_OBJECT
 
 public:
@@ -32,7 +36,7 @@ public:
     void present(bool selected, bool ready);
 
     MapKind kind() const { return kind_; }
-    bool isSelected() const { return selected_; }
+    bool isSelected() const { return isChecked(); }
     bool isReady() const { return ready_; }
     /// The two lines the tile shows.
     QString titleText() const;
@@ -49,7 +53,6 @@ protected:
 
 private:
     MapKind kind_;
-    bool selected_ = false;
     bool ready_ = false;
 };
 

@@ -1,15 +1,19 @@
 #include "ui/controls/slider.h"
 
+#include "ui/controls/control_accessibility.h"
 #include "ui/controls/keyboard_focus.h"
 #include "ui/theme/theme.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace corvane {
@@ -23,8 +27,13 @@ constexpr double kThumbRadius = 7;
 // from the sides, so the halo is never cut at either end.
 constexpr double kHaloRadius = 12;
 constexpr double kTrackBand = 2 * kHaloRadius;
+constexpr double kRingRadius = kThumbRadius + 4;  // a dark gap between the amber thumb and its ring
 // Keyboard steps are a fraction of the range: the slider has no steps of its own.
 constexpr double kKeyStep = 0.01;
+constexpr double kPageSteps = 10;
+// QAbstractSlider's whole-number value mirrors the position in hundredths
+// of a slider unit, for anything that reads the base class.
+constexpr double kMirrorUnits = 100;
 
 constexpr int kTextGap = 8;  // between the label and the value text
 
@@ -34,15 +43,17 @@ constexpr int kHoverHaloAlpha = 0x1A;
 QFont labelFont() { return theme::font(12); }
 QFont valueFont() { return theme::font(12, 600); }
 
-QColor withAlpha(QRgb rgb, int alpha) {
-    QColor c = theme::colour(rgb);
-    c.setAlpha(alpha);
-    return c;
+int mirrored(double position) {
+    const double scaled = std::round(position * kMirrorUnits);
+    if (!(scaled > INT_MIN)) return INT_MIN;  // NaN too
+    return scaled < INT_MAX ? static_cast<int>(scaled) : INT_MAX;
 }
 
 }  // namespace
 
-Slider::Slider(QWidget* parent) : QWidget(parent) {
+Slider::Slider(QWidget* parent) : QAbstractSlider(parent) {
+    installControlAccessibility();
+    setOrientation(Qt::Horizontal);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -51,15 +62,26 @@ Slider::Slider(QWidget* parent) : QWidget(parent) {
 
 void Slider::present(const QString& labelText, const QString& valueText, double value, double min, double max) {
     if (labelText == labelText_ && valueText == valueText_ && value == value_ && min == min_ && max == max_) return;
+    const bool valueChanged = value != value_ || valueText != valueText_;
     labelText_ = labelText;
     valueText_ = valueText;
     value_ = value;
     min_ = min;
     max_ = max;
+    {
+        const QSignalBlocker quiet(this);
+        setRange(mirrored(min), mirrored(max));
+        setValue(mirrored(value));
+    }
     setAccessibleName(labelText_);
-    setAccessibleDescription(valueText_);
+    if (valueChanged) {
+        QAccessibleValueChangeEvent event(this, value_);
+        QAccessible::updateAccessibility(&event);
+    }
     update();
 }
+
+double Slider::keyStep() const { return kKeyStep * (max_ - min_); }
 
 QRectF Slider::trackRect() const {
     const double textRow = QFontMetrics(labelFont()).height();
@@ -85,6 +107,12 @@ double Slider::positionAt(double x) const {
     if (fraction <= 0) return min_;
     if (fraction >= 1) return max_;
     return std::clamp(min_ + fraction * (max_ - min_), min_, max_);
+}
+
+void Slider::setFromOutside(double position) {
+    if (!std::isfinite(position) || !(max_ >= min_)) return;
+    emit changed(std::clamp(position, min_, max_));
+    emit released();
 }
 
 void Slider::paintEvent(QPaintEvent*) {
@@ -116,10 +144,15 @@ void Slider::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(track.left(), track.top(), thumb.x() - track.left(), track.height()), r, r);
 
     const bool keyboardFocus = hasFocus() && keyboardFocus_;
-    if (pressed_ || keyboardFocus || underMouse()) {
-        p.setBrush(withAlpha(theme::accent, pressed_ || keyboardFocus ? kPressedHaloAlpha : kHoverHaloAlpha));
+    if (isSliderDown() || underMouse()) {
+        p.setBrush(theme::colour(theme::accent, isSliderDown() ? kPressedHaloAlpha : kHoverHaloAlpha));
         p.drawEllipse(thumb, kHaloRadius, kHaloRadius);
     }
+    if (keyboardFocus) {
+        const QRectF ring(thumb.x() - kRingRadius, thumb.y() - kRingRadius, 2 * kRingRadius, 2 * kRingRadius);
+        theme::drawFocusRing(p, ring, kRingRadius);
+    }
+    p.setPen(Qt::NoPen);
     p.setBrush(theme::colour(theme::accent));
     p.drawEllipse(thumb, kThumbRadius, kThumbRadius);
 }
@@ -131,14 +164,14 @@ void Slider::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    pressed_ = true;
+    setSliderDown(true);
     lastReported_ = positionAt(event->position().x());
     update();
     emit changed(lastReported_);
 }
 
 void Slider::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressed_) return;
+    if (!isSliderDown()) return;
     // A drag past an end repeats the same clamped position: report it once.
     const double position = positionAt(event->position().x());
     if (position == lastReported_) return;
@@ -147,39 +180,60 @@ void Slider::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Slider::mouseReleaseEvent(QMouseEvent* event) {
-    if (!pressed_ || event->button() != Qt::LeftButton) return;
-    pressed_ = false;
+    if (!isSliderDown() || event->button() != Qt::LeftButton) return;
+    setSliderDown(false);
     update();
     emit released();
 }
 
 void Slider::keyPressEvent(QKeyEvent* event) {
     const double shown = max_ > min_ ? std::clamp(value_, min_, max_) : min_;
-    const double step = kKeyStep * (max_ - min_);
+    const double step = keyStep();
     double position = 0;
     switch (event->key()) {
-    case Qt::Key_Left: position = std::max(min_, shown - step); break;
-    case Qt::Key_Right: position = std::min(max_, shown + step); break;
-    case Qt::Key_Home: position = min_; break;
-    case Qt::Key_End: position = max_; break;
-    default: QWidget::keyPressEvent(event); return;
+        case Qt::Key_Left:
+        case Qt::Key_Down: position = std::max(min_, shown - step); break;
+        case Qt::Key_Right:
+        case Qt::Key_Up: position = std::min(max_, shown + step); break;
+        case Qt::Key_PageDown: position = std::max(min_, shown - kPageSteps * step); break;
+        case Qt::Key_PageUp: position = std::min(max_, shown + kPageSteps * step); break;
+        case Qt::Key_Home: position = min_; break;
+        case Qt::Key_End: position = max_; break;
+        default: event->ignore(); return;
     }
-    // A key press is a whole interaction: the change, then the release that
-    // lets the owner re-bake.
+    // Each press is a step; the key's release ends the interaction (see keyReleaseEvent).
+    steppingKey_ = event->key();
     emit changed(position);
+}
+
+void Slider::keyReleaseEvent(QKeyEvent* event) {
+    // A held key repeats press and release; only the last release is the user letting go.
+    if (event->key() != steppingKey_ || event->isAutoRepeat()) {
+        event->ignore();
+        return;
+    }
+    steppingKey_ = 0;
     emit released();
 }
+
+// The wheel scrolls the panel; it never edits a setting in passing.
+void Slider::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void Slider::focusInEvent(QFocusEvent* event) {
     keyboardFocus_ = cameFromKeyboard(*event);
     update();
-    QWidget::focusInEvent(event);
+    QAbstractSlider::focusInEvent(event);
 }
 
 void Slider::focusOutEvent(QFocusEvent* event) {
     keyboardFocus_ = false;
+    // Focus taken away with a stepping key still down: that step is over too.
+    if (steppingKey_ != 0) {
+        steppingKey_ = 0;
+        emit released();
+    }
     update();
-    QWidget::focusOutEvent(event);
+    QAbstractSlider::focusOutEvent(event);
 }
 
 QSize Slider::sizeHint() const {

@@ -1,14 +1,29 @@
 #pragma once
 
+#include <QAbstractSlider>
 #include <QString>
-#include <QWidget>
 
 namespace corvane {
 
-/// A labelled continuous slider with a value text. It keeps no position of
-/// its own: the owner shows a value, stores each reported change and shows
-/// the new value at its next rebuild.
-class Slider : public QWidget {
+/// A labelled continuous slider with a value text, on QAbstractSlider for
+/// focus, keys and the screen reader's slider role. It keeps no position of
+/// its own: the owner presents a value, stores each reported change and
+/// presents the new value at its next rebuild.
+///
+/// Signals, for whoever edits a setting through it:
+/// - `changed(position)`: a new position within [min, max], in slider units,
+///   on every step: each move of a drag, a tap on the track, each press (and
+///   auto-repeat) of an arrow, Page Up/Down, Home or End, and a value set by
+///   an assistive tool. Cheap work only: it comes at pointer rate.
+/// - `released()`: the interaction is over and its last `changed` was final:
+///   the mouse button let go (after a drag or a tap), the release of a
+///   stepping key (once when the key is held and auto-repeats), and right
+///   after a value set by an assistive tool. The place for work that should
+///   not run at every step (a bake).
+/// Every `changed` is followed by one `released` before the next interaction.
+/// QAbstractSlider's whole-number value is set quietly by present() and says
+/// nothing new; its isSliderDown(), sliderPressed and sliderReleased follow the mouse.
+class Slider : public QAbstractSlider {
     Q_OBJECT
 
 public:
@@ -20,20 +35,25 @@ public:
 
     QString labelText() const { return labelText_; }
     QString valueText() const { return valueText_; }
-    double value() const { return value_; }
-    double minimum() const { return min_; }
-    double maximum() const { return max_; }
+    /// The value as presented, in slider units (not clamped), and the range.
+    double currentValue() const { return value_; }
+    double minimumValue() const { return min_; }
+    double maximumValue() const { return max_; }
+    /// An arrow key's step: 1 % of the range; Page Up/Down step ten times as far.
+    double keyStep() const;
     /// The track and the thumb's centre, in widget coordinates.
     QRectF trackRect() const;
     QPointF thumbCentre() const;
+
+    /// A position from outside the pointer and the keys (an assistive tool):
+    /// clamped into the range, reported as `changed`, then `released`.
+    void setFromOutside(double position);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 signals:
-    /// A new position within [min, max], on every step of a drag and on a tap on the track.
     void changed(double position);
-    /// Once, when the user lets go.
     void released();
 
 protected:
@@ -42,6 +62,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -53,9 +75,9 @@ private:
     double value_ = 0;
     double min_ = 0;
     double max_ = 1;
-    bool pressed_ = false;
     double lastReported_ = 0;     ///< the last position of this drag sent by `changed`
-    bool keyboardFocus_ = false;  ///< focus came by Tab: show the focus halo
+    int steppingKey_ = 0;         ///< the key whose release ends a keyboard step; 0: none
+    bool keyboardFocus_ = false;  ///< focus came by Tab: show the focus ring
 };
 
 }  // namespace corvane

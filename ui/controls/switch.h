@@ -1,14 +1,17 @@
 #pragma once
 
+#include "ui/controls/checkable_button.h"
+
 #include <QString>
-#include <QWidget>
 
 namespace corvane {
 
-/// A labelled on/off switch: the label fills the row, the switch stands at the
-/// right. It shows the value it is given and reports a toggle; the owner
-/// stores the new state.
-class Switch : public QWidget {
+/// A labelled on/off switch: the label fills the row, the switch stands at
+/// the right. A check box to Qt and to screen readers: a click, Space,
+/// Return or an assistive tool's toggle flips it and emits
+/// QAbstractButton::toggled(on); present() shows the owner's stored state
+/// quietly, so `toggled` only ever reports the user.
+class Switch : public CheckableButton {
     Q_OBJECT
 
 public:
@@ -16,28 +19,16 @@ public:
 
     void present(const QString& labelText, bool value);
 
-    QString labelText() const { return labelText_; }
-    bool value() const { return value_; }
+    QString labelText() const { return text(); }
+    bool value() const { return isChecked(); }
 
     QSize sizeHint() const override;
 
-signals:
-    /// The new state the user asked for.
-    void toggled(bool value);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    QString labelText_;
-    bool value_ = false;
-    bool pressed_ = false;
-    bool keyboardFocus_ = false;  ///< focus came by Tab: show the focus halo
+    QRectF trackRect() const;
 };
 
 }  // namespace corvane

@@ -46,13 +46,21 @@ protected:
     }
 };
 
+// The panel's buttons take focus from the keyboard only (a click leaves no
+// focus ring behind), and Return presses them as Space does.
+void keyboardReady(QPushButton& button) {
+    button.setFocusPolicy(Qt::TabFocus);
+    button.setAutoDefault(true);
+    button.setCursor(Qt::PointingHandCursor);
+}
+
 QPushButton* makeButton(const QString& icon, QRgb iconColour, bool filled, QWidget* parent) {
     auto* button = new QPushButton(parent);
+    keyboardReady(*button);
     button->setIcon(themedIcon(icon, iconColour));
     button->setIconSize(QSize(18, 18));
     if (filled) styleFilled(*button);
     else styleOutlined(*button);
-    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
@@ -63,6 +71,9 @@ SettingsPanel::SettingsPanel(StudioPageState& state, QWidget* parent) : QScrollA
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
+    // Tab stops at the rows, not at the column around them; the column
+    // scrolls to whichever row takes the focus.
+    setFocusPolicy(Qt::NoFocus);
 
     auto* content = new QWidget(this);
     content->setAutoFillBackground(true);
@@ -189,7 +200,7 @@ QWidget* SettingsPanel::buildSource(QWidget* parent) {
     for (const ExampleAsset& example : exampleAssets()) {
         auto* chip = new QPushButton(example.buttonText(), examples);
         styleChip(*chip);
-        chip->setCursor(Qt::PointingHandCursor);
+        keyboardReady(*chip);
         const QString path = QString::fromUtf8(example.path);
         const QString name = example.displayName();
         connect(chip, &QPushButton::clicked, this, [this, path, name] { state_.loadAsset(path, name); });
@@ -219,7 +230,7 @@ QWidget* SettingsPanel::buildMapSelector(QWidget* parent) {
     layout->setSpacing(8);
     for (MapKind kind : kAllMapKinds) {
         auto* chip = new MapChip(kind, grid);
-        connect(chip, &MapChip::tapped, this, [this, kind] { state_.selectKind(kind); });
+        connect(chip, &MapChip::clicked, this, [this, kind] { state_.selectKind(kind); });
         layout->addWidget(chip, index(kind) / 3, index(kind) % 3);
         chips_[static_cast<std::size_t>(index(kind))] = chip;
     }
@@ -303,7 +314,9 @@ void SettingsPanel::rebuild() {
     sourceInfo_->setText(state_.sourceInfo());
 
     for (MapKind k : kAllMapKinds) chip(k).present(k == kind, state_.hasResult(k));
-    resetButton_->setToolTip(QStringLiteral("Reset ") + toQString(shortLabel(kind)) + QStringLiteral(" settings"));
+    const QString resetText = QStringLiteral("Reset ") + toQString(shortLabel(kind)) + QStringLiteral(" settings");
+    resetButton_->setToolTip(resetText);
+    resetButton_->setAccessibleName(resetText);  // an icon alone says nothing to a screen reader
     groupHeading_->setText(toQString(settingsHeading(kind)).toUpper());
 
     const KindRows rows = rowsFor(kind);

@@ -10,13 +10,13 @@ MapStrip::MapStrip(QWidget* parent) : QWidget(parent) {
     setFixedHeight(kStripHeight);
     for (MapKind kind : kAllMapKinds) {
         auto* thumb = new MapThumb(kind, this);
-        connect(thumb, &MapThumb::tapped, this, [this, kind] { emit kindTapped(kind); });
+        connect(thumb, &MapThumb::clicked, this, [this, kind] { emit kindTapped(kind); });
         thumbs_[static_cast<std::size_t>(index(kind))] = thumb;
     }
     litTab_ = new StageTab(QStringLiteral("Lit preview"), QStringLiteral(":/assets/icons/sun.svg"), this);
-    connect(litTab_, &StageTab::tapped, this, &MapStrip::litTabTapped);
+    connect(litTab_, &StageTab::clicked, this, &MapStrip::litTabTapped);
     view3dTab_ = new StageTab(QStringLiteral("3D"), QStringLiteral(":/assets/icons/cube.svg"), this);
-    connect(view3dTab_, &StageTab::tapped, this, &MapStrip::view3dTabTapped);
+    connect(view3dTab_, &StageTab::clicked, this, &MapStrip::view3dTabTapped);
 }
 
 void MapStrip::present(const std::array<QImage, kMapKindCount>& images, MapKind selected, bool litSelected, bool view3dSelected) {

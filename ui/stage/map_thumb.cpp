@@ -2,8 +2,8 @@
 
 #include "ui/stage/stage_chrome.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace corvane::stage {
@@ -14,19 +14,20 @@ QFont labelFont() { return theme::font(10, QFont::DemiBold); }
 
 }  // namespace
 
-MapThumb::MapThumb(MapKind kind, QWidget* parent) : TapTarget(parent), kind_(kind) {
+MapThumb::MapThumb(MapKind kind, QWidget* parent) : CheckableButton(Checking::byOwner, QAccessible::RadioButton, parent), kind_(kind) {
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleDescription(QStringLiteral("Not generated"));
     setAccessibleName(QString::fromUtf8(label(kind).data(), static_cast<qsizetype>(label(kind).size())));
     connect(&picture_, &FittedImage::updated, this, qOverload<>(&QWidget::update));
 }
 
 void MapThumb::present(const QImage& image, bool selected) {
-    const bool sameImage = image.cacheKey() == image_.cacheKey();
-    if (sameImage && selected == selected_) return;
-    selected_ = selected;
-    if (!sameImage) {
-        image_ = image;
-        preparePicture();
-    }
+    showChecked(selected);
+    if (image.cacheKey() == image_.cacheKey()) return;
+    image_ = image;
+    preparePicture();
+    // A screen reader says whether the kind has a map to show.
+    setAccessibleDescription(image_.isNull() ? QStringLiteral("Not generated") : QStringLiteral("Ready"));
     update();
 }
 
@@ -46,10 +47,12 @@ void MapThumb::paintEvent(QPaintEvent*) {
     if (devicePixelRatioF() != picture_.fittedDpr()) preparePicture();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRgb accentOrNot = selected_ ? theme::accent : stageOutline;
+    const bool selected = isChecked();
+    const QRgb accentOrNot = selected ? theme::accent : stageOutline;
     p.setPen(QPen(theme::colour(accentOrNot), 1));
-    p.setBrush(theme::colour(isPressed() ? tilePressedFill : tileFill));
+    p.setBrush(theme::colour(isDown() ? tilePressedFill : tileFill));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kTileRadius, kTileRadius);
+    if (showsFocusRing()) theme::drawFocusRing(p, rect(), kTileRadius);
 
     const QRectF well = wellRect();
     p.setPen(Qt::NoPen);
@@ -59,7 +62,7 @@ void MapThumb::paintEvent(QPaintEvent*) {
 
     const QRectF labelBox(well.left(), well.bottom() + kLabelGap, well.width(), height() - kTileInset - well.bottom() - kLabelGap);
     p.setFont(labelFont());
-    p.setPen(theme::colour(selected_ ? theme::accent : theme::secondaryText));
+    p.setPen(theme::colour(selected ? theme::accent : theme::secondaryText));
     const std::string_view text = shortLabel(kind_);
     p.drawText(labelBox, Qt::AlignHCenter | Qt::AlignTop, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }

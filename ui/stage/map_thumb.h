@@ -1,17 +1,18 @@
 #pragma once
 
 #include "pipeline/map_kind.h"
+#include "ui/controls/checkable_button.h"
 #include "ui/stage/fitted_image.h"
 
 #include <QImage>
-#include "ui/controls/tap_target.h"
 
 namespace corvane::stage {
 
 /// One thumbnail tile of the map strip: the kind's baked map fitted into an
 /// image well above its short label, outlined in the accent when selected.
-/// A tap anywhere on the tile emits `tapped`.
-class MapThumb : public TapTarget {
+/// A radio button to screen readers, selected with its kind; a click
+/// anywhere on the tile emits `clicked` and leaves the selection to the owner.
+class MapThumb : public CheckableButton {
     Q_OBJECT
 
 public:
@@ -21,7 +22,7 @@ public:
     void present(const QImage& image, bool selected);
 
     MapKind kind() const { return kind_; }
-    bool isSelected() const { return selected_; }
+    bool isSelected() const { return isChecked(); }
     /// The map image shown, shared with its owner; null when the well is empty.
     const QImage& image() const { return image_; }
     /// The prepared picture in the well.
@@ -37,7 +38,6 @@ private:
 
     MapKind kind_;
     QImage image_;
-    bool selected_ = false;
     FittedImage picture_;
     QRectF pictureRect_;  // where the picture is drawn
 };

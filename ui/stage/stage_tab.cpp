@@ -3,8 +3,8 @@
 #include "ui/stage/stage_chrome.h"
 #include "ui/theme/icons.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -24,16 +24,13 @@ QFont labelFont() { return theme::font(11.5, QFont::DemiBold); }
 }  // namespace
 
 StageTab::StageTab(const QString& labelText, const QString& iconResource, QWidget* parent)
-    : TapTarget(parent), labelText_(labelText), iconResource_(iconResource) {
+    : CheckableButton(Checking::byOwner, QAccessible::PageTab, parent), labelText_(labelText), iconResource_(iconResource) {
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(labelText);
 }
 
-void StageTab::setSelected(bool selected) {
-    if (selected == selected_) return;
-    selected_ = selected;
-    update();
-}
+void StageTab::setSelected(bool selected) { showChecked(selected); }
 
 QSize StageTab::sizeHint() const {
     const QFontMetricsF metrics(labelFont());
@@ -53,13 +50,15 @@ const QPixmap& StageTab::icon(bool selected) {
 }
 
 void StageTab::paintEvent(QPaintEvent*) {
-    const TabColours& colours = selected_ ? tabSelected : tabUnselected;
+    const bool selected = isChecked();
+    const TabColours& colours = selected ? tabSelected : tabUnselected;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(theme::colour(colours.outline), 1));
-    p.setBrush(theme::colour(isPressed() && !selected_ ? tabPressedFill : colours.fill));
+    p.setBrush(theme::colour(isDown() && !selected ? tabPressedFill : colours.fill));
     p.drawRoundedRect(pill, 9, 9);
+    if (showsFocusRing()) theme::drawFocusRing(p, rect(), 9.5);
 
     // Icon and text as one centred group, so a tab wider than its hint stays balanced.
     const QFont font = labelFont();
@@ -67,7 +66,7 @@ void StageTab::paintEvent(QPaintEvent*) {
     const double groupWidth = kIconSize + kIconGap + metrics.horizontalAdvance(labelText_);
     const double left = (width() - groupWidth) / 2;
     const double middle = height() / 2.0;
-    p.drawPixmap(QPointF(std::round(left), std::round(middle - kIconSize / 2.0)), icon(selected_));
+    p.drawPixmap(QPointF(std::round(left), std::round(middle - kIconSize / 2.0)), icon(selected));
     p.setFont(font);
     p.setPen(theme::colour(colours.text));
     const QRectF textBox(left + kIconSize + kIconGap, 0, width() - left - kIconSize - kIconGap, height());

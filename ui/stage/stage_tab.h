@@ -1,14 +1,17 @@
 #pragma once
 
+#include "ui/controls/checkable_button.h"
+
 #include <QPixmap>
 #include <QString>
-#include "ui/controls/tap_target.h"
 
 namespace corvane::stage {
 
 /// A tab button of the stage: a pill with a symbol and a text, drawn in a
-/// selected or an unselected look. A tap anywhere on it emits `tapped`.
-class StageTab : public TapTarget {
+/// selected or an unselected look. A page tab to screen readers, selected
+/// while its view shows; a click anywhere on it emits `clicked` and leaves
+/// the selection to the owner.
+class StageTab : public CheckableButton {
     Q_OBJECT
 
 public:
@@ -16,7 +19,7 @@ public:
     StageTab(const QString& labelText, const QString& iconResource, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
+    bool isSelected() const { return isChecked(); }
     const QString& labelText() const { return labelText_; }
 
     /// The natural size: 12 pixels either side, 6 above and below.
@@ -30,7 +33,6 @@ private:
 
     QString labelText_;
     QString iconResource_;
-    bool selected_ = false;
     QPixmap icons_[2];  // unselected, selected; drawn on first use
     double iconDpr_ = 0;
 };

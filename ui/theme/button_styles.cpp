@@ -14,9 +14,11 @@ void styleFilled(QPushButton& button) {
                              "QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 8px 12px; }"
                              "QPushButton:hover { background: %3; }"
                              "QPushButton:pressed { background: %4; }"
-                             "QPushButton:disabled { background: %5; color: %6; }")
+                             "QPushButton:disabled { background: %5; color: %6; }"
+                             "QPushButton:focus { border: 2px solid %7; padding: 6px 10px; }")
                              .arg(css(theme::accent), css(theme::onAccent), css(theme::accentHover),
-                                  css(theme::accentPressed), css(theme::divider), css(theme::mutedText)));
+                                  css(theme::accentPressed), css(theme::divider), css(theme::mutedText),
+                                  css(theme::focusRingOnAccent)));
 }
 
 void styleOutlined(QPushButton& button) {
@@ -26,8 +28,10 @@ void styleOutlined(QPushButton& button) {
             "QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 8px; padding: 7px 12px; }"
             "QPushButton:hover { background: %3; border-color: %4; }"
             "QPushButton:pressed { background: %5; }"
-            "QPushButton:disabled { color: %6; border-color: %7; }")
-            .arg(css(theme::onSurface), css(theme::divider), css(theme::surface), css(theme::outlineHover), css(theme::surfaceHighest), css(theme::mutedText), css(theme::hairline)));
+            "QPushButton:disabled { color: %6; border-color: %7; }"
+            "QPushButton:focus { border: 2px solid %8; padding: 6px 11px; }")
+            .arg(css(theme::onSurface), css(theme::divider), css(theme::surface), css(theme::outlineHover), css(theme::surfaceHighest), css(theme::mutedText), css(theme::hairline))
+            .arg(css(theme::focusRing)));
 }
 
 void styleChip(QPushButton& button) {
@@ -37,8 +41,9 @@ void styleChip(QPushButton& button) {
             "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 11px; padding: 3px 10px; }"
             "QPushButton:hover { background: %4; }"
             "QPushButton:pressed { background: %5; }"
-            "QPushButton:disabled { color: %6; }")
-            .arg(css(theme::surfaceHighest), css(theme::chipText), css(theme::chipOutline), css(theme::chipHover), css(theme::chipPressed), css(theme::mutedText)));
+            "QPushButton:disabled { color: %6; }"
+            "QPushButton:focus { border: 2px solid %7; padding: 2px 9px; }")
+            .arg(css(theme::surfaceHighest), css(theme::chipText), css(theme::chipOutline), css(theme::chipHover), css(theme::chipPressed), css(theme::mutedText), css(theme::focusRing)));
 }
 
 }  // namespace corvane

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPalette>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace corvane::theme {
 
@@ -45,6 +48,16 @@ QString fontFamily() { return loadedFamily(); }
 QString css(QRgb argb) {
     if (qAlpha(argb) == 255) return colour(argb).name(QColor::HexRgb).toUpper();
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(qRed(argb)).arg(qGreen(argb)).arg(qBlue(argb)).arg(qAlpha(argb));
+}
+
+void drawFocusRing(QPainter& painter, const QRectF& outline, double radius, QRgb ring) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour(ring), focusRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    const double inset = focusRingWidth / 2;
+    painter.drawRoundedRect(outline.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset), std::max(0.0, radius - inset));
+    painter.restore();
 }
 
 void setTextColour(QWidget& widget, QRgb argb) {

@@ -8,6 +8,8 @@
 #include <QString>
 
 class QApplication;
+class QPainter;
+class QRectF;
 class QWidget;
 
 namespace corvane::theme {
@@ -43,7 +45,23 @@ inline constexpr QRgb chipHover = 0xFF2A3442;
 inline constexpr QRgb chipPressed = 0xFF3A4C63;
 inline constexpr QRgb insetWell = 0xFF10141B;  ///< the histogram's box
 
+/// The ring around the control that has keyboard focus; on an amber
+/// surface the ring is drawn in the text colour instead, to stay visible.
+inline constexpr QRgb focusRing = accent;
+inline constexpr QRgb focusRingOnAccent = onSurface;
+inline constexpr double focusRingWidth = 2;
+
 inline QColor colour(QRgb argb) { return QColor::fromRgba(argb); }
+
+/// A theme colour with another alpha (0 to 255): halos and highlights.
+inline QColor colour(QRgb argb, int alpha) {
+    QColor c = colour(argb);
+    c.setAlpha(alpha);
+    return c;
+}
+
+/// Strokes the focus ring just inside `outline`, with corners of `radius`.
+void drawFocusRing(QPainter& painter, const QRectF& outline, double radius, QRgb ring = focusRing);
 
 /// A colour as a style sheet writes it: "#RRGGBB", or rgba(…) when not opaque.
 QString css(QRgb argb);

@@ -103,9 +103,9 @@ TEST_F(Panel, SlidersOfferTheRangesOfTheSettingsTable) {
             state().selectKind(kind);
             Slider& slider = panel().slider(sliders[0]);
             if (!shown(slider)) continue;
-            EXPECT_EQ(slider.minimum(), setting.panelMin * setting.panelScale);
-            EXPECT_EQ(slider.maximum(), setting.panelMax * setting.panelScale);
-            EXPECT_EQ(slider.value(), state().settings(kind).*std::get<double MapSettings::*>(setting.member) * setting.panelScale);
+            EXPECT_EQ(slider.minimumValue(), setting.panelMin * setting.panelScale);
+            EXPECT_EQ(slider.maximumValue(), setting.panelMax * setting.panelScale);
+            EXPECT_EQ(slider.currentValue(), state().settings(kind).*std::get<double MapSettings::*>(setting.member) * setting.panelScale);
         }
     }
 }
@@ -155,7 +155,7 @@ TEST_F(Panel, ATapOnTheTrackStoresTheExactPositionAndReleasesOnce) {
     EXPECT_EQ(releases.count(), 1);
     const double position = changes.front().front().toDouble();
     EXPECT_EQ(state().settings(MapKind::ao).heightStrength, position / 100);  // not rounded
-    EXPECT_DOUBLE_EQ(slider.value(), position);  // shown again as field × scale
+    EXPECT_DOUBLE_EQ(slider.currentValue(), position);  // shown again as field × scale
     EXPECT_TRUE(worker->jobs.empty());  // ao has no map: the release bakes nothing
 }
 

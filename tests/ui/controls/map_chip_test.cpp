@@ -57,7 +57,7 @@ TEST(MapChip, AClickTapsAndLettingGoOutsideCancels) {
     chip.setFixedSize(108, 90);
     chip.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&chip));
-    QSignalSpy spy(&chip, &MapChip::tapped);
+    QSignalSpy spy(&chip, &MapChip::clicked);
 
     QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(spy.count(), 1);
@@ -65,7 +65,12 @@ TEST(MapChip, AClickTapsAndLettingGoOutsideCancels) {
     QTest::mousePress(&chip, Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseRelease(&chip, Qt::LeftButton, {}, QPoint(200, 20));
     EXPECT_EQ(spy.count(), 1);
-    // A tap never changes the tile: the owner presents the new selection.
+    // A tap never changes the tile: the owner presents the new selection, and Space or Return asks again.
+    EXPECT_FALSE(chip.isSelected());
+    chip.setFocus();
+    QTest::keyClick(&chip, Qt::Key_Space);
+    QTest::keyClick(&chip, Qt::Key_Return);
+    EXPECT_EQ(spy.count(), 3);
     EXPECT_FALSE(chip.isSelected());
 }
 

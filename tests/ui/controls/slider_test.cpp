@@ -3,9 +3,14 @@
 #include "ui/controls/slider.h"
 #include "ui/theme/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QWheelEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,24 +126,63 @@ TEST_F(SliderTest, AValueOutsideTheRangeShowsTheThumbAtTheNearerEnd) {
     keepOnFailure(image, QStringLiteral("slider-below-range"));
 }
 
-TEST_F(SliderTest, ArrowKeysStepByOnePercentOfTheRangeAndRelease) {
+// Each press is a step; the key's release ends the interaction.
+TEST_F(SliderTest, KeysStepFromTheShownValueAndTheirReleaseReleases) {
+    struct Case {
+        Qt::Key key;
+        double shown;
+        double expected;
+    };
+    // The range is 2..64: an arrow steps 0.62, a page 6.2, and no step leaves the range.
+    const Case cases[] = {
+        {Qt::Key_Right, 23, 23 + 0.62}, {Qt::Key_Up, 23, 23 + 0.62},     {Qt::Key_Left, 23, 23 - 0.62},
+        {Qt::Key_Down, 23, 23 - 0.62},  {Qt::Key_PageUp, 23, 23 + 6.2},  {Qt::Key_PageDown, 23, 23 - 6.2},
+        {Qt::Key_Home, 23, 2},          {Qt::Key_End, 23, 64},           {Qt::Key_PageUp, 62, 64},
+        {Qt::Key_Left, 2.3, 2},         {Qt::Key_Right, 70, 64},         {Qt::Key_Left, 70, 64 - 0.62},
+    };
     slider->setFocus();
-    QTest::keyClick(slider, Qt::Key_Right);
-    QTest::keyClick(slider, Qt::Key_Left);
-    EXPECT_EQ(events, (std::vector<std::string>{"changed", "released", "changed", "released"}));
-    ASSERT_EQ(positions.size(), 2u);
-    // Both start from the shown value: without a new present the slider has not moved.
-    EXPECT_DOUBLE_EQ(positions[0], 23 + 0.62);
-    EXPECT_DOUBLE_EQ(positions[1], 23 - 0.62);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << QKeySequence(c.key).toString().toStdString() << " from " << c.shown);
+        slider->present(slider->labelText(), QString::number(c.shown), c.shown, 2, 64);
+        events.clear();
+        positions.clear();
+        QTest::keyPress(slider, c.key);
+        EXPECT_EQ(events, (std::vector<std::string>{"changed"}));
+        QTest::keyRelease(slider, c.key);
+        EXPECT_EQ(events, (std::vector<std::string>{"changed", "released"}));
+        ASSERT_EQ(positions.size(), 1u);
+        EXPECT_DOUBLE_EQ(positions[0], c.expected);
+    }
+}
 
-    // Steps start from where the thumb stands and stay in the range.
-    positions.clear();
-    slider->present(slider->labelText(), QStringLiteral("70 px"), 70, 2, 64);
-    QTest::keyClick(slider, Qt::Key_Right);
-    QTest::keyClick(slider, Qt::Key_Left);
-    ASSERT_EQ(positions.size(), 2u);
-    EXPECT_EQ(positions[0], 64.0);
-    EXPECT_DOUBLE_EQ(positions[1], 64 - 0.62);
+// A held key repeats press and release pairs: every press steps (from what
+// the owner presented meanwhile), and only the last release is a release.
+TEST_F(SliderTest, AHeldKeyStepsOnEveryRepeatAndReleasesOnce) {
+    slider->setFocus();
+    QObject::connect(slider, &Slider::changed, [this](double position) {
+        slider->present(slider->labelText(), QString::number(position), position, 2, 64);
+    });
+    const auto send = [this](QEvent::Type type, bool repeat) {
+        QKeyEvent event(type, Qt::Key_Right, Qt::NoModifier, QString(), repeat);
+        QApplication::sendEvent(slider, &event);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < 3; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    EXPECT_EQ(std::count(events.begin(), events.end(), "released"), 0);
+    send(QEvent::KeyRelease, false);
+    EXPECT_EQ(events, (std::vector<std::string>{"changed", "changed", "changed", "changed", "released"}));
+    EXPECT_DOUBLE_EQ(positions.back(), 23 + 4 * 0.62);
+}
+
+TEST_F(SliderTest, TheWheelIsLeftToTheScrollingPanel) {
+    QWheelEvent wheel(QPointF(onTrack(50)), QPointF(slider->mapToGlobal(onTrack(50))), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
+    EXPECT_TRUE(events.empty());
 }
 
 }  // namespace

@@ -24,19 +24,21 @@ protected:
     Switch toggle;
 };
 
-// The switch asks for the opposite state and leaves storing it to the owner:
-// until presented again it still shows the old one.
-TEST_F(SwitchTest, AClickAnywhereOnTheRowAsksForTheOppositeState) {
-    for (bool value : {false, true}) {
-        SCOPED_TRACE(value ? "on" : "off");
-        toggle.present(toggle.labelText(), value);
-        QSignalSpy spy(&toggle, &Switch::toggled);
-        QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(10, toggle.height() / 2));
-        QTest::mouseClick(&toggle, Qt::LeftButton, {}, switchArea().center());
-        ASSERT_EQ(spy.count(), 2);
-        EXPECT_EQ(spy.at(0).at(0).toBool(), !value);
-        EXPECT_EQ(spy.at(1).at(0).toBool(), !value);
-        EXPECT_EQ(toggle.value(), value);
+// The label and the switch are one target. The owner's present() has the
+// last word, and showing its state is never reported as a toggle.
+TEST_F(SwitchTest, AClickAnywhereOnTheRowTogglesAndTheOwnerHasTheLastWord) {
+    for (const QPoint at : {QPoint(10, toggle.height() / 2), switchArea().center()}) {
+        for (bool value : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (value ? "on" : "off") << " at x " << at.x());
+            toggle.present(toggle.labelText(), value);
+            QSignalSpy spy(&toggle, &Switch::toggled);
+            QTest::mouseClick(&toggle, Qt::LeftButton, {}, at);
+            ASSERT_EQ(spy.count(), 1);
+            EXPECT_EQ(spy.at(0).at(0).toBool(), !value);
+            toggle.present(toggle.labelText(), value);  // an owner that keeps the old state
+            EXPECT_EQ(toggle.value(), value);
+            EXPECT_EQ(spy.count(), 1);
+        }
     }
 }
 
@@ -47,13 +49,15 @@ TEST_F(SwitchTest, LettingGoOutsideTheRowCancels) {
     EXPECT_EQ(spy.count(), 0);
 }
 
-TEST_F(SwitchTest, SpaceAsksForTheOppositeState) {
+TEST_F(SwitchTest, SpaceAndReturnToggle) {
     toggle.present(toggle.labelText(), true);
     toggle.setFocus();
     QSignalSpy spy(&toggle, &Switch::toggled);
     QTest::keyClick(&toggle, Qt::Key_Space);
-    ASSERT_EQ(spy.count(), 1);
+    QTest::keyClick(&toggle, Qt::Key_Return);
+    ASSERT_EQ(spy.count(), 2);
     EXPECT_FALSE(spy.at(0).at(0).toBool());
+    EXPECT_TRUE(spy.at(1).at(0).toBool());
 }
 
 TEST_F(SwitchTest, OnlyTheOnStateShowsTheAmberThumb) {

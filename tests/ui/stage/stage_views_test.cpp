@@ -8,6 +8,7 @@
 #include "ui/stage/stage_surface.h"
 #include "ui/stage/stage_tab.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QLabel>
@@ -82,8 +83,15 @@ TEST_F(StageViews, ViewTransitionsRowByRow) {
         const Content shown = surface().content().kind;
         EXPECT_EQ(shown == Content::lit, row.expected == StageView::lit);
         EXPECT_EQ(surface().litPreview()->isVisible(), row.expected == StageView::lit);
-        // The selection is highlighted in every view.
+        // The selection is highlighted in every view, and a screen reader hears the same.
         for (MapKind kind : kAllMapKinds) EXPECT_EQ(thumb(kind).isSelected(), kind == state().kind());
+        QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(&litTab());
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->state().selected, row.expected == StageView::lit);
+        QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(&thumb(state().kind()));
+        EXPECT_EQ(tile->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(tile->state().selected);
+        EXPECT_EQ(tile->text(QAccessible::Description), state().hasResult(state().kind()) ? "Ready" : "Not generated");
     }
 }
 

@@ -1,0 +1,125 @@
+// The window without a mouse, followed as a screen reader follows it: the
+// accessible object that has the keyboard focus, its role, name, value and state.
+
+#include "tests/ui/app/page_fixture.h"
+
+#include "ui/controls/map_chip.h"
+#include "ui/panel/settings_panel.h"
+#include "ui/theme/theme.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+namespace corvane::test {
+namespace {
+
+class Keyboard : public PageTest {
+protected:
+    void SetUp() override {
+        waitForFirstSource();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        page().panel().openButton().setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), &page().panel().openButton());
+    }
+
+    static QAccessibleInterface& focused() {
+        QWidget* widget = QApplication::focusWidget();
+        if (!widget) throw std::runtime_error("nothing has the focus");
+        return *QAccessible::queryAccessibleInterface(widget);
+    }
+    static QString said(QAccessibleInterface& iface) { return iface.text(QAccessible::Name); }
+
+    static void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+
+    /// Tabs on until the focus is on the object of `role` and `name`; false when not met in a round.
+    static bool tabTo(QAccessible::Role role, const QString& name) {
+        for (int i = 0; i < 60; ++i) {
+            press(Qt::Key_Tab);
+            if (focused().role() == role && said(focused()) == name) return true;
+        }
+        return false;
+    }
+};
+
+// The panel is walked top to bottom, every control on the way, shown ones
+// only; in the smallest window the rows scroll to show the one with the focus.
+TEST_F(Keyboard, TabWalksThePanelInTheOrderItShowsIt) {
+    window.resize(1024, 680);
+    spin(50);
+    SettingsPanel& panel = page().panel();
+    ASSERT_GT(panel.verticalScrollBar()->maximum(), 0);
+    QStringList walked{said(focused())};
+    for (int i = 0; i < 60; ++i) {
+        press(Qt::Key_Tab);
+        QWidget* widget = QApplication::focusWidget();
+        if (widget == &panel.openButton()) break;
+        if (panel.widget()->isAncestorOf(widget)) {
+            const QRect shown(widget->mapTo(panel.viewport(), QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(panel.viewport()->rect().contains(shown)) << said(focused()).toStdString();
+        }
+        walked << said(focused());
+        if (said(focused()).isEmpty()) ADD_FAILURE() << "unnamed " << QApplication::focusWidget()->metaObject()->className();
+    }
+    // The rows of the ao kind, then the pinned section; export waits for a result and is skipped.
+    const QStringList rows{"Open texture…", "Brick colour", "Brick height map", "Noise height map", "Fabric colour", "Fabric height map",
+                            "AO", "Height", "Normal", "Bump", "Rough", "Cavity", "Custom", "Reset AO settings",
+                            "Search radius", "Height strength", "AO intensity", "Seamless / wrap edges",
+                            "Invert source height", "Generate Ambient occlusion", "Generate all maps"};
+    ASSERT_GE(walked.size(), rows.size());
+    EXPECT_EQ(walked.mid(0, rows.size()), rows) << walked.join(u'|').toStdString();
+}
+
+TEST_F(Keyboard, ASessionSelectsAKindMovesASliderTogglesASwitchAndGenerates) {
+    ASSERT_TRUE(tabTo(QAccessible::RadioButton, "Normal"));
+    EXPECT_FALSE(focused().state().checked);
+    press(Qt::Key_Space);
+    EXPECT_EQ(state().kind(), MapKind::normal);
+    EXPECT_TRUE(focused().state().checked);
+
+    ASSERT_TRUE(tabTo(QAccessible::Slider, "Slope strength ×100"));
+    const double before = state().settings(MapKind::normal).slopeStrength;
+    EXPECT_EQ(focused().text(QAccessible::Value), QString::number(qRound(before * 100)) + "%");
+    press(Qt::Key_PageUp);
+    const double after = state().settings(MapKind::normal).slopeStrength;
+    EXPECT_DOUBLE_EQ(after, before + 0.775);  // a tenth of 25..800 %
+    EXPECT_EQ(focused().text(QAccessible::Value), QString::number(qRound(after * 100)) + "%");
+    EXPECT_DOUBLE_EQ(focused().valueInterface()->currentValue().toDouble(), after * 100);
+
+    ASSERT_TRUE(tabTo(QAccessible::CheckBox, "DirectX (Y−) green channel"));
+    EXPECT_FALSE(focused().state().checked);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(state().settings(MapKind::normal).directXGreen);
+    EXPECT_TRUE(focused().state().checked);
+
+    ASSERT_TRUE(tabTo(QAccessible::Button, "Generate Normal map"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !worker->jobs.empty(); }));
+    const BakeRequest job = readBakeJob(worker->jobs.front());
+    EXPECT_EQ(job.kind, MapKind::normal);
+    EXPECT_TRUE(job.settings.directXGreen);
+    EXPECT_EQ(job.settings.slopeStrength, after);
+}
+
+// The ring shows where the keyboard is, in the theme's colour, and only there.
+TEST_F(Keyboard, TheFocusedTileDrawsTheFocusRing) {
+    MapChip& bump = page().panel().chip(MapKind::bump);
+    const auto ringPixels = [&] {
+        const QImage image = bump.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == theme::focusRing;
+        return count;
+    };
+    EXPECT_EQ(ringPixels(), 0);
+    ASSERT_TRUE(tabTo(QAccessible::RadioButton, "Bump"));
+    EXPECT_GT(ringPixels(), 2 * bump.width());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(ringPixels(), 0);
+}
+
+}  // namespace
+}  // namespace corvane::test
