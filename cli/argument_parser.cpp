@@ -10,12 +10,14 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace corvane::cli {
 
 namespace {
 
-enum class OptionId { kind, out, settings, saveSettings, preset, set, histogram, threads, name, depth16, baseColour, orm, quiet, help, version };
+// The options of the run itself; the export options are exportOptionRows().
+enum class OptionId { kind, out, settings, saveSettings, preset, set, histogram, threads, quiet, help, version };
 
 struct OptionDefinition {
     OptionId id;
@@ -24,7 +26,7 @@ struct OptionDefinition {
     bool takesValue;
 };
 
-constexpr std::array<OptionDefinition, 15> kOptions{{
+constexpr std::array<OptionDefinition, 11> kOptions{{
     {OptionId::kind, 'k', "kind", true},
     {OptionId::out, 'o', "out", true},
     {OptionId::settings, 0, "settings", true},
@@ -33,10 +35,6 @@ constexpr std::array<OptionDefinition, 15> kOptions{{
     {OptionId::set, 0, "set", true},
     {OptionId::histogram, 0, "histogram", false},
     {OptionId::threads, 'j', "threads", true},
-    {OptionId::name, 0, "name", true},
-    {OptionId::depth16, 0, "depth16", false},
-    {OptionId::baseColour, 0, "base-colour", false},
-    {OptionId::orm, 0, "orm", false},  // its metalness is optional: see parseArguments
     {OptionId::quiet, 'q', "quiet", false},
     {OptionId::help, 'h', "help", false},
     {OptionId::version, 0, "version", false},
@@ -75,11 +73,21 @@ int parseThreadCount(const QString& value) {
     return count;
 }
 
-std::optional<double> parseMetalness(const QString& value) {
+[[noreturn]] void failRange(std::string_view flag, const ExportOptionRow& row, const QString& value) {
+    fail(QStringLiteral("--%1 expects a %2 from %3 to %4, got %5")
+             .arg(toQString(flag), toQString(row.name), QString::number(row.min), QString::number(row.max), quoted(value)));
+}
+
+// A number for `row` given to --flag, in the row's range; nothing when `value` is no number at all.
+std::optional<double> parseOptionNumber(std::string_view flag, const ExportOptionRow& row, const QString& value) {
     const auto number = parseCNumber(value.toStdString());
-    if (!number) return std::nullopt;
-    if (*number < 0 || *number > 1) fail(QStringLiteral("--orm expects a metalness from 0 to 1, got %1").arg(quoted(value)));
+    if (number && (*number < row.min || *number > row.max)) failRange(flag, row, value);
     return number;
+}
+
+double requireOptionNumber(std::string_view flag, const ExportOptionRow& row, const QString& value) {
+    if (const auto number = parseOptionNumber(flag, row, value)) return *number;
+    failRange(flag, row, value);
 }
 
 SettingAssignment parseAssignment(const QString& value) {
@@ -133,7 +141,14 @@ Recipe readSettings(const QString& path) {
 // The option an argument names, with its attached value if any ("--out=x", "-ox").
 struct OptionUse {
     const OptionDefinition* option = nullptr;
+    const ExportOptionRow* exportRow = nullptr;  ///< an export option instead
     std::optional<QString> attached;
+
+    QString longName() const { return option ? QLatin1String(option->longName) : toQString(exportRow->flag); }
+    /// A value that must follow: a run option's, or an export option's text or number.
+    bool takesValue() const { return option ? option->takesValue : !std::holds_alternative<bool ExportOptions::*>(exportRow->member); }
+    /// A flag whose value may be attached or follow, or be left out ("--orm", "--orm 0.2").
+    bool takesOptionalValue() const { return exportRow && !exportRow->valueRow.empty(); }
 };
 
 OptionUse identify(const QString& argument) {
@@ -145,6 +160,9 @@ OptionUse identify(const QString& argument) {
         for (const OptionDefinition& option : kOptions) {
             if (longName == QLatin1String(option.longName)) use.option = &option;
         }
+        for (const ExportOptionRow& row : exportOptionRows()) {
+            if (!row.flag.empty() && longName == toQString(row.flag)) use.exportRow = &row;
+        }
     } else {
         const QChar shortName = argument.at(1);
         if (argument.size() > 2) use.attached = argument.mid(2);
@@ -154,11 +172,54 @@ OptionUse identify(const QString& argument) {
         // "-qx" is no cluster of flags here: only an option with a value takes more characters.
         if (use.option && !use.option->takesValue && use.attached) use.option = nullptr;
     }
-    if (!use.option) fail(QStringLiteral("unknown option %1 (see --help)").arg(argument));
-    if (!use.option->takesValue && use.attached && use.option->id != OptionId::orm) {
-        fail(QStringLiteral("option --%1 takes no value").arg(use.option->longName));
+    if (!use.option && !use.exportRow) fail(QStringLiteral("unknown option %1 (see --help)").arg(argument));
+    if (!use.takesValue() && !use.takesOptionalValue() && use.attached) {
+        fail(QStringLiteral("option --%1 takes no value").arg(use.longName()));
     }
     return use;
+}
+
+// Export options as the command line gives them: the rows it names, with
+// their values; they override a settings file's, wherever --settings stands.
+struct GivenExportOptions {
+    ExportOptions values;
+    std::vector<bool> given = std::vector<bool>(exportOptionRows().size());
+
+    void mark(const ExportOptionRow& row) { given[static_cast<std::size_t>(&row - exportOptionRows().data())] = true; }
+
+    void applyTo(ExportOptions& options) const {
+        for (std::size_t r = 0; r < given.size(); ++r) {
+            if (given[r]) std::visit([&](auto member) { options.*member = values.*member; }, exportOptionRows()[r].member);
+        }
+    }
+};
+
+// Takes the export option `use` names; `i` moves past an optional value it took.
+void takeExportOption(const OptionUse& use, const QString& value, const QStringList& arguments, qsizetype& i, GivenExportOptions& out) {
+    const ExportOptionRow& row = *use.exportRow;
+    ExportOptions& options = out.values;
+    out.mark(row);
+    if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) {
+        options.*(*text) = value.toStdString();
+    } else if (const auto number = std::get_if<double ExportOptions::*>(&row.member)) {
+        options.*(*number) = requireOptionNumber(row.flag, row, value);
+    } else {
+        options.*std::get<bool ExportOptions::*>(row.member) = true;
+        if (row.valueRow.empty()) return;
+        // "--orm=0.2", or "--orm 0.2" when the next argument is a number; otherwise the value row's default.
+        const ExportOptionRow& valueRow = *findExportOption(row.valueRow);
+        out.mark(valueRow);
+        double ExportOptions::*target = std::get<double ExportOptions::*>(valueRow.member);
+        options.*target = ExportOptions{}.*target;
+        if (use.attached) {
+            options.*target = requireOptionNumber(row.flag, valueRow, *use.attached);
+        } else if (i + 1 < arguments.size()) {
+            if (const auto given = parseOptionNumber(row.flag, valueRow, arguments[i + 1])) {
+                options.*target = *given;
+                ++i;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -170,11 +231,7 @@ ParsedArguments parseArguments(const QStringList& arguments) {
     bool version = false;
     bool optionsEnded = false;
     std::vector<MapKind> kinds;
-    // Export options given here override the recipe's, wherever --settings stands.
-    std::optional<std::string> namePattern;
-    bool depth16 = false;
-    bool baseColour = false;
-    std::optional<double> ormMetalness;
+    GivenExportOptions exportsGiven;
 
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -188,14 +245,18 @@ ParsedArguments parseArguments(const QStringList& arguments) {
         }
         const OptionUse use = identify(argument);
         QString value;
-        if (use.option->takesValue) {
+        if (use.takesValue()) {
             if (use.attached) {
                 value = *use.attached;
             } else if (i + 1 < arguments.size()) {
                 value = arguments[++i];
             } else {
-                fail(QStringLiteral("option --%1 needs a value").arg(use.option->longName));
+                fail(QStringLiteral("option --%1 needs a value").arg(use.longName()));
             }
+        }
+        if (use.exportRow) {
+            takeExportOption(use, value, arguments, i, exportsGiven);
+            continue;
         }
         switch (use.option->id) {
             case OptionId::kind:
@@ -224,29 +285,6 @@ ParsedArguments parseArguments(const QStringList& arguments) {
             case OptionId::threads:
                 options.threads = parseThreadCount(value);
                 break;
-            case OptionId::name:
-                namePattern = value.toStdString();
-                break;
-            case OptionId::depth16:
-                depth16 = true;
-                break;
-            case OptionId::baseColour:
-                baseColour = true;
-                break;
-            case OptionId::orm:
-                ormMetalness = 0.0;
-                // "--orm=0.2", or "--orm 0.2" when the next argument is a number; otherwise the default 0.
-                if (use.attached) {
-                    const auto metalness = parseMetalness(*use.attached);
-                    if (!metalness) fail(QStringLiteral("--orm expects a metalness from 0 to 1, got %1").arg(quoted(*use.attached)));
-                    ormMetalness = *metalness;
-                } else if (i + 1 < arguments.size()) {
-                    if (const auto metalness = parseMetalness(arguments[i + 1])) {
-                        ormMetalness = *metalness;
-                        ++i;
-                    }
-                }
-                break;
             case OptionId::quiet:
                 options.quiet = true;
                 break;
@@ -268,13 +306,7 @@ ParsedArguments parseArguments(const QStringList& arguments) {
     }
 
     options.exportOptions = options.base.exportOptions;
-    if (namePattern) options.exportOptions.namePattern = *namePattern;
-    if (depth16) options.exportOptions.depth16 = true;
-    if (baseColour) options.exportOptions.baseColour = true;
-    if (ormMetalness) {
-        options.exportOptions.orm = true;
-        options.exportOptions.metalness = *ormMetalness;
-    }
+    exportsGiven.applyTo(options.exportOptions);
 
     // Maps are baked and listed in the fixed kind order, whatever order -k gave.
     if (kinds.empty()) kinds.assign(kAllMapKinds.begin(), kAllMapKinds.end());

@@ -33,7 +33,7 @@ struct BakeOptions {
     bool histogramOnly = false;
     int threads = 0;                             ///< CPUs to use; 0: all the process may use
     bool quiet = false;
-    ExportOptions exportOptions;                 ///< the base's, overridden by --name, --depth16, --base-colour, --orm
+    ExportOptions exportOptions;                 ///< the base's, overridden by the export options given (exportOptionRows())
     QString saveSettingsPath;                    ///< --save-settings: write the recipe here first
     QStringList inputs;
 };

@@ -2,6 +2,7 @@
 #include "codec/image_formats.h"
 #include "codec/qt_text.h"
 
+#include "pipeline/export_options.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
 #include "pipeline/style_presets.h"
@@ -121,6 +122,28 @@ QString presetTable() {
     return formatTable(rows);
 }
 
+// One option's lines: the flag and its argument, then the help beside it,
+// its further lines under the first.
+QString optionLines(const QString& flag, std::string_view help) {
+    constexpr qsizetype kHelpColumn = 25;
+    const QString indent(kHelpColumn, QLatin1Char(' '));
+    QString out = flag.leftJustified(std::max(kHelpColumn, flag.size() + 2));
+    const QStringList lines = toQString(help).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) out += (i ? indent : QString()) + lines[i] + QLatin1Char('\n');
+    return out;
+}
+
+QString exportOptionLines() {
+    QString out;
+    for (const ExportOptionRow& row : exportOptionRows()) {
+        if (row.flag.empty()) continue;  // given through another row's flag
+        QString flag = QStringLiteral("      --") + toQString(row.flag);
+        if (!row.valueName.empty()) flag += QLatin1Char(' ') + toQString(row.valueName);
+        out += optionLines(flag, row.help);
+    }
+    return out;
+}
+
 }  // namespace
 
 QString helpText() {
@@ -146,18 +169,9 @@ QString helpText() {
                "      --histogram        print each input's 64 histogram values on one line instead of baking\n"
                "                         (with several inputs, each line starts with the input and a colon)\n"
                "  -j, --threads N        use N threads (default: the CPUs this process may use; at most\n"
-               "                         four per such CPU; -j 1 runs everything on one thread)\n"
-               "      --name PATTERN     file names, without .png: {source} is the input's name without\n"
-               "                         its last extension, {map} the kind's file stem, {suffix} the\n"
-               "                         kind's name (default: {map}-map; {source}_{suffix} gives the\n"
-               "                         names game engines pick up, such as brick_roughness.png)\n"
-               "      --depth16          write height and bump as 16-bit grey PNG\n"
-               "      --base-colour      also write the input as the base colour map beside its maps, an\n"
-               "                         8-bit RGBA PNG (PATTERN with {map} as base-color and {suffix} as\n"
-               "                         basecolor: base-color-map.png, brick_basecolor.png)\n"
-               "      --orm [METALNESS]  also write the packed ORM file (PATTERN with {map} and {suffix}\n"
-               "                         as orm): R occlusion, G roughness, B the metalness from 0 to 1\n"
-               "                         (default 0; give it as --orm=M or --orm M)\n"
+               "                         four per such CPU; -j 1 runs everything on one thread)\n") +
+           exportOptionLines() +
+           QStringLiteral(
                "  -q, --quiet            no progress lines\n"
                "  -h, --help             this text\n"
                "      --version          the version\n"

@@ -1,10 +1,11 @@
 #pragma once
 
-// What an export writes besides the default 8-bit RGBA maps, all chosen by
-// the user: names from a pattern, height and bump as 16-bit grey, the source
-// itself as the base colour beside its maps, and the packed
-// occlusion-roughness-metalness file game engines read.
+// The work behind the export options (export_options.h): names from a
+// pattern, height and bump as 16-bit grey, the source itself as the base
+// colour beside its maps, and the packed occlusion-roughness-metalness file
+// game engines read.
 
+#include "pipeline/export_options.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/shared_array.h"
 
@@ -15,24 +16,6 @@
 #include <vector>
 
 namespace corvane {
-
-/// The export-all names by default: "height-map.png".
-inline constexpr std::string_view kDefaultNamePattern = "{map}-map";
-/// Names that material set-up tools of game engines pick up: "brick_height.png".
-inline constexpr std::string_view kEngineNamePattern = "{source}_{suffix}";
-
-/// The export choices; the defaults write exactly the plain maps.
-struct ExportOptions {
-    /// File names without ".png": {source} is the source's file stem, {map}
-    /// the kind's file stem ("ambient-occlusion"), {suffix} its short name ("ao").
-    std::string namePattern{kDefaultNamePattern};
-    bool depth16 = false;    ///< height and bump as 16-bit grey PNG, from the float field
-    bool baseColour = false; ///< also the source itself, named as a base colour map
-    bool orm = false;        ///< also the packed file: R occlusion, G roughness, B metalness
-    double metalness = 0;    ///< the ORM's constant blue, 0 to 1
-
-    bool operator==(const ExportOptions&) const = default;
-};
 
 /// The file name, ".png" added, of `kind`'s map under `pattern`.
 std::string patternFileName(std::string_view pattern, std::string_view sourceStem, MapKind kind);

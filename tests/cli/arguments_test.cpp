@@ -1,9 +1,12 @@
 #include "cli/argument_parser.h"
 #include "cli/c_number.h"
+#include "cli/help_text.h"
 #include "cli/output_layout.h"
+#include "pipeline/export_options.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -58,6 +61,40 @@ TEST(CliArguments, DefaultsToAllKindsInTheCurrentFolder) {
     EXPECT_EQ(o.inputs, words({"a.png", "-"}));
     EXPECT_EQ(parseArguments(words({"--help"})).action, Action::help);
     EXPECT_EQ(parseArguments(words({"--version", "x.png"})).action, Action::version);
+}
+
+// The table is the command line's only list of export options: each row is
+// a flag of its own (with its help) or the value of another row's flag, and
+// giving it on the command line changes exactly its member.
+TEST(CliArguments, EveryExportOptionRowIsReachedFromTheCommandLine) {
+    const QString help = helpText();
+    for (const ExportOptionRow& row : exportOptionRows()) {
+        SCOPED_TRACE(std::string(row.name));
+        QStringList arguments;
+        ExportOptions expected;
+        if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) {
+            arguments << QStringLiteral("--%1").arg(QString::fromUtf8(row.flag.data(), row.flag.size())) << QStringLiteral("x{map}");
+            expected.*(*text) = "x{map}";
+        } else if (const auto truth = std::get_if<bool ExportOptions::*>(&row.member)) {
+            arguments << QStringLiteral("--%1").arg(QString::fromUtf8(row.flag.data(), row.flag.size()));
+            expected.*(*truth) = true;
+        } else {
+            // A number: its own flag, or the optional value of the truth row that owns it.
+            const auto owner = std::find_if(exportOptionRows().begin(), exportOptionRows().end(),
+                                            [&](const ExportOptionRow& r) { return r.valueRow == row.name; });
+            const std::string_view flag = row.flag.empty() && owner != exportOptionRows().end() ? owner->flag : row.flag;
+            ASSERT_FALSE(flag.empty()) << "no flag sets it";
+            arguments << QStringLiteral("--%1=%2").arg(QString::fromUtf8(flag.data(), flag.size())).arg(row.max);
+            expected.*std::get<double ExportOptions::*>(row.member) = row.max;
+            if (owner != exportOptionRows().end()) expected.*std::get<bool ExportOptions::*>(owner->member) = true;
+        }
+        if (!row.flag.empty()) {
+            const QString flag = arguments.front().section(u'=', 0, 0);
+            EXPECT_TRUE(help.contains(flag + u' ')) << flag.toStdString() << " is not in the help";
+        }
+        arguments << QStringLiteral("in.png");
+        EXPECT_EQ(parseArguments(arguments).options.exportOptions, expected) << arguments.join(u' ').toStdString();
+    }
 }
 
 TEST(CliLayout, SeveralInputsGetSubfoldersThatMustNotCoincide) {

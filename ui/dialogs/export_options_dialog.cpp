@@ -1,5 +1,6 @@
 #include "ui/dialogs/export_options_dialog.h"
 
+#include "codec/qt_text.h"
 #include "studio/studio_page_state.h"
 
 #include <QCheckBox>
@@ -16,39 +17,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 namespace corvane {
-
-namespace {
-
-QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-const QString kPatternKey = QStringLiteral("export/namePattern");
-const QString kDepth16Key = QStringLiteral("export/depth16");
-const QString kBaseColourKey = QStringLiteral("export/baseColour");
-const QString kOrmKey = QStringLiteral("export/orm");
-const QString kMetalnessKey = QStringLiteral("export/metalness");
-
-}  // namespace
 
 ExportOptionsDialog::ExportOptionsDialog(const ExportOptions& options, QString sourceStem, QWidget* parent)
     : QDialog(parent), sourceStem_(std::move(sourceStem)) {
     setWindowTitle(QStringLiteral("Export options"));
     setObjectName(QStringLiteral("exportOptionsDialog"));
-
-    pattern_ = new QLineEdit(QString::fromStdString(options.namePattern), this);
-    pattern_->setObjectName(QStringLiteral("namePattern"));
-    pattern_->setToolTip(QStringLiteral("{source}: the source's name · {map}: the map's file stem · {suffix}: its short name"));
-    auto* plainNames = new QPushButton(QStringLiteral("Plain names"), this);
-    plainNames->setObjectName(QStringLiteral("plainNames"));
-    auto* engineNames = new QPushButton(QStringLiteral("Game engine names"), this);
-    engineNames->setObjectName(QStringLiteral("engineNames"));
-    connect(plainNames, &QPushButton::clicked, this, [this] { pattern_->setText(qtext(kDefaultNamePattern)); });
-    connect(engineNames, &QPushButton::clicked, this, [this] { pattern_->setText(qtext(kEngineNamePattern)); });
-    auto* choices = new QHBoxLayout;
-    choices->addWidget(plainNames);
-    choices->addWidget(engineNames);
-    choices->addStretch();
 
     example_ = new QLabel(this);
     example_->setObjectName(QStringLiteral("nameExample"));
@@ -57,33 +34,42 @@ ExportOptionsDialog::ExportOptionsDialog(const ExportOptions& options, QString s
     problem_->setWordWrap(true);
     problem_->hide();
 
-    depth16_ = new QCheckBox(QStringLiteral("Height and bump as 16-bit grey PNG"), this);
-    depth16_->setObjectName(QStringLiteral("depth16"));
-    depth16_->setChecked(options.depth16);
-    baseColour_ = new QCheckBox(QStringLiteral("Also write the source as base colour"), this);
-    baseColour_->setObjectName(QStringLiteral("baseColour"));
-    baseColour_->setChecked(options.baseColour);
-    orm_ = new QCheckBox(QStringLiteral("Packed ORM file (occlusion, roughness, metalness)"), this);
-    orm_->setObjectName(QStringLiteral("orm"));
-    orm_->setChecked(options.orm);
-    metalness_ = new QDoubleSpinBox(this);
-    metalness_->setObjectName(QStringLiteral("metalness"));
-    metalness_->setRange(0, 1);
-    metalness_->setSingleStep(0.05);
-    metalness_->setDecimals(2);
-    metalness_->setValue(options.metalness);
-    metalness_->setEnabled(options.orm);
-    connect(orm_, &QCheckBox::toggled, metalness_, &QWidget::setEnabled);
-
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("File names"), pattern_);
-    form->addRow(QString(), choices);
-    form->addRow(QString(), example_);
-    form->addRow(QString(), problem_);
-    form->addRow(QString(), depth16_);
-    form->addRow(QString(), baseColour_);
-    form->addRow(QString(), orm_);
-    form->addRow(QStringLiteral("Metalness"), metalness_);
+    for (const ExportOptionRow& row : exportOptionRows()) {
+        QWidget* editor = nullptr;
+        if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) {
+            auto* edit = new QLineEdit(QString::fromStdString(options.*(*text)), this);
+            form->addRow(toQString(row.dialogLabel), edit);
+            editor = edit;
+        } else if (const auto truth = std::get_if<bool ExportOptions::*>(&row.member)) {
+            auto* box = new QCheckBox(toQString(row.dialogLabel), this);
+            box->setChecked(options.*(*truth));
+            form->addRow(QString(), box);
+            editor = box;
+        } else {
+            auto* spin = new QDoubleSpinBox(this);
+            spin->setRange(row.min, row.max);
+            spin->setDecimals(2);
+            spin->setSingleStep((row.max - row.min) / 20);
+            spin->setValue(options.*std::get<double ExportOptions::*>(row.member));
+            form->addRow(toQString(row.dialogLabel), spin);
+            editor = spin;
+        }
+        editor->setObjectName(toQString(row.name));
+        editors_.push_back(editor);
+        if (row.name == "namePattern") {
+            pattern_ = static_cast<QLineEdit*>(editor);
+            addPatternHelpers(*form);
+        }
+    }
+    // A dependent option is offered only while the option it needs is on.
+    for (std::size_t i = 0; i < editors_.size(); ++i) {
+        const ExportOptionRow& row = exportOptionRows()[i];
+        if (row.enabledBy.empty()) continue;
+        auto* needed = findChild<QCheckBox*>(toQString(row.enabledBy));
+        editors_[i]->setEnabled(needed->isChecked());
+        connect(needed, &QCheckBox::toggled, editors_[i], &QWidget::setEnabled);
+    }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -97,13 +83,35 @@ ExportOptionsDialog::ExportOptionsDialog(const ExportOptions& options, QString s
     showExample();
 }
 
+void ExportOptionsDialog::addPatternHelpers(QFormLayout& form) {
+    pattern_->setToolTip(QStringLiteral("{source}: the source's name · {map}: the map's file stem · {suffix}: its short name"));
+    auto* plainNames = new QPushButton(QStringLiteral("Plain names"), this);
+    plainNames->setObjectName(QStringLiteral("plainNames"));
+    auto* engineNames = new QPushButton(QStringLiteral("Game engine names"), this);
+    engineNames->setObjectName(QStringLiteral("engineNames"));
+    connect(plainNames, &QPushButton::clicked, this, [this] { pattern_->setText(toQString(kDefaultNamePattern)); });
+    connect(engineNames, &QPushButton::clicked, this, [this] { pattern_->setText(toQString(kEngineNamePattern)); });
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(plainNames);
+    choices->addWidget(engineNames);
+    choices->addStretch();
+    form.addRow(QString(), choices);
+    form.addRow(QString(), example_);
+    form.addRow(QString(), problem_);
+}
+
 ExportOptions ExportOptionsDialog::options() const {
     ExportOptions options;
-    options.namePattern = pattern_->text().toStdString();
-    options.depth16 = depth16_->isChecked();
-    options.baseColour = baseColour_->isChecked();
-    options.orm = orm_->isChecked();
-    options.metalness = metalness_->value();
+    for (std::size_t i = 0; i < editors_.size(); ++i) {
+        const ExportOptionRow::Member& member = exportOptionRows()[i].member;
+        if (const auto text = std::get_if<std::string ExportOptions::*>(&member)) {
+            options.*(*text) = static_cast<QLineEdit*>(editors_[i])->text().toStdString();
+        } else if (const auto truth = std::get_if<bool ExportOptions::*>(&member)) {
+            options.*(*truth) = static_cast<QCheckBox*>(editors_[i])->isChecked();
+        } else {
+            options.*std::get<double ExportOptions::*>(member) = static_cast<QDoubleSpinBox*>(editors_[i])->value();
+        }
+    }
     return options;
 }
 
@@ -134,20 +142,35 @@ void ExportOptionsDialog::accept() {
 
 ExportOptions rememberedExportOptions(QSettings& settings) {
     ExportOptions options;
-    options.namePattern = settings.value(kPatternKey, qtext(kDefaultNamePattern)).toString().toStdString();
-    options.depth16 = settings.value(kDepth16Key, false).toBool();
-    options.baseColour = settings.value(kBaseColourKey, false).toBool();
-    options.orm = settings.value(kOrmKey, false).toBool();
-    options.metalness = std::clamp(settings.value(kMetalnessKey, 0.0).toDouble(), 0.0, 1.0);
+    for (const ExportOptionRow& row : exportOptionRows()) {
+        const QString key = toQString(row.settingsKey);
+        if (!settings.contains(key)) continue;  // the default stands
+        const QVariant value = settings.value(key);
+        if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) {
+            options.*(*text) = value.toString().toStdString();
+        } else if (const auto truth = std::get_if<bool ExportOptions::*>(&row.member)) {
+            options.*(*truth) = value.toBool();
+        } else {
+            // A value edited by hand outside the range comes back inside it.
+            options.*std::get<double ExportOptions::*>(row.member) = std::clamp(value.toDouble(), row.min, row.max);
+        }
+    }
     return options;
 }
 
 void rememberExportOptions(QSettings& settings, const ExportOptions& options) {
-    settings.setValue(kPatternKey, QString::fromStdString(options.namePattern));
-    settings.setValue(kDepth16Key, options.depth16);
-    settings.setValue(kBaseColourKey, options.baseColour);
-    settings.setValue(kOrmKey, options.orm);
-    settings.setValue(kMetalnessKey, options.metalness);
+    for (const ExportOptionRow& row : exportOptionRows()) {
+        const QString key = toQString(row.settingsKey);
+        std::visit(
+            [&](auto member) {
+                if constexpr (std::is_same_v<decltype(member), std::string ExportOptions::*>) {
+                    settings.setValue(key, QString::fromStdString(options.*member));
+                } else {
+                    settings.setValue(key, options.*member);
+                }
+            },
+            row.member);
+    }
     settings.sync();
 }
 

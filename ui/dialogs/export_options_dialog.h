@@ -4,8 +4,9 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QDoubleSpinBox;
+#include <vector>
+
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -15,10 +16,11 @@ namespace corvane {
 
 class StudioPageState;
 
-/// The small dialog behind File ▸ "Export options…": the file-name pattern
-/// (with a one-click choice of the names game engines pick up), 16-bit height
-/// and bump, the source as base colour, and the packed ORM file with its metalness. OK keeps the dialog
-/// open and says why while the pattern cannot name the files.
+/// The small dialog behind File ▸ "Export options…": one editor per row of
+/// exportOptionRows(), named after the row (a line edit for text, a check
+/// box for a truth, a spin box for a number), with a one-click choice of the
+/// names game engines pick up and an example under the file-name pattern. OK
+/// keeps the dialog open and says why while the pattern cannot name the files.
 class ExportOptionsDialog : public QDialog {
     Q_OBJECT
 
@@ -31,16 +33,14 @@ public:
     void accept() override;
 
 private:
+    void addPatternHelpers(QFormLayout& form);
     void showExample();
 
     QString sourceStem_;
-    QLineEdit* pattern_;
+    std::vector<QWidget*> editors_;  ///< one per row of exportOptionRows(), in order
+    QLineEdit* pattern_ = nullptr;
     QLabel* example_;
     QLabel* problem_;
-    QCheckBox* depth16_;
-    QCheckBox* baseColour_;
-    QCheckBox* orm_;
-    QDoubleSpinBox* metalness_;
 };
 
 /// The export options remembered between runs, or the defaults.

@@ -16,7 +16,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace corvane::test {
@@ -118,6 +120,39 @@ TEST_F(ExportOptionsMenu, APatternThatCannotNameTheFilesKeepsTheDialogOpen) {
     ASSERT_TRUE(spinUntil([&] { return window.findChild<ExportOptionsDialog*>() == nullptr; }));
     EXPECT_EQ(state().exportOptions(), ExportOptions{});
     EXPECT_FALSE(settings.contains(QStringLiteral("export/namePattern")));
+}
+
+// Every row of the table has its editor in the dialog, named after it, that
+// shows and returns its member, and a key of its own it is remembered under.
+TEST(ExportOptionRows, EachHasAnEditorAndAKeyOfItsOwn) {
+    ExportOptions chosen;  // every member away from its default
+    QSet<QString> keys;
+    for (const ExportOptionRow& row : exportOptionRows()) {
+        SCOPED_TRACE(std::string(row.name));
+        if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) chosen.*(*text) = "x_{suffix}";
+        else if (const auto truth = std::get_if<bool ExportOptions::*>(&row.member)) chosen.*(*truth) = true;
+        else chosen.*std::get<double ExportOptions::*>(row.member) = row.max;
+        const QString key = QString::fromUtf8(row.settingsKey.data(), qsizetype(row.settingsKey.size()));
+        EXPECT_FALSE(key.isEmpty());
+        EXPECT_FALSE(keys.contains(key)) << key.toStdString() << " twice";
+        keys.insert(key);
+    }
+    ExportOptionsDialog dialog(chosen, QStringLiteral("brick"));
+    for (const ExportOptionRow& row : exportOptionRows()) {
+        EXPECT_NE(dialog.findChild<QWidget*>(QString::fromUtf8(row.name.data(), qsizetype(row.name.size()))), nullptr) << row.name;
+    }
+    EXPECT_EQ(dialog.options(), chosen);
+
+    QTemporaryDir dir;
+    {
+        QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        EXPECT_EQ(rememberedExportOptions(settings), ExportOptions{});
+        rememberExportOptions(settings, chosen);
+    }
+    QSettings nextRun(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    EXPECT_EQ(rememberedExportOptions(nextRun), chosen);
+    const QStringList written = nextRun.allKeys();
+    EXPECT_EQ(QSet<QString>(written.begin(), written.end()), keys);
 }
 
 }  // namespace

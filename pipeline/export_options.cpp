@@ -1,0 +1,45 @@
+#include "pipeline/export_options.h"
+
+#include <array>
+
+namespace corvane {
+
+namespace {
+
+const std::array kRows{
+    ExportOptionRow{
+        "namePattern", &ExportOptions::namePattern, "name", "PATTERN",
+        "file names, without .png: {source} is the input's name without\n"
+        "its last extension, {map} the kind's file stem, {suffix} the\n"
+        "kind's name (default: {map}-map; {source}_{suffix} gives the\n"
+        "names game engines pick up, such as brick_roughness.png)",
+        "File names", "export/namePattern"},
+    ExportOptionRow{"depth16", &ExportOptions::depth16, "depth16", "", "write height and bump as 16-bit grey PNG",
+                    "Height and bump as 16-bit grey PNG", "export/depth16"},
+    ExportOptionRow{
+        "baseColour", &ExportOptions::baseColour, "base-colour", "",
+        "also write the input as the base colour map beside its maps, an\n"
+        "8-bit RGBA PNG (PATTERN with {map} as base-color and {suffix} as\n"
+        "basecolor: base-color-map.png, brick_basecolor.png)",
+        "Also write the source as base colour", "export/baseColour"},
+    ExportOptionRow{
+        "orm", &ExportOptions::orm, "orm", "[METALNESS]",
+        "also write the packed ORM file (PATTERN with {map} and {suffix}\n"
+        "as orm): R occlusion, G roughness, B the metalness from 0 to 1\n"
+        "(default 0; give it as --orm=M or --orm M)",
+        "Packed ORM file (occlusion, roughness, metalness)", "export/orm", 0, 0, "metalness"},
+    ExportOptionRow{"metalness", &ExportOptions::metalness, "", "", "", "Metalness", "export/metalness", 0, 1, {}, "orm"},
+};
+
+}  // namespace
+
+std::span<const ExportOptionRow> exportOptionRows() { return kRows; }
+
+const ExportOptionRow* findExportOption(std::string_view name) {
+    for (const ExportOptionRow& row : kRows) {
+        if (row.name == name) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace corvane

@@ -1,0 +1,65 @@
+#pragma once
+
+// The export choices, and the one table that declares each of them for
+// every front end: the command line's parser and help, the window's
+// dialog and the settings it remembers read exportOptionRows(); a new option
+// is a member here and a row there.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace corvane {
+
+/// The export-all names by default: "height-map.png".
+inline constexpr std::string_view kDefaultNamePattern = "{map}-map";
+/// Names that material set-up tools of game engines pick up: "brick_height.png".
+inline constexpr std::string_view kEngineNamePattern = "{source}_{suffix}";
+
+/// What an export writes besides the default 8-bit RGBA maps, all chosen by
+/// the user; the defaults write exactly the plain maps.
+struct ExportOptions {
+    /// File names without ".png": {source} is the source's file stem, {map}
+    /// the kind's file stem ("ambient-occlusion"), {suffix} its short name ("ao").
+    std::string namePattern{kDefaultNamePattern};
+    bool depth16 = false;    ///< height and bump as 16-bit grey PNG, from the float field
+    bool baseColour = false; ///< also the source itself, named as a base colour map
+    bool orm = false;        ///< also the packed file: R occlusion, G roughness, B metalness
+    double metalness = 0;    ///< the ORM's constant blue, 0 to 1
+
+    bool operator==(const ExportOptions&) const = default;
+};
+
+/// One export option. Its type is its member's: text (an argument, a line
+/// edit), truth (a flag, a check box) or number (a value in [min, max], a
+/// spin box).
+struct ExportOptionRow {
+    using Member = std::variant<std::string ExportOptions::*, bool ExportOptions::*, double ExportOptions::*>;
+
+    std::string_view name;  ///< the member's name: the dialog's widget and any saved form
+    Member member;
+    /// The command line's long option without "--". Empty: set only through
+    /// the flag of the row whose `valueRow` names this one.
+    std::string_view flag;
+    /// After the flag in the help: the argument ("PATTERN"), in brackets when
+    /// optional ("[METALNESS]"); empty for a flag without one.
+    std::string_view valueName;
+    /// The help text beside the flag: its lines joined by '\n', each under 80 columns with the indent.
+    std::string_view help;
+    std::string_view dialogLabel;
+    std::string_view settingsKey;  ///< the key it is remembered under between runs
+    double min = 0;  ///< a number's range
+    double max = 0;
+    /// A truth row's optional value: the number row it sets ("--orm 0.2" sets metalness).
+    std::string_view valueRow = {};
+    /// The truth row a dependent option needs: the dialog offers it only while that row is on.
+    std::string_view enabledBy = {};
+};
+
+/// Every export option, in the order help and dialog show them.
+std::span<const ExportOptionRow> exportOptionRows();
+/// The row called `name`, or null.
+const ExportOptionRow* findExportOption(std::string_view name);
+
+}  // namespace corvane
