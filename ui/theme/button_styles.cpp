@@ -11,7 +11,7 @@ using theme::css;
 void styleFilled(QPushButton& button) {
     button.setFont(theme::font(13, QFont::DemiBold));
     button.setStyleSheet(QStringLiteral(
-                             "QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 8px 12px; }"
+                             "QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 8px 12px; outline: none; }"
                              "QPushButton:hover { background: %3; }"
                              "QPushButton:pressed { background: %4; }"
                              "QPushButton:disabled { background: %5; color: %6; }"
@@ -25,7 +25,7 @@ void styleOutlined(QPushButton& button) {
     button.setFont(theme::font(13, QFont::Medium));
     button.setStyleSheet(
         QStringLiteral(
-            "QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 8px; padding: 7px 12px; }"
+            "QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 8px; padding: 7px 12px; outline: none; }"
             "QPushButton:hover { background: %3; border-color: %4; }"
             "QPushButton:pressed { background: %5; }"
             "QPushButton:disabled { color: %6; border-color: %7; }"
@@ -38,7 +38,7 @@ void styleChip(QPushButton& button) {
     button.setFont(theme::font(11, QFont::Medium));
     button.setStyleSheet(
         QStringLiteral(
-            "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 11px; padding: 3px 10px; }"
+            "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 11px; padding: 3px 10px; outline: none; }"
             "QPushButton:hover { background: %4; }"
             "QPushButton:pressed { background: %5; }"
             "QPushButton:disabled { color: %6; }"

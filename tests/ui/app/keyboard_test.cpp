@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -33,13 +34,30 @@ protected:
     }
     static QString said(QAccessibleInterface& iface) { return iface.text(QAccessible::Name); }
 
-    static void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+    // Events run between keys, as between a user's key presses: rows shown or
+    // hidden by the last key are laid out before the next one moves the focus.
+    static void press(Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+    }
+
+    /// Whether the focused control stands inside the panel's visible rows (or outside the scrolling rows).
+    bool inView() {
+        SettingsPanel& panel = page().panel();
+        QWidget* widget = QApplication::focusWidget();
+        if (!panel.widget()->isAncestorOf(widget)) return true;
+        const QRect shown(widget->mapTo(panel.viewport(), QPoint(0, 0)), widget->size());
+        return panel.viewport()->rect().contains(shown);
+    }
 
     /// Tabs on until the focus is on the object of `role` and `name`; false when not met in a round.
-    static bool tabTo(QAccessible::Role role, const QString& name) {
+    bool tabTo(QAccessible::Role role, const QString& name) {
         for (int i = 0; i < 60; ++i) {
             press(Qt::Key_Tab);
-            if (focused().role() == role && said(focused()) == name) return true;
+            if (focused().role() == role && said(focused()) == name) {
+                EXPECT_TRUE(inView()) << name.toStdString() << " has the focus out of view";
+                return true;
+            }
         }
         return false;
     }
@@ -55,12 +73,8 @@ TEST_F(Keyboard, TabWalksThePanelInTheOrderItShowsIt) {
     QStringList walked{said(focused())};
     for (int i = 0; i < 60; ++i) {
         press(Qt::Key_Tab);
-        QWidget* widget = QApplication::focusWidget();
-        if (widget == &panel.openButton()) break;
-        if (panel.widget()->isAncestorOf(widget)) {
-            const QRect shown(widget->mapTo(panel.viewport(), QPoint(0, 0)), widget->size());
-            EXPECT_TRUE(panel.viewport()->rect().contains(shown)) << said(focused()).toStdString();
-        }
+        if (QApplication::focusWidget() == &panel.openButton()) break;
+        EXPECT_TRUE(inView()) << said(focused()).toStdString() << " has the focus out of view";
         walked << said(focused());
         if (said(focused()).isEmpty()) ADD_FAILURE() << "unnamed " << QApplication::focusWidget()->metaObject()->className();
     }
