@@ -2,7 +2,9 @@
 // drives it: the real window and page, with only the folder dialog answered
 // by the program. Prints VmHWM (the peak resident set) after each step.
 //
-//   tools/with-virtual-display build/bench/corvane_window_memory SOURCE [FOLDER]
+//   tools/with-virtual-display build/bench/corvane_window_memory SOURCE [FOLDER [SHOTS]]
+//
+// With SHOTS, pictures of the window with each map and the lit view are saved there.
 //
 // Run under the shared heavy lock for 8192² sources.
 #include "studio/studio_page_state.h"
@@ -112,13 +114,16 @@ int main(int argc, char** argv) {
     if (!spinUntil([&] { return baked.isFinished(); }, kMinutes)) return 1;
     spin(1000);
     report("all six baked");
+    const QString shots = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     for (corvane::MapKind kind : corvane::kAllMapKinds) {
         state.selectKind(kind);
         spin(500);
+        if (!shots.isEmpty()) window.grab().save(shots + "/" + QString::fromUtf8(corvane::name(kind).data()) + ".png");
     }
     report("each map shown");
     state.setView(corvane::StageView::lit);
     spin(3000);
+    if (!shots.isEmpty()) window.grab().save(shots + "/lit.png");
     report("lit shown");
     QFuture<void> exported = state.exportAll();
     if (!spinUntil([&] { return exported.isFinished(); }, kMinutes)) return 1;

@@ -30,9 +30,9 @@ struct MemoryBudget {
 };
 
 /// Bytes per source pixel the window keeps beside a bake once all six kinds
-/// are baked: each kind's RGBA8 map bytes, which its displayed image shares
-/// (the float fields are not kept).
-constexpr std::uint64_t kStudioKeptBytesPerPixel = 6 * 4;
+/// are baked: the normal map's RGBA8 bytes and one byte for each grey map,
+/// which their displayed images share (the float fields are not kept).
+constexpr std::uint64_t kStudioKeptBytesPerPixel = 4 + 5 * 1;
 
 /// The smallest of what the machine, the process's control group and its
 /// address-space limit leave free:

@@ -13,10 +13,18 @@
 namespace corvane {
 
 /// The map bytes of one kind, with the size of the bake that produced them.
+/// A grey map (every kind but the normal map) is kept at one byte per pixel:
+/// its RGBA8 form is that byte three times and alpha 255, so nothing is lost,
+/// and at 8192² the five grey maps take 340 MB instead of 1.3 GB.
 struct MapPixels {
-    Bytes rgba;
+    Bytes bytes;  ///< grey: width × height bytes; otherwise RGBA8, 4 per pixel
     int width = 0;
     int height = 0;
+    bool grey = false;
+
+    /// The RGBA8 bytes export writes: `bytes` itself, or for a grey map a new
+    /// array widened from it (a pass over every pixel: not on the interface thread).
+    Bytes rgba() const;
 };
 
 /// What the studio keeps for one kind: its last result, the map bytes export

@@ -29,6 +29,17 @@ DisplayImage imageFromRgba(const Bytes& rgba, int width, int height, bool premul
     return DisplayImage{std::move(image), rgba, {}};
 }
 
+DisplayImage imageFromGrey(const Bytes& grey, int width, int height) {
+    if (width < 0 || height < 0 || grey.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        throw std::invalid_argument("grey image of " + std::to_string(width) + " × " + std::to_string(height) + " px needs " +
+                                    std::to_string(static_cast<std::size_t>(width) * height) + " bytes, got " +
+                                    std::to_string(grey.size()));
+    }
+    if (width == 0 || height == 0) return DisplayImage{};
+    QImage image(grey.data(), width, height, width, QImage::Format_Grayscale8, &releaseBytes, new Bytes(grey));
+    return DisplayImage{std::move(image), {}, {}};
+}
+
 LoadedSource decodeSource(const QByteArray& encoded, const MemoryBudget& budget, const QString& fileName) {
     const DecodedImage decoded = decodeImageBytes(encoded, budget, fileName);
     LoadedSource source;

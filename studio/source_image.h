@@ -14,8 +14,8 @@ namespace corvane {
 /// reads those very bytes (no second copy), so reading a source's pixels for
 /// a bake costs nothing and matches the command-line baker bit for bit.
 struct DisplayImage {
-    QImage image;  ///< premultiplied RGBA8 for a source, plain RGBA8 for a map
-    Bytes rgba;
+    QImage image;  ///< premultiplied RGBA8 for a source, plain RGBA8 for the normal map, grey 8-bit for the other maps
+    Bytes rgba;    ///< none for a grey map's image, which shows its one byte per pixel instead
     /// A source with 16 bits per channel keeps them here (premultiplied
     /// RGBA16) for its bakes; the picture and histogram still use `rgba`.
     Words rgba16;
@@ -27,6 +27,10 @@ struct DisplayImage {
 /// Wraps `rgba` (width × height × 4 bytes) as a displayable image without
 /// copying it. Raises std::invalid_argument when the size does not match.
 DisplayImage imageFromRgba(const Bytes& rgba, int width, int height, bool premultiplied = false);
+
+/// Wraps `grey` (width × height bytes, one per pixel) as a grey 8-bit image
+/// without copying it. Raises std::invalid_argument when the size does not match.
+DisplayImage imageFromGrey(const Bytes& grey, int width, int height);
 
 /// The 64 bins of a source's luminance histogram. Shared, so that views can
 /// tell a new histogram from the same one by identity alone.

@@ -35,10 +35,14 @@ Q_LOGGING_CATEGORY(lcStudio, "corvane.studio")
 
 constexpr auto kLiveDelay = std::chrono::milliseconds(350);
 
-// A map as the export reads its bytes (the packed ORM file reads only these).
-MapForExport exported(MapKind kind, const KindOutput& output) {
-    return MapForExport{kind, output.pixels->rgba, Field(), output.pixels->width, output.pixels->height};
+// A map as the export reads it. Its RGBA8 bytes are made from the kept ones
+// (a grey map is widened), so this runs on a writer's thread.
+MapForExport exported(MapKind kind, const MapPixels& pixels) {
+    return MapForExport{kind, pixels.rgba(), Field(), pixels.width, pixels.height};
 }
+
+// Only the size: enough for the checks made before anything is written.
+MapForExport sizeOf(MapKind kind, const MapPixels& pixels) { return MapForExport{kind, Bytes(), Field(), pixels.width, pixels.height}; }
 
 // How to make the file of one kind under `options`, from the bytes stored now:
 // 16-bit height and bump come from the field, baked again from the source
@@ -46,10 +50,21 @@ MapForExport exported(MapKind kind, const KindOutput& output) {
 std::function<QByteArray()> encoderOf(MapKind kind, const KindOutput& output, const std::optional<DisplayImage>& source,
                                       const ExportOptions& options) {
     std::optional<DisplayImage> from = exportNeedsField(kind, options) ? source : std::nullopt;
-    return [map = exported(kind, output), options, from = std::move(from), settings = output.bakedWith]() mutable {
-        if (from) map.field = fieldForExport(map.kind, *from, settings);
+    return [kind, pixels = *output.pixels, options, from = std::move(from), settings = output.bakedWith] {
+        MapForExport map = exported(kind, pixels);
+        if (from) map.field = fieldForExport(kind, *from, settings);
         return encodeMap(map, options);
     };
+}
+
+// The packed ORM file of the occlusion and roughness maps kept now; its
+// name and its checks come from `checked`, made on the interface thread.
+ExportFile ormFile(const ExportFile& checked, const MapPixels& occlusion, const MapPixels& roughness, const ExportOptions& options,
+                   const QString& sourceStem) {
+    return {checked.fileName, [occlusion, roughness, options, sourceStem] {
+                const std::vector<MapForExport> maps{exported(MapKind::ao, occlusion), exported(MapKind::roughness, roughness)};
+                return ormExportFile(maps, options, sourceStem).encode();
+            }};
 }
 
 }  // namespace
@@ -497,7 +512,7 @@ QFuture<void> StudioPageState::exportAll() {
 std::vector<MapForExport> StudioPageState::exportedMaps() const {
     std::vector<MapForExport> maps;
     for (MapKind kind : kAllMapKinds) {
-        if (outputs_[index(kind)].pixels) maps.push_back(exported(kind, outputs_[index(kind)]));
+        if (outputs_[index(kind)].pixels) maps.push_back(sizeOf(kind, *outputs_[index(kind)].pixels));
     }
     return maps;
 }
@@ -672,7 +687,9 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
                     break;
                 case ExtraFile::orm:
                     // From the occlusion and roughness as they are now.
-                    file = ormExportFile(exportedMaps(), run->options, run->sourceStem);
+                    const ExportFile checked = ormExportFile(exportedMaps(), run->options, run->sourceStem);  // raises without both maps
+            file = ormFile(checked, *outputs_[index(MapKind::ao)].pixels, *outputs_[index(MapKind::roughness)].pixels,
+                           run->options, run->sourceStem);
                     break;
             }
         }

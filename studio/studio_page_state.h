@@ -205,7 +205,7 @@ private:
     /// Puts `settings` in place as an undo or redo does, and re-bakes what changed.
     void restoreSettings(const KindSettings& settings, const QString& status);
     void exportNext(std::shared_ptr<struct ExportAllRun> run);
-    /// Every kind that has map bytes, as an export reads it.
+    /// Every kind that has map bytes, by size only: what the checks before an export read.
     std::vector<struct MapForExport> exportedMaps() const;
     void exportFailed(const QString& reason);
     /// Sets the progress of export number `serial`, if no later export began;

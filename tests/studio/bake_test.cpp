@@ -31,7 +31,7 @@ TEST_F(Baking, ASixteenBitSourceBakesFromItsSixteenBitsAsTheBaker) {
     EXPECT_TRUE(readBakeJob(worker->jobs[0]).pixels16.hasValue());
     const DecodedImage decoded = decodeImageFile(path);
     const BakeResult expected = bakeMap(MapKind::height, decoded.rgba16.view(), 200, 1, state().settings(MapKind::height));
-    EXPECT_EQ(state().output(MapKind::height).pixels->rgba, mapBytes(MapKind::height, expected));
+    EXPECT_EQ(state().output(MapKind::height).pixels->rgba(), mapBytes(MapKind::height, expected));
     // The picture and its histogram are the 8-bit ones, as before.
     EXPECT_EQ(state().source()->rgba, decoded.rgba);
 }
@@ -56,7 +56,7 @@ TEST_F(Baking, OneKindBakesTheSelectedMapAndShowsIt) {
     const BakeResult expected =
         bakeMap(MapKind::normal, state().source()->rgba.view(), 1024, 1024, MapSettings::defaults(MapKind::normal));
     ASSERT_TRUE(state().output(MapKind::normal).pixels.has_value());
-    EXPECT_EQ(state().output(MapKind::normal).pixels->rgba, expected.rgba());
+    EXPECT_EQ(state().output(MapKind::normal).pixels->rgba(), expected.rgba());
     // Only the bytes are kept: a float field per kind would double the window's memory.
     EXPECT_FALSE(state().output(MapKind::normal).result->field().hasValue());
     const QImage& image = state().output(MapKind::normal).image->image;
@@ -92,7 +92,7 @@ TEST_F(Baking, AFailureInTheFourthJobKeepsTheEarlierMapsAndStopsTheRest) {
     loadBrick();
     bake(true);
     std::array<Bytes, kMapKindCount> before;
-    for (MapKind kind : kAllMapKinds) before[index(kind)] = state().output(kind).pixels->rgba;
+    for (MapKind kind : kAllMapKinds) before[index(kind)] = state().output(kind).pixels->bytes;
     state().setNumber(&MapSettings::blurRadius, 3);  // ao ignores it; the point is new results for 0..2
     worker->failingJobs = {10};                       // jobs 7.. belong to the second bake; 10 is bump
     state().setView(StageView::lit);
@@ -100,10 +100,10 @@ TEST_F(Baking, AFailureInTheFourthJobKeepsTheEarlierMapsAndStopsTheRest) {
     EXPECT_TRUE(state().status().startsWith("Bake failed: ")) << state().status().toStdString();
     EXPECT_EQ(state().status(), "Bake failed: injected failure");
     for (MapKind kind : {MapKind::ao, MapKind::height, MapKind::normal}) {
-        EXPECT_FALSE(state().output(kind).pixels->rgba.isSameArray(before[index(kind)])) << name(kind);
+        EXPECT_FALSE(state().output(kind).pixels->bytes.isSameArray(before[index(kind)])) << name(kind);
     }
     for (MapKind kind : {MapKind::bump, MapKind::roughness, MapKind::cavity}) {
-        EXPECT_TRUE(state().output(kind).pixels->rgba.isSameArray(before[index(kind)])) << name(kind);
+        EXPECT_TRUE(state().output(kind).pixels->bytes.isSameArray(before[index(kind)])) << name(kind);
     }
     EXPECT_EQ(worker->jobs.size(), 10u);
     EXPECT_EQ(state().view(), StageView::lit);
@@ -125,7 +125,7 @@ TEST_F(Baking, AFailureToMakeTheImageKeepsTheNewBytesAndThePreviousMap) {
     EXPECT_EQ(after.image->image.cacheKey(), before.image->image.cacheKey());
     EXPECT_EQ(after.bakedWith, before.bakedWith);
     ASSERT_TRUE(after.pixels.has_value());
-    EXPECT_EQ(after.pixels->rgba.size(), 4u);  // the malformed result's one grey pixel
+    EXPECT_EQ(after.pixels->bytes.size(), 1u);  // the malformed result's one grey pixel
 }
 
 TEST_F(Baking, ABakeRefusesEveryOtherBakeWhileItRuns) {

@@ -53,11 +53,11 @@ TEST_F(PresetsAndReset, ResetRestoresEveryFieldAndKeepsTheMap) {
     waitFor(state().applyPreset(3));
     state().setTruth(&MapSettings::seamless, false);
     state().setNumber(&MapSettings::contrast, 1.9);
-    const Bytes shown = state().output(MapKind::roughness).pixels->rgba;
+    const Bytes shown = state().output(MapKind::roughness).pixels->bytes;
     state().resetKind();
     EXPECT_EQ(state().settings(MapKind::roughness), MapSettings::defaults(MapKind::roughness));
     EXPECT_EQ(state().status(), "Defaults restored for Roughness.");
-    EXPECT_TRUE(state().output(MapKind::roughness).pixels->rgba.isSameArray(shown));
+    EXPECT_TRUE(state().output(MapKind::roughness).pixels->bytes.isSameArray(shown));
     EXPECT_EQ(worker->jobs.size(), 1u);
 }
 
@@ -69,7 +69,7 @@ protected:
         const PngHeader header = readPngHeader(readFileBytes(path));
         EXPECT_EQ(header.colourType, 6);
         EXPECT_EQ(header.bitDepth, 8);
-        EXPECT_EQ(straightRgbaOf(path), state().output(kind).pixels->rgba.toVector()) << path.toStdString();
+        EXPECT_EQ(straightRgbaOf(path), state().output(kind).pixels->rgba().toVector()) << path.toStdString();
     }
 };
 
@@ -260,8 +260,8 @@ TEST_F(Export, OptionsNameTheFilesAndAddSixteenBitsAndThePackedFile) {
         EXPECT_EQ(values, fieldToGray16(bakeMap(kind, state().source()->rgba.view(), 20, 12, state().settings(kind)).field()));
     }
     const Pixels orm = straightRgbaOf(QDir(out).filePath("Brick Wall_orm.png"));
-    EXPECT_EQ(orm[0], state().output(MapKind::ao).pixels->rgba[0]);
-    EXPECT_EQ(orm[1], state().output(MapKind::roughness).pixels->rgba[0]);
+    EXPECT_EQ(orm[0], state().output(MapKind::ao).pixels->rgba()[0]);
+    EXPECT_EQ(orm[1], state().output(MapKind::roughness).pixels->rgba()[0]);
     EXPECT_EQ(orm[2], 255);
 
     state().selectKind(MapKind::bump);

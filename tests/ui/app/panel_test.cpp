@@ -195,7 +195,7 @@ TEST_F(Panel, TheHillsNormalMapTurnsFromOpenGlToDirectXGreenWithTheSwitch) {
 
     const auto flankGreen = [&](fixtures::Side side) {
         const fixtures::Texel t = fixtures::hillFlank(size, side);
-        return int{state().output(MapKind::normal).pixels->rgba[4 * (t.y * size + t.x) + 1]};
+        return int{state().output(MapKind::normal).pixels->bytes[4 * (t.y * size + t.x) + 1]};
     };
     EXPECT_GT(flankGreen(fixtures::Side::top), 128);
     EXPECT_LT(flankGreen(fixtures::Side::bottom), 128);

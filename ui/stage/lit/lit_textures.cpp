@@ -19,11 +19,12 @@ bool isRgba8(const QImage& image) {
 // RGBA8 bytes (premultiplied for a source, which for an opaque texture is the
 // same colour), so a small one goes up as it is.
 QImage texelsOf(QImage image, int largest) {
-    if (!isRgba8(image)) image = image.convertToFormat(QImage::Format_RGBA8888);
+    // Scaled before it is converted: converting a large grey map first would copy all of it at 4 bytes a pixel.
     if (image.width() > largest || image.height() > largest) {
         image = image.scaled(std::min(image.width(), largest), std::min(image.height(), largest), Qt::KeepAspectRatio,
                              Qt::SmoothTransformation);
     }
+    if (!isRgba8(image)) image = image.convertToFormat(QImage::Format_RGBA8888);
     return image;
 }
 
