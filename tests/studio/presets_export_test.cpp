@@ -71,6 +71,16 @@ protected:
         EXPECT_EQ(header.bitDepth, 8);
         EXPECT_EQ(straightRgbaOf(path), state().output(kind).pixels->rgba().toVector()) << path.toStdString();
     }
+
+    // From now on, every change the state announces adds the export's
+    // progress to `progress` as (written, total); -1 for none.
+    void recordExportProgress() {
+        QObject::connect(&state(), &StudioPageState::changed, [this] {
+            const auto& p = state().exportProgress();
+            progress.emplace_back(p ? p->written : -1, p ? p->total : -1);
+        });
+    }
+    std::vector<std::pair<int, int>> progress;
 };
 
 TEST_F(Export, OneMapThroughTheSaveDialog) {
@@ -105,12 +115,7 @@ TEST_F(Export, AllMapsInKindOrderWithTheirFixedNames) {
     bake(false);
     state().selectKind(MapKind::height);
     bake(false);
-    // Every change the export announces, as (written, total); -1 for none.
-    std::vector<std::pair<int, int>> progress;
-    QObject::connect(&state(), &StudioPageState::changed, [&] {
-        const auto& p = state().exportProgress();
-        progress.emplace_back(p ? p->written : -1, p ? p->total : -1);
-    });
+    recordExportProgress();
     dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(dir.path()));
     waitFor(state().exportAll());
     EXPECT_EQ(state().status(), "Exported 2 map(s) to " + dir.path());
@@ -144,11 +149,7 @@ TEST_F(Export, TheSourceAsBaseColourFollowsTheMaps) {
     ExportOptions options;
     options.baseColour = true;
     EXPECT_FALSE(state().setExportOptions(options));
-    std::vector<std::pair<int, int>> progress;
-    QObject::connect(&state(), &StudioPageState::changed, [&] {
-        const auto& p = state().exportProgress();
-        progress.emplace_back(p ? p->written : -1, p ? p->total : -1);
-    });
+    recordExportProgress();
     dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(dir.path()));
     waitFor(state().exportAll());
     EXPECT_EQ(state().status(), "Exported 2 map(s) and base-color-map.png to " + dir.path());
