@@ -3,6 +3,7 @@
 #include "codec/atomic_file.h"
 #include "codec/codec_error.h"
 #include "codec/file_set.h"
+#include "pipeline/parallel.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_images.h"
 
@@ -15,7 +16,11 @@
 
 #include <atomic>
 #include <functional>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <tuple>
 #include <stdexcept>
 #include <thread>
@@ -174,6 +179,39 @@ TEST_F(FileSets, ACommitSweepsOnlyTemporariesNoLiveWriterHolds) {
     EXPECT_EQ(readFileBytes(dir_.filePath("b.png")), QByteArray("live b"));
     EXPECT_EQ(entriesOf(dir_.path()),
               (QStringList{".d.0123456789abcdef.tmp", ".keep.tmp", "a.png", "b.png", "c.png", "x.0123456789abcdef.tmp"}));
+}
+
+// A task limit as containers set, in a child with a user of its own (root
+// ignores the limit): one helper starts, the next cannot.
+TEST(FileSetThreads, AHelperThatCannotStartIsReportedAndNothingIsCommitted) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a task limit needs root to run the writer as a user of its own";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    writeFileBytes(dir.filePath("a.png"), "old a");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t user = static_cast<uid_t>(61000 + ::getpid() % 4000);
+        const rlimit limit{2, 2};
+        if (::setrlimit(RLIMIT_NPROC, &limit) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) {
+            ::_exit(10);
+        }
+        try {
+            writeFileSet(dir.path(), {{"a.png", bytesOf("new a")}, {"b.png", bytesOf("new b")}, {"c.png", bytesOf("new c")},
+                                      {"d.png", bytesOf("new d")}}, 4);
+            ::_exit(11);
+        } catch (const ThreadStartError& e) {
+            ::_exit(std::string(e.what()) == "cannot start 2 threads: Resource temporarily unavailable" ? 0 : 12);
+        } catch (...) {
+            ::_exit(13);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the writer died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"a.png"});
+    EXPECT_EQ(readFileBytes(dir.filePath("a.png")), QByteArray("old a"));
 }
 
 // A journal as a commit writes it: a header, then per file its temporary's
