@@ -28,8 +28,8 @@ using stage::View3DInputs;
 // back-face culling and the normal map's reading assume.
 TEST(View3DMesh, FramesAndWindingOfEveryShape) {
     for (Shape shape : stage::kAllShapes) {
-        for (stage::Tessellation cut : {stage::Tessellation::coarse, stage::Tessellation::fine}) {
-            SCOPED_TRACE(std::string(stage::shapeLabel(shape)) + (cut == stage::Tessellation::fine ? " fine" : " coarse"));
+        for (const stage::Cuts& cut : {stage::kCoarseCuts, stage::kFineCuts}) {
+            SCOPED_TRACE(std::string(stage::shapeLabel(shape)) + " cut " + std::to_string(cut.around));
             const stage::Mesh mesh = stage::makeMesh(shape, cut);
             ASSERT_FALSE(mesh.indices.empty());
             ASSERT_EQ(mesh.indices.size() % 3, 0u);
@@ -96,6 +96,7 @@ protected:
             preview_->resize(320, 320);
             preview_->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(preview_.get()));
+            preview_->view()->camera().lookFrom(0, 0);  // straight at the front
         }
         return *preview_;
     }
@@ -150,7 +151,6 @@ TEST_F(View3DRender, DirectXSwitchSwapsTheLitSideOfTheRelief) {
     inputs.normal = ridge;
     inputs.look.shape = Shape::plane;
     preview();
-    preview().view()->camera().turnBy(QPointF(0, -stage::OrbitCamera().pitch() / stage::OrbitCamera::kDegreesPerPixel));
     preview().view()->light().setAngles(0, 20);  // from above the viewer, grazing the plane from its top
     const QRect upper(120, 100, 80, 40), lower(120, 180, 80, 40);
 

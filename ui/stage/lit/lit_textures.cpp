@@ -128,7 +128,7 @@ bool LitTextures::uploadSome(qint64 byteBudget) {
             texture.setMipLevels(entry.levelCount);
             texture.allocateStorage(QOpenGLTexture::RGBA, QOpenGLTexture::UInt8);
             if (sampling_ == Sampling::smooth) {
-                texture.setMinMagFilters(QOpenGLTexture::LinearMipMapLinear, QOpenGLTexture::Linear);
+                texture.setMinMagFilters(QOpenGLTexture::LinearMipMapNearest, QOpenGLTexture::Linear);
             } else {
                 // Texels are shown as they are, one per preview pixel; the shader tiles them.
                 texture.setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);

@@ -2,6 +2,7 @@
 
 #include <QVector3D>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -10,16 +11,6 @@ namespace corvane::stage {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-
-// Cuts per side. Fine is the finest mesh a software renderer still turns
-// smoothly at the window's size (see the 3D view's benchmark); coarse only
-// has to be round.
-struct Cuts {
-    int around;  ///< columns round the sphere and the cylinder
-    int along;   ///< rows from pole to pole, down the cylinder, across a flat face
-};
-constexpr Cuts kCoarse{96, 48};
-constexpr Cuts kFine{512, 256};
 
 // A face's frame seen from outside: where it lies, the image's right and the image's top.
 struct Frame {
@@ -129,14 +120,13 @@ Mesh cube(const Cuts& cuts) {
         {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
     };
     Mesh mesh;
-    const int perFace = cuts.along == kCoarse.along ? 1 : cuts.along * 5 / 8;
-    for (const Frame& face : faces) addFace(mesh, face, 0.62f, perFace);
+    for (const Frame& face : faces) addFace(mesh, face, 0.62f, std::max(1, cuts.flat / 2));
     return mesh;
 }
 
 Mesh plane(const Cuts& cuts) {
     Mesh mesh;
-    addFace(mesh, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, 1.0f, cuts.along == kCoarse.along ? 1 : cuts.along * 3 / 2);
+    addFace(mesh, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, 1.0f, cuts.flat);
     // addFace puts the face one half-size out along its normal; the plane lies through the origin.
     for (MeshVertex& v : mesh.vertices) v.position[2] = 0;
     return mesh;
@@ -154,8 +144,7 @@ std::string_view shapeLabel(Shape shape) {
     return {};
 }
 
-Mesh makeMesh(Shape shape, Tessellation tessellation) {
-    const Cuts& cuts = tessellation == Tessellation::fine ? kFine : kCoarse;
+Mesh makeMesh(Shape shape, const Cuts& cuts) {
     switch (shape) {
     case Shape::sphere: return sphere(cuts);
     case Shape::plane: return plane(cuts);

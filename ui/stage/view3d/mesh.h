@@ -32,14 +32,29 @@ struct Mesh {
     std::vector<std::uint32_t> indices;
 };
 
-/// How finely a shape is cut: coarse when the surface is flat and the
-/// normal map carries the relief, fine when the height map moves vertices.
-enum class Tessellation { coarse, fine };
+/// How finely a shape is cut: cuts round the sphere and the cylinder, from
+/// pole to pole (the cylinder's side takes three quarters of that), and
+/// across the plane (each face of the cube takes half of that).
+struct Cuts {
+    int around;
+    int along;
+    int flat;
+
+    bool operator==(const Cuts&) const = default;
+};
+/// For a flat surface, where the normal map carries the relief: only round enough.
+inline constexpr Cuts kCoarseCuts{96, 48, 1};
+/// For displacement by the height map while the camera or the light moves:
+/// what a software renderer still turns smoothly at the window's size.
+inline constexpr Cuts kMovingCuts{256, 128, 192};
+/// For displacement at rest, drawn once the pointer stops (see the 3D view's
+/// benchmark for the curve of speed against cuts).
+inline constexpr Cuts kFineCuts{512, 256, 384};
 
 /// The shape's mesh. The texture covers it so that its texels are about
 /// square: twice round the sphere's equator, three times round the
 /// cylinder, once on each face of the plane and the cube; the view's repeat
 /// multiplies that.
-Mesh makeMesh(Shape shape, Tessellation tessellation);
+Mesh makeMesh(Shape shape, const Cuts& cuts);
 
 }  // namespace corvane::stage

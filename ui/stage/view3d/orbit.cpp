@@ -27,6 +27,11 @@ void OrbitCamera::turnBy(QPointF dragged) {
     pitch_ = std::clamp(pitch_ + dragged.y() * kDegreesPerPixel, -kSteepest, kSteepest);
 }
 
+void OrbitCamera::lookFrom(double yaw, double pitch) {
+    yaw_ = std::remainder(yaw, 360.0);
+    pitch_ = std::clamp(pitch, -kSteepest, kSteepest);
+}
+
 void OrbitCamera::zoomBy(double notches) { distance_ = std::clamp(distance_ * std::pow(0.9, notches), 1.6, 12.0); }
 
 QVector3D OrbitCamera::eye() const { return static_cast<float>(distance_) * onSphere(yaw_, pitch_); }

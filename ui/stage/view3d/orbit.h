@@ -19,6 +19,8 @@ public:
     /// Positive notches (the wheel turned away from the user) move closer.
     void zoomBy(double notches);
     void reset() { *this = OrbitCamera(); }
+    /// Looks from `yaw` degrees round y (0: from +z, the shape's front) and `pitch` degrees above the equator.
+    void lookFrom(double yaw, double pitch);
 
     QVector3D eye() const;
     QMatrix4x4 view() const;
@@ -30,8 +32,10 @@ public:
     double distance() const { return distance_; }
 
 private:
-    double yaw_ = 0;     ///< degrees round y; 0 looks at the shape's front (+z)
-    double pitch_ = 12;  ///< degrees above the equator
+    // A three-quarter view from a little above: a cube shows three faces,
+    // the sphere's seam stays round the back.
+    double yaw_ = -25;   ///< degrees round y; 0 looks at the shape's front (+z)
+    double pitch_ = 15;  ///< degrees above the equator
     double distance_ = 3.9;
 };
 

@@ -12,6 +12,8 @@
 #include <QOpenGLShaderProgram>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace corvane::stage {
@@ -23,6 +25,14 @@ Q_LOGGING_CATEGORY(lcView3D, "corvane.stage.view3d")
 // Sampler names in unit order (MaterialMap); units are set by name, as
 // macOS's 4.1 core profile has no layout(binding).
 constexpr const char* kSamplers[kMaterialMapCount] = {"baseColourMap", "normalMap", "roughnessMap", "occlusionMap", "cavityMap", "heightMap"};
+
+// Texture bytes sent per frame: less than the lit preview sends, as this
+// view's frame also draws the mesh.
+constexpr qint64 kUploadBytesPerFrame = 3 * 1024 * 1024;
+
+// How long after the last step of a drag or the wheel the view counts as at
+// rest and draws a displaced shape finely cut.
+constexpr std::chrono::milliseconds kRestAfter{200};
 
 // Shape units the height map's full range lifts a surface at displacement 1.
 constexpr float kLargestLift = 0.2f;
@@ -48,6 +58,13 @@ View3D::View3D(View3DShaders shaders, QWidget* parent) : QOpenGLWidget(parent), 
     setCursor(Qt::OpenHandCursor);
     // Texels prepared in the background: draw again, which uploads them.
     connect(&textures_, &LitTextures::prepared, this, qOverload<>(&QWidget::update));
+    restTimer_ = new QTimer(this);
+    restTimer_->setSingleShot(true);
+    restTimer_->setInterval(kRestAfter);
+    connect(restTimer_, &QTimer::timeout, this, [this] {
+        moving_ = false;
+        update();
+    });
 }
 
 View3D::~View3D() {
@@ -81,7 +98,6 @@ void View3D::initializeGL() {
     GLint largest = 0;
     context()->functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
     textures_.limitSide(largest);
-    vertexArray_.create();
     if (!buildProgram()) emit failed(failure_);
 }
 
@@ -100,16 +116,39 @@ bool View3D::buildProgram() {
     return true;
 }
 
-void View3D::uploadMesh() {
-    const bool fine = inputs_.look.displace;
-    const Mesh mesh = makeMesh(inputs_.look.shape, fine ? Tessellation::fine : Tessellation::coarse);
-    vertexArray_.bind();
-    if (!vertices_.isCreated()) vertices_.create();
-    if (!indices_.isCreated()) indices_.create();
-    vertices_.bind();
-    vertices_.allocate(mesh.vertices.data(), static_cast<int>(mesh.vertices.size() * sizeof(MeshVertex)));
-    indices_.bind();
-    indices_.allocate(mesh.indices.data(), static_cast<int>(mesh.indices.size() * sizeof(std::uint32_t)));
+struct View3D::GpuMesh {
+    Shape shape;
+    Cuts cuts;
+    QOpenGLVertexArrayObject vertexArray;
+    QOpenGLBuffer vertices{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer indices{QOpenGLBuffer::IndexBuffer};
+    int indexCount = 0;
+
+    ~GpuMesh() {
+        vertices.destroy();
+        indices.destroy();
+        vertexArray.destroy();
+    }
+};
+
+View3D::GpuMesh& View3D::meshFor(Shape shape, const Cuts& cuts) {
+    const auto held = std::find_if(meshes_.begin(), meshes_.end(), [&](const auto& mesh) { return mesh->shape == shape && mesh->cuts == cuts; });
+    if (held != meshes_.end()) {
+        std::rotate(meshes_.begin(), held, held + 1);
+        return *meshes_.front();
+    }
+    const Mesh mesh = makeMesh(shape, cuts);
+    auto gpu = std::make_unique<GpuMesh>();
+    gpu->shape = shape;
+    gpu->cuts = cuts;
+    gpu->vertexArray.create();
+    gpu->vertexArray.bind();
+    gpu->vertices.create();
+    gpu->vertices.bind();
+    gpu->vertices.allocate(mesh.vertices.data(), static_cast<int>(mesh.vertices.size() * sizeof(MeshVertex)));
+    gpu->indices.create();
+    gpu->indices.bind();
+    gpu->indices.allocate(mesh.indices.data(), static_cast<int>(mesh.indices.size() * sizeof(std::uint32_t)));
     QOpenGLFunctions* gl = context()->functions();
     const auto attribute = [gl](GLuint location, int size, std::size_t offset) {
         gl->glEnableVertexAttribArray(location);
@@ -119,10 +158,30 @@ void View3D::uploadMesh() {
     attribute(1, 3, offsetof(MeshVertex, normal));
     attribute(2, 4, offsetof(MeshVertex, tangent));
     attribute(3, 2, offsetof(MeshVertex, uv));
-    vertexArray_.release();
-    vertices_.release();
-    indexCount_ = static_cast<qint64>(mesh.indices.size());
-    meshOnGpu_ = std::pair(inputs_.look.shape, fine);
+    gpu->vertexArray.release();
+    gpu->vertices.release();
+    gpu->indexCount = static_cast<int>(mesh.indices.size());
+    meshes_.insert(meshes_.begin(), std::move(gpu));
+    // The moving and the resting mesh of the shape on show are all a drawing needs.
+    constexpr std::size_t kHeld = 2;
+    if (meshes_.size() > kHeld) meshes_.resize(kHeld);
+    return *meshes_.front();
+}
+
+void View3D::setFineCuts(const Cuts& cuts) {
+    fineCuts_ = cuts;
+    update();
+}
+
+void View3D::orbitBy(QPointF dragged) {
+    camera_.turnBy(dragged);
+    moved();
+}
+
+void View3D::moved() {
+    moving_ = true;
+    restTimer_->start();
+    update();
 }
 
 void View3D::paintGL() {
@@ -133,13 +192,11 @@ void View3D::paintGL() {
     gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     lastComplete_ = false;
     if (!program_) return;
-    const std::pair<Shape, bool> wanted(inputs_.look.shape, inputs_.look.displace);
-    if (meshOnGpu_ != wanted) uploadMesh();
 
     const std::array<QImage, 2 * kMaterialMapCount> wantedImages = texturesWanted();
     const QImage* images = wantedImages.data() + kMaterialMapCount;
     textures_.want(wantedImages);  // after a lost context, the textures are made again
-    if (!textures_.uploadSome(LitTextures::kBytesPerFrame) && textures_.canUploadMore()) {
+    if (!textures_.uploadSome(kUploadBytesPerFrame) && textures_.canUploadMore()) {
         // Large maps go up in bands over a few frames, the next one asked for at once.
         QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
     }
@@ -161,6 +218,8 @@ void View3D::paintGL() {
     const double texelsPerVertex = std::min(heightMap.width(), LitTextures::kLargestTexture) * look.repeat / 256.0;
     const QMatrix4x4 viewProjection = OrbitCamera::projection(static_cast<double>(width()) / std::max(height(), 1)) * camera_.view();
 
+    const Cuts& cuts = !look.displace ? kCoarseCuts : moving_ ? kMovingCuts : fineCuts_;
+    GpuMesh& mesh = meshFor(look.shape, cuts);
     gl->glEnable(GL_DEPTH_TEST);
     // The plane is seen from both sides; closed shapes never show their inside.
     if (look.shape == Shape::plane) gl->glDisable(GL_CULL_FACE);
@@ -175,9 +234,10 @@ void View3D::paintGL() {
     program_->setUniformValue("metalness", static_cast<GLfloat>(look.metalness));
     program_->setUniformValue("greenSign", inputs_.directXGreen ? -1.0f : 1.0f);
     program_->setUniformValue("useCavity", look.cavity ? 1.0f : 0.0f);
-    vertexArray_.bind();
-    gl->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT, nullptr);
-    vertexArray_.release();
+    mesh.vertexArray.bind();
+    gl->glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    mesh.vertexArray.release();
+    triangles_ = mesh.indexCount / 3;
     program_->release();
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_CULL_FACE);
@@ -188,10 +248,7 @@ void View3D::contextGoing() {
     makeCurrent();
     program_.reset();
     textures_.clear();
-    vertices_.destroy();
-    indices_.destroy();
-    vertexArray_.destroy();
-    meshOnGpu_.reset();
+    meshes_.clear();
     doneCurrent();
 }
 
@@ -208,7 +265,7 @@ void View3D::mouseMoveEvent(QMouseEvent* event) {
     dragFrom_ = event->position();
     if (draggingLight_) light_.turnBy(moved);
     else camera_.turnBy(moved);
-    update();
+    this->moved();
 }
 
 void View3D::mouseReleaseEvent(QMouseEvent* event) {
@@ -226,7 +283,7 @@ void View3D::mouseDoubleClickEvent(QMouseEvent* event) {
 void View3D::wheelEvent(QWheelEvent* event) {
     if (event->angleDelta().y() == 0) return event->ignore();
     camera_.zoomBy(event->angleDelta().y() / 120.0);
-    update();
+    moved();
     event->accept();
 }
 

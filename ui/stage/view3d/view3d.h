@@ -8,6 +8,7 @@
 #include <QOpenGLBuffer>
 #include <QOpenGLVertexArrayObject>
 #include <QOpenGLWidget>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -42,6 +43,9 @@ public:
 
     OrbitCamera& camera() { return camera_; }
     LightRig& light() { return light_; }
+    /// Turns the camera as a drag does: a displaced shape is drawn from a
+    /// lighter mesh until the movement stops.
+    void orbitBy(QPointF dragged);
 
     /// Why the view cannot draw (its shader did not build); empty while it can.
     const QString& failure() const { return failure_; }
@@ -51,8 +55,11 @@ public:
     /// Whether the last drawing had every map in, no stand-in for a map the inputs hold.
     bool lastDrawingComplete() const { return lastComplete_; }
     const LitTextures& textures() const { return textures_; }
-    /// Triangles in the mesh on show.
-    int triangleCount() const { return static_cast<int>(indexCount_ / 3); }
+    /// Triangles in the mesh last drawn.
+    int triangleCount() const { return triangles_; }
+    /// How finely shapes are cut for displacement (kFineCuts); the benchmark
+    /// measures the curve of speed against it.
+    void setFineCuts(const Cuts& cuts);
 
 signals:
     /// The shader did not build: `reason` says so in one line.
@@ -74,7 +81,11 @@ private:
     /// The stand-ins, then the images a drawing samples (materialImages).
     std::array<QImage, 2 * kMaterialMapCount> texturesWanted() const;
     bool buildProgram();
-    void uploadMesh();
+    /// A mesh on the GPU, made and uploaded only when not held yet.
+    struct GpuMesh;
+    GpuMesh& meshFor(Shape shape, const Cuts& cuts);
+    /// Marks the view as moving until kRestAfter passes without another step.
+    void moved();
     void contextGoing();
 
     View3DShaders shaders_;
@@ -87,11 +98,12 @@ private:
     std::unique_ptr<QOpenGLShaderProgram> program_;
     QString failure_;
     LitTextures textures_{LitTextures::Sampling::smooth};
-    QOpenGLVertexArrayObject vertexArray_;
-    QOpenGLBuffer vertices_{QOpenGLBuffer::VertexBuffer};
-    QOpenGLBuffer indices_{QOpenGLBuffer::IndexBuffer};
-    std::optional<std::pair<Shape, bool>> meshOnGpu_;  // shape and whether finely cut
-    qint64 indexCount_ = 0;
+    // The meshes last drawn, newest first: the moving and the resting one of a shape.
+    std::vector<std::unique_ptr<GpuMesh>> meshes_;
+    Cuts fineCuts_ = kFineCuts;
+    bool moving_ = false;
+    QTimer* restTimer_ = nullptr;
+    int triangles_ = 0;
     int drawCount_ = 0;
     bool lastComplete_ = false;
 };

@@ -15,9 +15,9 @@ QImage filled(QRgb colour) {
 }  // namespace
 
 const QImage& standIn(MaterialMap map) {
-    // sRGB 150 for the base colour: a mid grey that leaves highlights and shadows room.
+    // sRGB 128 for the base colour: a mid grey that leaves highlights and shadows room.
     static const std::array<QImage, kMaterialMapCount> standIns{
-        filled(qRgb(150, 150, 150)), filled(qRgb(128, 128, 255)), filled(qRgb(128, 128, 128)),
+        filled(qRgb(128, 128, 128)), filled(qRgb(128, 128, 255)), filled(qRgb(128, 128, 128)),
         filled(qRgb(255, 255, 255)), filled(qRgb(128, 128, 128)), filled(qRgb(128, 128, 128)),
     };
     return standIns[static_cast<std::size_t>(map)];
