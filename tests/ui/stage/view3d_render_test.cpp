@@ -10,7 +10,10 @@
 #include "ui/stage/view3d/view3d_bar.h"
 #include "ui/stage/view3d/view3d_preview.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QVector3D>
 
 #include <algorithm>
@@ -209,6 +212,46 @@ TEST_F(View3DRender, DisplacementMovesTheOutline) {
     // Radius 1.1 instead of 1: about a fifth more area.
     EXPECT_GT(lifted, flat * 1.12);
     EXPECT_LT(lifted, flat * 1.3);
+}
+
+// The pointer as a user moves it: a drag turns the camera (the lit side turns
+// away with the shape), Shift with a drag moves the light instead, the wheel
+// comes closer, and a double-click puts the camera back where it started.
+TEST_F(View3DRender, DragTurnsShiftDragMovesTheLightDoubleClickResets) {
+    View3DInputs inputs;
+    stage::View3D* view = preview().view();
+    view->light().setAngles(-90, 0);
+    const QImage before = render(inputs);
+    const QRect left(50, 145, 30, 30);
+    const auto drag = [&](Qt::KeyboardModifiers modifiers, QPoint by) {
+        const QPoint from = view->rect().center();
+        QTest::mousePress(view, Qt::LeftButton, modifiers, from);
+        for (int step = 1; step <= 10; ++step) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(from + by * step / 10), view->mapToGlobal(QPointF(from + by * step / 10)), Qt::NoButton,
+                             Qt::LeftButton, modifiers);
+            QApplication::sendEvent(view, &move);
+        }
+        QTest::mouseRelease(view, Qt::LeftButton, modifiers, from + by);
+    };
+
+    const double yaw = view->camera().yaw();
+    drag(Qt::ShiftModifier, QPoint(450, 0));  // the light swings 180 degrees to the right
+    EXPECT_EQ(view->camera().yaw(), yaw) << "a Shift drag leaves the camera";
+    const QImage lightMoved = render(inputs);
+    EXPECT_LT(meanLuma(lightMoved, left), meanLuma(before, left) - 40);
+
+    drag(Qt::NoModifier, QPoint(-450, 0));  // the camera goes round to where the light now is
+    EXPECT_NE(view->camera().yaw(), yaw);
+    const double distance = view->camera().distance();
+    QWheelEvent wheel(QPointF(160, 160), view->mapToGlobal(QPointF(160, 160)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    EXPECT_LT(view->camera().distance(), distance);
+
+    QTest::mouseDClick(view, Qt::LeftButton, {}, view->rect().center());
+    EXPECT_EQ(view->camera().yaw(), stage::OrbitCamera().yaw());
+    EXPECT_EQ(view->camera().pitch(), stage::OrbitCamera().pitch());
+    EXPECT_EQ(view->camera().distance(), stage::OrbitCamera().distance());
 }
 
 // A shader that does not build leaves one line in place of the picture.
