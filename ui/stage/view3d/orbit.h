@@ -52,8 +52,8 @@ public:
     QVector3D towardsLight() const;
 
 private:
-    double azimuth_ = -40;
-    double elevation_ = 38;
+    double azimuth_ = -75;  // from the upper left, about 50 degrees off the camera: relief casts its shading
+    double elevation_ = 40;
 };
 
 }  // namespace corvane::stage
