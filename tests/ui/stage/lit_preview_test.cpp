@@ -110,9 +110,14 @@ TEST_F(LitPreviewTest, SamplerChoices) {
         stage::LitView* view = litView();
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(spinUntil([&] { return view->drawCount() > 0 && view->inputs().colourImage.cacheKey() == source().cacheKey(); }));
-        spin(50);
         const QImage relief = row.relief ? mapImage(*row.relief) : source();
         const QImage occlusion = row.occlusion ? mapImage(*row.occlusion) : source();
+        // A grey map is converted off the interface thread first: on a busy
+        // machine that takes longer than any fixed wait.
+        ASSERT_TRUE(spinUntil([&] {
+            return view->textures().textureId(relief) != 0 && view->textures().textureId(occlusion) != 0 &&
+                   !view->textures().canUploadMore() && boundTextures(view)[2] == view->textures().textureId(occlusion);
+        }));
         const auto bound = boundTextures(view);
         EXPECT_EQ(bound[0], view->textures().textureId(source()));
         EXPECT_EQ(bound[1], view->textures().textureId(relief));
