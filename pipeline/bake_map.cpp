@@ -75,6 +75,31 @@ BakeResult bakeMap(MapKind kind, WordView rgba, int width, int height, const Map
     return bakeFrom(kind, rgba, width, height, settings);
 }
 
+namespace {
+
+template <class View>
+std::optional<BakeResult> cancellableBake(MapKind kind, View rgba, int width, int height, const MapSettings& settings,
+                                          const CancelToken& cancel) {
+    const CancelScope scope(cancel);
+    try {
+        return bakeFrom(kind, rgba, width, height, settings);
+    } catch (const BakeCancelled&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<BakeResult> bakeMap(MapKind kind, ByteView rgba, int width, int height, const MapSettings& settings,
+                                  const CancelToken& cancel) {
+    return cancellableBake(kind, rgba, width, height, settings, cancel);
+}
+
+std::optional<BakeResult> bakeMap(MapKind kind, WordView rgba, int width, int height, const MapSettings& settings,
+                                  const CancelToken& cancel) {
+    return cancellableBake(kind, rgba, width, height, settings, cancel);
+}
+
 Bytes mapBytes(MapKind kind, const BakeResult& result) {
     if (kind == MapKind::normal && result.rgba()) return result.rgba();
     return fieldToGray(result.field());

@@ -14,11 +14,13 @@
 // - a NaN that reaches a conversion to a byte becomes 0.
 
 #include "pipeline/bake_result.h"
+#include "pipeline/cancel.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
 #include "pipeline/shared_array.h"
 
 #include <array>
+#include <optional>
 
 namespace corvane {
 
@@ -73,6 +75,13 @@ std::array<int, 64> histogram(ByteView rgba);
 BakeResult bakeMap(MapKind kind, ByteView rgba, int width, int height, const MapSettings& settings);
 /// The same from a source with 16 bits per channel (see luminance).
 BakeResult bakeMap(MapKind kind, WordView rgba, int width, int height, const MapSettings& settings);
+
+/// The same, stopped at the next band of its work once `cancel` is
+/// cancelled: then no result, and nothing of the bake is still running.
+std::optional<BakeResult> bakeMap(MapKind kind, ByteView rgba, int width, int height, const MapSettings& settings,
+                                  const CancelToken& cancel);
+std::optional<BakeResult> bakeMap(MapKind kind, WordView rgba, int width, int height, const MapSettings& settings,
+                                  const CancelToken& cancel);
 
 /// The bytes a map of this kind shows: the normal map's RGBA, or the grey of its field.
 Bytes mapBytes(MapKind kind, const BakeResult& result);

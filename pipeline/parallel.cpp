@@ -1,5 +1,7 @@
 #include "pipeline/parallel.h"
 
+#include "pipeline/cancel.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -27,6 +29,9 @@ namespace {
 // so the caller and any idle worker share them without further locking.
 struct Batch {
     const std::function<void(std::size_t, std::size_t)>* body;
+    /// The caller's token (it waits for every band, so the pointer outlives
+    /// them); once cancelled, the bands not yet begun are passed over.
+    const CancelToken* token = nullptr;
     std::size_t count;
     std::size_t bandSize;
     std::size_t bandCount;
@@ -46,7 +51,7 @@ struct Batch {
             const std::size_t begin = band * bandSize;
             const std::size_t end = std::min(count, begin + bandSize);
             try {
-                (*body)(begin, end);
+                if (!token || !token->cancelled()) (*body)(begin, end);
             } catch (...) {
                 std::lock_guard lock(doneMutex);
                 if (!failure) failure = std::current_exception();
@@ -80,14 +85,29 @@ public:
     void run(std::size_t count, std::size_t minGrain, const std::function<void(std::size_t, std::size_t)>& body) {
         if (count == 0) return;
         minGrain = std::max<std::size_t>(1, minGrain);
+        const CancelToken* token = currentCancelToken();
+        throwIfCancelled();
         const auto threads = static_cast<std::size_t>(threadCount());
         // Nested calls run inline: a worker waiting for other workers could deadlock the pool.
-        if (threads <= 1 || count <= minGrain || tIsPoolWorker) {
+        if (tIsPoolWorker || count <= minGrain) {
             body(0, count);
+            return;
+        }
+        if (threads <= 1) {
+            if (!token) {
+                body(0, count);
+                return;
+            }
+            // One thread still stops between bands when asked to.
+            for (std::size_t begin = 0; begin < count; begin += minGrain) {
+                throwIfCancelled();
+                body(begin, std::min(count, begin + minGrain));
+            }
             return;
         }
         auto batch = std::make_shared<Batch>();
         batch->body = &body;
+        batch->token = token;
         batch->count = count;
         // A few bands per thread evens out rows of uneven cost without much overhead.
         batch->bandSize = std::max(minGrain, (count + threads * 4 - 1) / (threads * 4));
@@ -110,6 +130,7 @@ public:
             std::erase(queue_, batch);
         }
         if (batch->failure) std::rethrow_exception(batch->failure);
+        throwIfCancelled();
     }
 
 private:

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "pipeline/buffer_cache.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -52,10 +55,18 @@ private:
     friend class ArrayBuilder<T>;
 
     static SharedArray allocate(std::size_t size) {
+        static_assert(std::is_trivially_destructible_v<T>);
         SharedArray array;
         // Left uninitialised: every producer writes each element exactly once,
-        // so zero-filling first would only cost a pass over memory.
-        array.data_ = std::make_shared_for_overwrite<T[]>(size);
+        // so zero-filling first would only cost a pass over memory, and a
+        // recycled block's old values never show.
+        const bool fits = size <= SIZE_MAX / sizeof(T);  // a larger one fails below, as it always did
+        if (std::shared_ptr<void> block = fits ? detail::recycledBlock(size * sizeof(T)) : nullptr) {
+            auto* values = static_cast<const T*>(block.get());
+            array.data_ = std::shared_ptr<const T[]>(std::move(block), values);
+        } else {
+            array.data_ = std::make_shared_for_overwrite<T[]>(size);
+        }
         array.size_ = size;
         return array;
     }
