@@ -7,6 +7,7 @@
 #include "codec/map_export.h"
 #include "codec/png_encoder.h"
 #include "codec/source_file.h"
+#include "pipeline/buffer_cache.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
 #include "recipe/command_line.h"
@@ -34,6 +35,12 @@ namespace {
 Q_LOGGING_CATEGORY(lcStudio, "corvane.studio")
 
 constexpr auto kLiveDelay = std::chrono::milliseconds(350);
+
+// What one bake of a kind allocates at most per source pixel (the luminance,
+// blurred, shaped and final fields and the grey map bytes), kept for the next
+// bake once freed: re-baking one kind then finds its arrays already in memory.
+// The memory check at load plans for this much beside the kept maps.
+constexpr std::size_t kRecycledBytesPerPixel = 5 * 4 + 4;
 
 // A map as the export reads it. Its RGBA8 bytes are made from the kept ones
 // (a grey map is widened), so this runs on a writer's thread.
@@ -75,6 +82,7 @@ struct StudioPageState::BakeRun {
     bool all = false;
     bool superseded = false;  ///< a new source came in before the bake ended
     std::size_t next = 0;
+    std::uint64_t sentEdit = 0;  ///< the settings edit the job in flight was sent with
     DisplayImage source;
     QPromise<void> done;
 };
@@ -104,9 +112,20 @@ StudioPageState::StudioPageState(StudioServices services, QObject* parent)
       status_(QStringLiteral("Ready.")) {
     for (MapKind kind : kAllMapKinds) settings_[index(kind)] = MapSettings::defaults(kind);
     committed_ = settings_;
+    preview_ = new LivePreview(this);
+    connect(preview_, &LivePreview::shownChanged, this, &StudioPageState::announce);
 }
 
-StudioPageState::~StudioPageState() = default;
+StudioPageState::~StudioPageState() { setBufferCacheLimit(0); }
+
+StudioPageState::ShownMap StudioPageState::shownMap(MapKind kind) const {
+    if (const auto& preview = preview_->shown(); preview && preview->kind == kind) {
+        return {&preview->image, preview->fullSize, true};
+    }
+    const auto& image = output(kind).image;
+    if (!image) return {};
+    return {&*image, QSize(image->width(), image->height()), false};
+}
 
 bool StudioPageState::hasAnyMapPixels() const {
     for (const KindOutput& output : outputs_) {
@@ -254,6 +273,11 @@ void StudioPageState::adopt(LoadedSource loaded, const QString& name, const QStr
     status_ = withNote(QStringLiteral("Texture loaded. Ready to generate."), note);
     // The maps belong to the old source; every kind's record goes at once.
     releaseInBackground(pool(), std::move(previous), std::exchange(outputs_, {}));
+    preview_->forgetSource();
+    // The old source's arrays have other sizes; this one's re-bakes keep theirs.
+    dropCachedBuffers();
+    setBufferCacheLimit(kRecycledBytesPerPixel * static_cast<std::size_t>(source_->width()) *
+                        static_cast<std::size_t>(source_->height()));
     view_ = StageView::source;
     // The history belongs to the old source's maps.
     undoSteps_.clear();
@@ -302,6 +326,7 @@ void StudioPageState::bakeNext(const std::shared_ptr<BakeRun>& run) {
     const MapKind kind = run->kinds[run->next++];
     // The job takes the settings as they are now; later edits do not reach it.
     const MapSettings settings = settings_[index(kind)];
+    run->sentEdit = edit_;
     // A 16-bit source bakes from its 16-bit pixels, as the command-line baker does.
     const DisplayImage& source = run->source;
     BakeJob job = source.rgba16 ? makeBakeJob(kind, source.rgba16, source.width(), source.height(), settings)
@@ -334,6 +359,7 @@ void StudioPageState::store(const std::shared_ptr<BakeRun>& run, MapKind kind, P
         return;
     }
     releaseInBackground(pool(), std::exchange(output, std::move(prepared.output)));
+    preview_->exactShown(kind, run->sentEdit);
     if (!run->all) {
         status_ = toQString(label(kind)) + QStringLiteral(" complete. Preview or export PNG.");
         if (view_ == StageView::source) view_ = StageView::map;
@@ -375,6 +401,7 @@ void StudioPageState::runAskedRebake() {
     const KindOutput& output = outputs_[index(kind_)];
     const bool stale = output.result ? output.bakedWith != settings_[index(kind_)] : asked == AskedRebake::preset;
     if (stale) generate(false);
+    else if (output.result) preview_->exactShown(kind_, edit_);
 }
 
 void StudioPageState::regenerateLive() {
@@ -403,6 +430,9 @@ QFuture<void> StudioPageState::applyPreset(int presetIndex) {
     const StylePreset& preset = presets[static_cast<std::size_t>(presetIndex - 1)];
     corvane::applyPreset(preset, settings_[index(kind_)]);
     commitStep();
+    // The preset's own bake follows at once; a preview of earlier values would only mislead.
+    ++edit_;
+    preview_->clear();
     setStatus(toQString(preset.name) + QStringLiteral(" preset applied to ") + toQString(label(kind_)) + QStringLiteral(". Regenerating…"));
     if (!source_) return finishedFuture();
     if (busy_) {
@@ -415,6 +445,9 @@ QFuture<void> StudioPageState::applyPreset(int presetIndex) {
 void StudioPageState::resetKind() {
     settings_[index(kind_)] = MapSettings::defaults(kind_);
     commitStep();
+    // No bake follows a reset: the kind's exact map stays on show, as before it.
+    ++edit_;
+    preview_->clear();
     setStatus(QStringLiteral("Defaults restored for ") + toQString(label(kind_)) + QStringLiteral("."));
 }
 
@@ -583,6 +616,9 @@ std::optional<QString> StudioPageState::applyRecipe(const Recipe& recipe, const 
     if (const auto refusal = setExportOptions(recipe.exportOptions)) return refusal;
     commitStep();
     settings_ = recipe.settings;
+    // Its own re-bakes follow; a preview of the values before would only mislead.
+    ++edit_;
+    preview_->clear();
     commitStep();
     std::vector<MapKind> stale;
     for (MapKind kind : kAllMapKinds) {
@@ -636,11 +672,14 @@ void StudioPageState::restoreSettings(const KindSettings& settings, const QStrin
     }
     settings_ = settings;
     committed_ = settings;
+    ++edit_;
+    preview_->clear();
     if (changed.size() == 1) {
         // One kind's change: the panel shows that kind, and its map follows as after a release.
         const MapKind kind = changed.front();
         kind_ = kind;
         if (hasResult(kind)) view_ = StageView::map;
+        settingsEdited();  // shown at once, as a slider step is
         setStatus(verb + QStringLiteral(": ") + toQString(label(kind)) + QStringLiteral(" settings."));
         scheduleLiveRebake();
     } else {
@@ -726,6 +765,9 @@ void StudioPageState::setExportProgress(std::uint64_t serial, std::optional<Expo
 // ---- Edits from the views -------------------------------------------------
 
 void StudioPageState::selectKind(MapKind kind) {
+    // The re-bake that follows a drag bakes the kind selected when it fires,
+    // so another kind's preview would never be replaced by its exact map.
+    if (kind != kind_) preview_->clear();
     kind_ = kind;
     if (hasResult(kind)) view_ = StageView::map;
     announce();
@@ -745,11 +787,32 @@ void StudioPageState::setLightPos(QPointF position) {
 
 void StudioPageState::setNumber(double MapSettings::*field, double value) {
     settings_[index(kind_)].*field = value;
+    settingsEdited();
     announce();
 }
 
 void StudioPageState::setTruth(bool MapSettings::*field, bool value) {
     settings_[index(kind_)].*field = value;
+    settingsEdited();
+    announce();
+}
+
+void StudioPageState::settingsEdited() {
+    ++edit_;
+    if (!livePreview_ || !source_ || !hasResult(kind_)) return;
+    const MapSettings& settings = settings_[index(kind_)];
+    // Back at the values of the map on show: that map is the exact picture.
+    if (settings == outputs_[index(kind_)].bakedWith) {
+        preview_->exactShown(kind_, edit_);
+        return;
+    }
+    preview_->request(*source_, kind_, settings, edit_);
+}
+
+void StudioPageState::setLivePreview(bool on) {
+    if (on == livePreview_) return;
+    livePreview_ = on;
+    if (!on) preview_->clear();
     announce();
 }
 

@@ -5,6 +5,7 @@
 #include "pipeline/map_settings.h"
 #include "recipe/recipe.h"
 #include "studio/kind_output.h"
+#include "studio/live_preview.h"
 #include "studio/services.h"
 #include "studio/source_image.h"
 #include "studio/stage_view.h"
@@ -12,6 +13,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -69,12 +71,25 @@ public:
     /// The kind's result, map bytes and image; all none before its first bake.
     const KindOutput& output(MapKind kind) const { return outputs_[index(kind)]; }
     bool hasResult(MapKind kind) const { return output(kind).result.has_value(); }
+    /// The picture of a kind that every view shows (stage, strip, lit and 3D
+    /// views): the live preview while one stands in for the exact map, else
+    /// the exact map's image. `size` is the exact map's, which a reduced
+    /// preview is drawn at; no image before the kind's first bake.
+    struct ShownMap {
+        const DisplayImage* image = nullptr;
+        QSize size;
+        bool preview = false;
+    };
+    ShownMap shownMap(MapKind kind) const;
     bool hasAnyMapPixels() const;
     const std::optional<LitProgram>& litProgram() const { return litProgram_; }
     double litFactorA() const { return litFactorA_; }
     double litFactorB() const { return litFactorB_; }
     double litFactorC() const { return litFactorC_; }
     QPointF lightPos() const { return lightPos_; }
+    /// Whether settings edits show a preview of the selected kind at once (View menu).
+    bool livePreview() const { return livePreview_; }
+    const LivePreview& previews() const { return *preview_; }
 
     // Source loading. Each returns a future that finishes when the action has ended.
     // Loads follow one set of rules, whatever brings the image in: the same
@@ -152,9 +167,14 @@ public:
     /// The lit preview's and the 3D view's tab: shows `view`, or the map when `view` is on show.
     void toggleView(StageView view);
     void setLightPos(QPointF position);
-    /// Stores a number or truth value into the selected kind's settings.
+    /// Stores a number or truth value into the selected kind's settings. Once
+    /// the kind has a map, a preview of the new values follows at once (it
+    /// touches no result, bytes, export or status); the exact map follows
+    /// through regenerateLive.
     void setNumber(double MapSettings::*field, double value);
     void setTruth(bool MapSettings::*field, bool value);
+    /// Off, settings edits show nothing until the exact map is baked.
+    void setLivePreview(bool on);
 
 signals:
     /// Any part of the state changed; views read it anew.
@@ -193,6 +213,7 @@ private:
     void finishBake(const std::shared_ptr<BakeRun>& run, std::optional<QString> failure);
     /// Starts one bake of `kinds`, in their order; all: the status texts of Generate all.
     QFuture<void> startBake(std::vector<MapKind> kinds, bool all);
+    void settingsEdited();
     void askRebake(AskedRebake asked);
     void runAskedRebake();
     /// The re-bake of a release, without ending an undo step.
@@ -246,6 +267,10 @@ private:
     const double litFactorB_ = 0.6;
     const double litFactorC_ = 1.0;
     QPointF lightPos_{300, 100};
+    bool livePreview_ = true;
+    /// Counts settings edits, so a preview and an exact map can tell which is newer.
+    std::uint64_t edit_ = 0;
+    LivePreview* preview_ = nullptr;
 };
 
 }  // namespace corvane

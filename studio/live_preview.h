@@ -1,0 +1,100 @@
+#pragma once
+
+#include "pipeline/cancel.h"
+#include "pipeline/map_kind.h"
+#include "pipeline/map_settings.h"
+#include "studio/source_image.h"
+
+#include <QObject>
+#include <QSize>
+#include <QThreadPool>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace corvane {
+
+/// A map baked while a setting is being dragged, standing in for the exact
+/// map until that follows. It never becomes a result, map bytes or an export.
+struct PreviewMap {
+    MapKind kind = MapKind::ao;
+    DisplayImage image;    ///< at the baked size: the source's, or the proxy's
+    QSize fullSize;        ///< the size of the exact map it stands in for
+    int factor = 1;        ///< 1 at full resolution, else the proxy's reduction
+    std::uint64_t edit = 0;  ///< the settings edit it shows
+};
+
+/// How the previews of a run went, for the benchmark and the note.
+struct PreviewCounts {
+    std::uint64_t started = 0;
+    std::uint64_t cancelled = 0;  ///< superseded or cleared before they could be shown
+    std::uint64_t shown = 0;
+};
+
+/// Bakes previews of one kind in the background, the latest asked for
+/// winning: a new request cancels the running bake (it stops within one band
+/// of its work) and starts as soon as that has returned; a result that is no
+/// longer the latest is dropped. A source too large to keep up with the
+/// pointer is baked from a proxy, reduced by a whole factor chosen from how
+/// long this kind's previews have taken; each proxy is made once per source.
+/// Lives on the interface thread, which never waits for a preview.
+class LivePreview : public QObject {
+    Q_OBJECT
+
+public:
+    /// The bake time a preview aims at. Pointer steps come every 8–16 ms and
+    /// each supersedes the preview before it, so a preview much slower than
+    /// that would rarely be seen during a drag.
+    static constexpr std::chrono::milliseconds kBudget{12};
+
+    explicit LivePreview(QObject* parent = nullptr);
+    ~LivePreview() override;
+
+    /// Asks for `kind` baked from `source` with `settings`, the settings edit
+    /// numbered `edit`.
+    void request(const DisplayImage& source, MapKind kind, const MapSettings& settings, std::uint64_t edit);
+    /// Cancels the running preview and drops the shown one.
+    void clear();
+    /// A new source: clears, and forgets the proxies of the old one.
+    void forgetSource();
+    /// The exact map of `kind` for settings edit `edit` is now on show: a
+    /// preview of that edit or an earlier one has served its turn.
+    void exactShown(MapKind kind, std::uint64_t edit);
+
+    const std::optional<PreviewMap>& shown() const { return shown_; }
+    const PreviewCounts& counts() const { return counts_; }
+    /// The reduction the next preview of `kind` from a source of `pixels` would use.
+    int factorFor(MapKind kind, std::uint64_t pixels) const;
+
+signals:
+    /// The shown preview changed (a new one, or none).
+    void shownChanged();
+
+private:
+    struct Job;
+    struct Outcome;
+    struct Proxies;
+
+    /// The preview thread's work: the proxy if needed, then the cancellable bake.
+    static Outcome bake(Job job);
+    void start();
+    void finished(Outcome outcome);
+    void setShown(std::optional<PreviewMap> preview);
+
+    QThreadPool thread_;
+    BakeGenerations generations_;
+    std::shared_ptr<Proxies> proxies_;
+    std::unique_ptr<Job> pending_;
+    bool running_ = false;
+    std::optional<PreviewMap> shown_;
+    std::array<std::uint64_t, kMapKindCount> exactEdit_{};
+    /// Measured bake time per source pixel of each kind, in nanoseconds.
+    std::array<double, kMapKindCount> nsPerPixel_{};
+    std::array<int, kMapKindCount> lastFactor_{};
+    PreviewCounts counts_;
+};
+
+}  // namespace corvane
