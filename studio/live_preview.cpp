@@ -137,7 +137,7 @@ void LivePreview::finished(Outcome outcome) {
         ++counts_.shown;
         setShown(PreviewMap{outcome.job.kind, std::move(*outcome.image),
                             QSize(outcome.job.source.width(), outcome.job.source.height()), outcome.job.factor,
-                            outcome.job.edit});
+                            outcome.job.edit, outcome.job.settings});
     } else {
         ++counts_.cancelled;
     }

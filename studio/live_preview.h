@@ -25,6 +25,7 @@ struct PreviewMap {
     QSize fullSize;        ///< the size of the exact map it stands in for
     int factor = 1;        ///< 1 at full resolution, else the proxy's reduction
     std::uint64_t edit = 0;  ///< the settings edit it shows
+    MapSettings settings;    ///< as set in the panel (full-resolution values)
 };
 
 /// How the previews of a run went, for the benchmark and the note.

@@ -120,11 +120,11 @@ StudioPageState::~StudioPageState() { setBufferCacheLimit(0); }
 
 StudioPageState::ShownMap StudioPageState::shownMap(MapKind kind) const {
     if (const auto& preview = preview_->shown(); preview && preview->kind == kind) {
-        return {&preview->image, preview->fullSize, true};
+        return {&preview->image, preview->fullSize, true, preview->settings};
     }
-    const auto& image = output(kind).image;
-    if (!image) return {};
-    return {&*image, QSize(image->width(), image->height()), false};
+    const KindOutput& exact = output(kind);
+    if (!exact.image) return {};
+    return {&*exact.image, QSize(exact.image->width(), exact.image->height()), false, exact.bakedWith};
 }
 
 bool StudioPageState::hasAnyMapPixels() const {

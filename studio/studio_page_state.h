@@ -79,6 +79,7 @@ public:
         const DisplayImage* image = nullptr;
         QSize size;
         bool preview = false;
+        MapSettings bakedWith;  ///< the settings the picture shows
     };
     ShownMap shownMap(MapKind kind) const;
     bool hasAnyMapPixels() const;

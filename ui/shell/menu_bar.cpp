@@ -70,7 +70,25 @@ void addEditMenu(QMenuBar& bar, PageActions& actions) {
     edit->addAction(actions.paste);
 }
 
-void addViewMenu(QMenuBar& bar, PageActions& actions) {
+const QString kLivePreviewKey = QStringLiteral("view/livePreviewWhileDragging");
+
+// A switch the user sets once and keeps: the maps follow a dragged slider
+// at once, or (off) only after the release, as the exact bake brings them.
+void addLivePreviewSwitch(QMenu& view, StudioPageState& state, QSettings* settings) {
+    const QString& key = kLivePreviewKey;
+    QAction* live = view.addAction(QStringLiteral("Live preview while dragging"));
+    live->setCheckable(true);
+    live->setChecked(settings ? settings->value(key, true).toBool() : true);
+    state.setLivePreview(live->isChecked());
+    QObject::connect(live, &QAction::toggled, &state, [&state, settings](bool on) {
+        state.setLivePreview(on);
+        if (!settings) return;
+        settings->setValue(key, on);
+        settings->sync();
+    });
+}
+
+void addViewMenu(QMenuBar& bar, PageActions& actions, StudioPageState& state, QSettings* settings) {
     QMenu* view = bar.addMenu(QStringLiteral("&View"));
     view->addAction(actions.showSource);
     for (QAction* kind : actions.showKind) view->addAction(kind);
@@ -80,6 +98,8 @@ void addViewMenu(QMenuBar& bar, PageActions& actions) {
     view->addAction(actions.fit);
     view->addAction(actions.actualPixels);
     view->addAction(actions.tile);
+    view->addSeparator();
+    addLivePreviewSwitch(*view, state, settings);
 }
 
 const QString kBakeOnOpenKey = QStringLiteral("map/bakeOnOpen");
@@ -106,7 +126,7 @@ void buildMenuBar(QMainWindow& window, StudioPage& page, RecentFiles* recent, QS
     PageActions& actions = page.actions();
     addFileMenu(bar, window, page, recent, settings);
     addEditMenu(bar, actions);
-    addViewMenu(bar, actions);
+    addViewMenu(bar, actions, page.state(), settings);
     addMapMenu(bar, actions, settings);
     addHelpMenu(bar, window);
 }

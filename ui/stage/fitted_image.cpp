@@ -36,8 +36,8 @@ QImage smoothScaled(const QImage& image, const QRect& region, QSize size) {
 // Nearest-pixel scaling reads only the pixels it keeps, and the format
 // conversion runs on the small result, so this costs the interface well under
 // a millisecond however large the image is.
-QImage quickScaled(const QImage& image, const QRect& region, QSize size) {
-    if (area(size) > kQuickPixels) size = size.scaled(kQuickSide, kQuickSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+QImage quickScaled(const QImage& image, const QRect& region, QSize size, FittedImage::StandIn standIn) {
+    if (standIn == FittedImage::StandIn::small && area(size) > kQuickPixels) size = size.scaled(kQuickSide, kQuickSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     return partOf(image, region).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -47,7 +47,7 @@ FittedImage::FittedImage(QObject* parent) : QObject(parent) {
     connect(&smoothPass_, &QFutureWatcherBase::finished, this, &FittedImage::smoothPassDone);
 }
 
-void FittedImage::request(const QImage& image, const QRect& region, QSize deviceSize) {
+void FittedImage::request(const QImage& image, const QRect& region, QSize deviceSize, StandIn standIn) {
     const QRect part = region & image.rect();
     if (image.isNull() || part.isEmpty() || deviceSize.isEmpty()) {
         clear();
@@ -69,7 +69,7 @@ void FittedImage::request(const QImage& image, const QRect& region, QSize device
         // in, and a new image shows a quick copy at once, so a fresh map never
         // leaves its well empty.
         if (!sameImage) {
-            picture_ = quickScaled(image, part, deviceSize);
+            picture_ = quickScaled(image, part, deviceSize, standIn);
             pictureRegion_ = part;
         }
         final_ = false;

@@ -22,9 +22,15 @@ class FittedImage : public QObject {
 public:
     explicit FittedImage(QObject* parent = nullptr);
 
+    /// What shows until the smooth copy of a new image arrives: a small quick
+    /// copy stretched (a fraction of a millisecond), or one at the full
+    /// display size (a millisecond or two), for images that are replaced at
+    /// every step of a drag and would otherwise mostly be seen blurred.
+    enum class StandIn { small, fullSize };
+
     /// Prepares `region` of `image` (image pixels) at `deviceSize` device
     /// pixels. A null image, an empty region or an empty size clears.
-    void request(const QImage& image, const QRect& region, QSize deviceSize);
+    void request(const QImage& image, const QRect& region, QSize deviceSize, StandIn standIn = StandIn::small);
     /// Prepares the whole of `image` fitted inside `box` (interface pixels)
     /// at `dpr`, and answers where it is drawn, in whole device pixels.
     QRectF fit(const QImage& image, const QRectF& box, double dpr);

@@ -17,6 +17,7 @@ namespace corvane {
 namespace {
 
 QImage imageOf(const std::optional<DisplayImage>& image) { return image ? image->image : QImage(); }
+QImage imageOf(const StudioPageState::ShownMap& shown) { return shown.image ? shown.image->image : QImage(); }
 
 }  // namespace
 
@@ -74,6 +75,7 @@ void StageArea::showCaption() {
     QString captionText = caption();
     // The zoom, when it is not the fitted view, at the end: "· 200 %".
     if (const auto percent = stage_->zoomPercent()) captionText += QStringLiteral(" · %1 %").arg(*percent);
+    if (showsPreview()) captionText += QStringLiteral(" · Preview");
     if (caption_->text() != captionText) caption_->setText(captionText);
 }
 
@@ -95,7 +97,7 @@ void StageArea::showActualPixels() { stage_->showActualPixels(); }
 
 void StageArea::rebuildStrip() {
     std::array<QImage, kMapKindCount> images;
-    for (MapKind kind : kAllMapKinds) images[static_cast<std::size_t>(index(kind))] = imageOf(state_.output(kind).image);
+    for (MapKind kind : kAllMapKinds) images[static_cast<std::size_t>(index(kind))] = imageOf(state_.shownMap(kind));
     strip_->present(images, state_.kind(), state_.view() == StageView::lit, state_.view() == StageView::view3d);
 }
 
@@ -113,9 +115,11 @@ stage::StageContent StageArea::stageChild() const {
         }
         break;
     case StageView::map:
-        if (const auto& map = state_.output(state_.kind()).image) {
+        if (const StudioPageState::ShownMap map = state_.shownMap(state_.kind()); map.image) {
             content.kind = Kind::image;
-            content.image = map->image;
+            content.image = map.image->image;
+            content.size = map.size;
+            content.live = map.preview;
             content.copies = tiled_ ? 3 : 1;
         } else {
             content.text = QStringLiteral("Generate ") + toQString(label(state_.kind())) + QStringLiteral(" to see the map");
@@ -126,14 +130,14 @@ stage::StageContent StageArea::stageChild() const {
         stage::LitInputs& lit = content.lit;
         if (state_.litProgram()) lit.program = state_.litProgram()->fragmentSource;
         lit.colourImage = imageOf(state_.source());
-        lit.reliefImage = imageOf(state_.output(MapKind::bump).image);
+        lit.reliefImage = imageOf(state_.shownMap(MapKind::bump));
         if (lit.reliefImage.isNull()) {
             // The normal map is read by the convention it was baked with, not the panel's current switch.
-            const KindOutput& normal = state_.output(MapKind::normal);
-            lit.reliefImage = imageOf(normal.image);
+            const StudioPageState::ShownMap normal = state_.shownMap(MapKind::normal);
+            lit.reliefImage = imageOf(normal);
             lit.directXGreen = normal.bakedWith.directXGreen;
         }
-        lit.occlusionImage = imageOf(state_.output(MapKind::ao).image);
+        lit.occlusionImage = imageOf(state_.shownMap(MapKind::ao));
         lit.factorA = state_.litFactorA();
         lit.factorB = state_.litFactorB();
         lit.factorC = state_.litFactorC();
@@ -152,13 +156,13 @@ stage::StageContent StageArea::stageChild() const {
 stage::View3DInputs StageArea::view3dInputs() const {
     stage::View3DInputs inputs;
     inputs.colour = imageOf(state_.source());
-    inputs.normal = imageOf(state_.output(MapKind::normal).image);
-    inputs.roughness = imageOf(state_.output(MapKind::roughness).image);
-    inputs.occlusion = imageOf(state_.output(MapKind::ao).image);
-    inputs.cavity = imageOf(state_.output(MapKind::cavity).image);
-    inputs.height = imageOf(state_.output(MapKind::height).image);
+    inputs.normal = imageOf(state_.shownMap(MapKind::normal));
+    inputs.roughness = imageOf(state_.shownMap(MapKind::roughness));
+    inputs.occlusion = imageOf(state_.shownMap(MapKind::ao));
+    inputs.cavity = imageOf(state_.shownMap(MapKind::cavity));
+    inputs.height = imageOf(state_.shownMap(MapKind::height));
     // The map is read the way it was baked, as an engine told its convention would.
-    inputs.directXGreen = state_.output(MapKind::normal).bakedWith.directXGreen;
+    inputs.directXGreen = state_.shownMap(MapKind::normal).bakedWith.directXGreen;
     inputs.look = view3dLook_;
     return inputs;
 }
@@ -179,9 +183,27 @@ QString StageArea::caption() const {
     }
     // The caption describes the map on show, or the one a bake would make.
     const MapKind kind = state_.kind();
-    const KindOutput& output = state_.output(kind);
-    const MapSettings& settings = output.result ? output.bakedWith : state_.settings(kind);
+    const StudioPageState::ShownMap shown = state_.shownMap(kind);
+    const MapSettings& settings = shown.image ? shown.bakedWith : state_.settings(kind);
     return toQString(label(kind)) + QStringLiteral(" · ") + toQString(hint(kind, settings));
+}
+
+bool StageArea::showsPreview() const {
+    switch (state_.view()) {
+    case StageView::source: return false;
+    case StageView::map: return state_.shownMap(state_.kind()).preview;
+    case StageView::lit: {
+        // The lit view reads its relief and occlusion whatever kind is selected.
+        const MapKind relief = state_.shownMap(MapKind::bump).image ? MapKind::bump : MapKind::normal;
+        return state_.shownMap(relief).preview || state_.shownMap(MapKind::ao).preview;
+    }
+    case StageView::view3d:
+        for (MapKind kind : {MapKind::normal, MapKind::roughness, MapKind::ao, MapKind::cavity, MapKind::height}) {
+            if (state_.shownMap(kind).preview) return true;
+        }
+        return false;
+    }
+    return false;
 }
 
 }  // namespace corvane

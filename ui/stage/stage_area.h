@@ -32,6 +32,7 @@ public:
 
     stage::MapStrip& strip() const { return *strip_; }
     stage::StageSurface& surface() const { return *stage_; }
+    const QLabel& captionLabel() const { return *caption_; }
 
     /// Shows the image (and the lit preview's texture) as a 3 × 3 block of copies, or once.
     void setTiled(bool tiled);
@@ -49,6 +50,8 @@ private:
     QString caption() const;
     /// The 3D view's inputs from the state and the look.
     stage::View3DInputs view3dInputs() const;
+    /// A live preview stands in for an exact map the stage shows.
+    bool showsPreview() const;
     void showCaption();
 
     StudioPageState& state_;

@@ -17,9 +17,17 @@ struct StageContent {
     Kind kind = Kind::text;
     QString text;   ///< for text
     QImage image;   ///< for image; shared with the page state
+    /// For image: the size it is framed at, when it stands in for a larger
+    /// picture (a reduced preview of a map); empty: its own size.
+    QSize size;
+    /// For image: replaced at every step of a drag, so a stand-in at full
+    /// display size beats a smoother picture that comes later.
+    bool live = false;
     int copies = 1; ///< for image: per side, 3 in the tiled view
     LitInputs lit;  ///< for lit
     View3DInputs view3d;  ///< for view3d
+
+    QSize framedSize() const { return size.isEmpty() ? image.size() : size; }
 };
 
 }  // namespace corvane::stage

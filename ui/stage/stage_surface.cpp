@@ -65,7 +65,7 @@ void StageSurface::present(const StageContent& content) {
         break;
     case StageContent::Kind::image:
         if (before.kind == StageContent::Kind::image && before.copies != content_.copies) {
-            zoom_.retile(frame(), QSizeF(content_.image.size()), content_.copies > 1);
+            zoom_.retile(frame(), QSizeF(content_.framedSize()), content_.copies > 1);
         }
         preparePicture();  // paints when the picture changes
         break;
@@ -105,12 +105,13 @@ std::optional<int> StageSurface::zoomPercent() const {
 }
 
 StageZoom::Frame StageSurface::frame() const {
-    return {QSizeF(content_.image.size()) * content_.copies, imageBox(*this), devicePixelRatioF()};
+    // A reduced preview is framed as the map it stands in for, so the zoom and pan hold across it.
+    return {QSizeF(content_.framedSize()) * content_.copies, imageBox(*this), devicePixelRatioF()};
 }
 
 ImageLayout StageSurface::layout() const {
     if (!showsImage()) return {};
-    return layoutImage(zoom_, content_.image.size(), content_.copies, imageBox(*this), devicePixelRatioF());
+    return layoutImage(zoom_, content_.framedSize(), content_.copies, imageBox(*this), devicePixelRatioF());
 }
 
 QRectF StageSurface::imageRect() const {
@@ -164,7 +165,8 @@ void StageSurface::preparePicture() {
     QRect wanted = inView.adjusted(-inView.width() / 2, -inView.height() / 2, inView.width() / 2, inView.height() / 2) &
                    QRect(QPoint(0, 0), image);
     if (wanted.width() * 4 >= image.width() * 3 && wanted.height() * 4 >= image.height() * 3) wanted = QRect(QPoint(0, 0), image);
-    picture_.request(content_.image, wanted, deviceRectOf(wanted, placed.firstCopy, image).size());
+    picture_.request(content_.image, wanted, deviceRectOf(wanted, placed.firstCopy, image).size(),
+                     content_.live ? FittedImage::StandIn::fullSize : FittedImage::StandIn::small);
 }
 
 void StageSurface::zoomBy(QPointF at, double factor) {
@@ -275,6 +277,8 @@ void StageSurface::paintEvent(QPaintEvent*) {
     p.scale(1 / dpr, 1 / dpr);
     const QRect inside = deviceRect(*this).adjusted(1, 1, -1, -1);
     const bool sharp = placed.deviceScale(image) >= 1;
+    // A reduced preview enlarged is smoothed: its pixels are not the map's.
+    if (sharp && content_.framedSize() != image) p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QImage& picture = picture_.picture();
     const bool havePicture = !sharp && !picture.isNull() && picture_.sourceKey() == content_.image.cacheKey();
     // Until a copy of the part in view arrives, the image itself stands in, nearest-pixel.

@@ -1,0 +1,89 @@
+// A real slider dragged over a baked map: the stage follows before the
+// release, and what is stored and exported afterwards is the exact map.
+
+#include "tests/ui/app/page_fixture.h"
+#include "tests/support/test_images.h"
+
+#include "pipeline/map_pipeline.h"
+#include "ui/controls/slider.h"
+#include "ui/panel/settings_panel.h"
+#include "ui/stage/map_strip.h"
+#include "ui/stage/map_thumb.h"
+#include "ui/stage/stage_area.h"
+#include "ui/stage/stage_surface.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace corvane::test {
+namespace {
+
+class DragPreview : public PageTest {
+protected:
+    void SetUp() override {
+        waitForFirstSource();
+        state().selectKind(MapKind::normal);
+        bake(false);
+        spinUntil([&] { return page().stage().surface().picture().isFinal(); });
+        before = stagePixels();
+    }
+
+    QImage stagePixels() { return page().stage().surface().grab().toImage(); }
+    QString caption() { return page().stage().captionLabel().text(); }
+    Slider& slope() { return page().panel().slider(SliderId::slopeStrength); }
+    QPoint onTrack(double fraction) {
+        const QRectF track = slope().trackRect();
+        return QPoint(int(track.left() + fraction * track.width()), int(track.center().y()));
+    }
+    /// Presses the slope slider and moves it in many quick steps, without letting go.
+    void dragWithoutRelease() {
+        QTest::mousePress(&slope(), Qt::LeftButton, {}, onTrack(0.1));
+        for (int step = 1; step <= 30; ++step) {
+            QTest::mouseMove(&slope(), onTrack(0.1 + step * 0.02));
+            spin(step % 5 == 0 ? 16 : 1);
+        }
+    }
+    void release() { QTest::mouseRelease(&slope(), Qt::LeftButton, {}, onTrack(0.7)); }
+
+    QImage before;
+};
+
+TEST_F(DragPreview, TheStageAndThumbnailFollowTheDragAndTheExactMapFollowsTheRelease) {
+    const std::size_t jobs = worker->jobs.size();
+    dragWithoutRelease();
+    const auto previewOfLastStep = [&] {
+        const auto& shown = state().previews().shown();
+        return shown && shown->settings == state().settings(MapKind::normal);
+    };
+    ASSERT_TRUE(spinUntil(previewOfLastStep));
+    ASSERT_TRUE(spinUntil([&] { return stagePixels() != before; }));
+    EXPECT_TRUE(caption().endsWith(" · Preview")) << caption().toStdString();
+    EXPECT_EQ(page().stage().strip().thumb(MapKind::normal)->image().cacheKey(), state().shownMap(MapKind::normal).image->image.cacheKey());
+    EXPECT_EQ(worker->jobs.size(), jobs) << "a step starts no stored bake";
+    saveScreenshot("drag-preview-mid.png");
+
+    release();
+    ASSERT_TRUE(spinUntil([&] { return worker->jobs.size() == jobs + 1 && !state().busy(); }));
+    ASSERT_TRUE(spinUntil([&] { return !state().shownMap(MapKind::normal).preview; }));
+    EXPECT_FALSE(caption().contains("Preview")) << caption().toStdString();
+    const DisplayImage& source = *state().source();
+    const BakeResult plain = bakeMap(MapKind::normal, source.rgba.view(), source.width(), source.height(), state().settings(MapKind::normal));
+    EXPECT_EQ(state().output(MapKind::normal).pixels->rgba, plain.rgba());
+    const QString path = tempDir.filePath("normal.png");
+    dialogs->saveAnswers.push_back(ScriptedDialogs::chosen(path));
+    waitFor(state().exportMap());
+    EXPECT_EQ(straightRgbaOf(path), plain.rgba().toVector());
+}
+
+TEST_F(DragPreview, SwitchedOffNothingChangesBeforeTheRelease) {
+    state().setLivePreview(false);
+    dragWithoutRelease();
+    spin(300);
+    EXPECT_EQ(stagePixels(), before);
+    EXPECT_FALSE(caption().contains("Preview"));
+    release();
+    ASSERT_TRUE(spinUntil([&] { return stagePixels() != before && !state().busy(); }));
+}
+
+}  // namespace
+}  // namespace corvane::test
