@@ -36,11 +36,13 @@ Q_LOGGING_CATEGORY(lcStudio, "corvane.studio")
 
 constexpr auto kLiveDelay = std::chrono::milliseconds(350);
 
-// What one bake of a kind allocates at most per source pixel (the luminance,
-// blurred, shaped and final fields and the grey map bytes), kept for the next
-// bake once freed: re-baking one kind then finds its arrays already in memory.
-// The memory check at load plans for this much beside the kept maps.
-constexpr std::size_t kRecycledBytesPerPixel = 5 * 4 + 4;
+// The arrays of one bake per source pixel (the luminance, blurred, shaped and
+// final fields, and the map bytes they replace), kept once freed: re-baking
+// one kind then finds its arrays already in memory. The memory check at load
+// plans for the bake's five fields, so keeping them adds nothing to the peak.
+constexpr std::size_t kRecycledBytesPerPixel = 5 * 4;
+// A window left alone gives that memory back.
+constexpr auto kRecycledKeptFor = std::chrono::seconds(20);
 
 // A map as the export reads it. Its RGBA8 bytes are made from the kept ones
 // (a grey map is widened), so this runs on a writer's thread.
@@ -113,6 +115,9 @@ StudioPageState::StudioPageState(StudioServices services, QObject* parent)
     for (MapKind kind : kAllMapKinds) settings_[index(kind)] = MapSettings::defaults(kind);
     committed_ = settings_;
     preview_ = new LivePreview(this);
+    recycledTimer_.setSingleShot(true);
+    recycledTimer_.setInterval(kRecycledKeptFor);
+    connect(&recycledTimer_, &QTimer::timeout, this, [] { dropCachedBuffers(); });
     connect(preview_, &LivePreview::shownChanged, this, &StudioPageState::announce);
 }
 
@@ -379,6 +384,7 @@ void StudioPageState::finishBake(const std::shared_ptr<BakeRun>& run, std::optio
         announce();
     }
     releaseInBackground(pool(), std::exchange(run->source, {}));
+    recycledTimer_.start();
     busy_ = false;
     announce();
     run->done.finish();

@@ -15,6 +15,7 @@
 #include <QPointF>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -272,6 +273,8 @@ private:
     /// Counts settings edits, so a preview and an exact map can tell which is newer.
     std::uint64_t edit_ = 0;
     LivePreview* preview_ = nullptr;
+    /// Frees the arrays kept for re-bakes once no bake has ended for a while.
+    QTimer recycledTimer_;
 };
 
 }  // namespace corvane
