@@ -59,14 +59,14 @@ TEST_F(LivePreviews, AnEditShowsAPreviewThatNeverReachesResultsBytesExportsOrSta
     EXPECT_EQ(worker->jobs.size(), jobs);
     EXPECT_FALSE(state().busy());
     EXPECT_EQ(state().status(), status);
-    EXPECT_TRUE(state().output(MapKind::normal).pixels->rgba.isSameArray(before.pixels->rgba));
+    EXPECT_TRUE(state().output(MapKind::normal).pixels->bytes.isSameArray(before.pixels->bytes));
     EXPECT_TRUE(state().output(MapKind::normal).image->rgba.isSameArray(before.image->rgba));
 
     // An export now writes the last exact map.
     const QString path = tempPath("during.png");
     dialogs->saveAnswers.push_back(ScriptedDialogs::chosen(path));
     waitFor(state().exportMap());
-    EXPECT_EQ(straightRgbaOf(path), before.pixels->rgba.toVector());
+    EXPECT_EQ(straightRgbaOf(path), before.pixels->rgba().toVector());
 
     // The release's re-bake brings the exact map, and the preview goes.
     state().regenerateLive();
@@ -75,7 +75,7 @@ TEST_F(LivePreviews, AnEditShowsAPreviewThatNeverReachesResultsBytesExportsOrSta
     EXPECT_FALSE(state().shownMap(MapKind::normal).preview);
     const DisplayImage& source = *state().source();
     const BakeResult plain = bakeMap(MapKind::normal, source.rgba.view(), 1024, 1024, state().settings(MapKind::normal));
-    EXPECT_EQ(state().output(MapKind::normal).pixels->rgba, plain.rgba());
+    EXPECT_EQ(state().output(MapKind::normal).pixels->rgba(), plain.rgba());
     EXPECT_EQ(state().status(), "Normal map complete. Preview or export PNG.");
 }
 

@@ -68,7 +68,7 @@ TEST_F(DragPreview, TheStageAndThumbnailFollowTheDragAndTheExactMapFollowsTheRel
     EXPECT_FALSE(caption().contains("Preview")) << caption().toStdString();
     const DisplayImage& source = *state().source();
     const BakeResult plain = bakeMap(MapKind::normal, source.rgba.view(), source.width(), source.height(), state().settings(MapKind::normal));
-    EXPECT_EQ(state().output(MapKind::normal).pixels->rgba, plain.rgba());
+    EXPECT_EQ(state().output(MapKind::normal).pixels->rgba(), plain.rgba());
     const QString path = tempDir.filePath("normal.png");
     dialogs->saveAnswers.push_back(ScriptedDialogs::chosen(path));
     waitFor(state().exportMap());
