@@ -163,11 +163,17 @@ TEST_F(FolderSafety, ARunWaitsForAnotherWriterOfItsFolderAndSaysSo) {
     const int folder = ::open(QFile::encodeName(path("out")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
     ASSERT_EQ(::flock(folder, LOCK_EX), 0);
-    auto waiting = start({"-k", "ao", "-k", "height", "-k", "normal", "-k", "bump", "-k", "roughness", "-k", "cavity", "-o", "out", "b.png"});
-    QThread::msleep(1600);
+    auto waiting = start({"-o", "out", "b.png"});
+    // However slow the machine, the notice comes a second after the run first waits.
+    QByteArray said;
+    for (int waited = 0; !said.contains("waiting") && waited < 60000; waited += 100) {
+        waiting->waitForReadyRead(100);
+        said += waiting->readAllStandardError();
+    }
     EXPECT_EQ(setIn("out"), a) << "committed while another writer held the folder";
     ::close(folder);
-    const BakeRun run = finish(*waiting);
+    BakeRun run = finish(*waiting);
+    run.err.prepend(QString::fromUtf8(said));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("\ncorvane-bake: waiting for another writer of out\n"))) << run.err.toStdString();
     EXPECT_EQ(run.err.count(QStringLiteral("waiting")), 1);
