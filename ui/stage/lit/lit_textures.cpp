@@ -74,8 +74,9 @@ std::unique_ptr<LitTextures::Entry> LitTextures::create(const QImage& image) {
     entry->key = image.cacheKey();
     const int largest = largest_;
     const bool mipmapped = sampling_ == Sampling::smooth;
-    if (image.width() <= largest && image.height() <= largest && isRgba8(image) && (!mipmapped || image.width() * image.height() == 1)) {
-        entry->levels = {image};
+    if (image.width() <= largest && image.height() <= largest && (!mipmapped || image.width() * image.height() == 1)) {
+        // A grey map is widened here: at this size that is a few milliseconds, and the texture is there at the first frame.
+        entry->levels = {isRgba8(image) ? image : image.convertToFormat(QImage::Format_RGBA8888)};
     } else {
         entry->preparing = std::make_unique<QFutureWatcher<std::vector<QImage>>>();
         connect(entry->preparing.get(), &QFutureWatcherBase::finished, this, &LitTextures::prepared);
