@@ -67,7 +67,7 @@ QByteArray encodeWithQt(const Bytes& rgba, int width, int height) {
     return png;
 }
 
-enum class Writer { ours, qt };
+enum class Writer { ours, oursFast, qt };
 
 // Processor time of all the process's threads: on a machine shared with
 // other work, this is the part of a figure that the other work cannot inflate
@@ -96,8 +96,12 @@ void encodeSix(benchmark::State& state, Writer writer, int threads, const std::s
     const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         for (std::size_t k = 0; k < m.bytes.size(); ++k) {
-            const QByteArray png = writer == Writer::ours ? encodePng(m.bytes[k].view(), m.width, m.height)
-                                                          : encodeWithQt(m.bytes[k], m.width, m.height);
+            const QByteArray png =
+                writer == Writer::qt ? encodeWithQt(m.bytes[k], m.width, m.height)
+                                     : encodePng(m.bytes[k].view(), m.width, m.height,
+                                                 PngWriteOptions{PngLayout::rgba8,
+                                                                 writer == Writer::oursFast ? PngCompression::fast : PngCompression::balanced,
+                                                                 {}});
             bytes[k] = static_cast<double>(png.size());
         }
     }
@@ -133,9 +137,12 @@ int main(int argc, char** argv) {
     const int cores = usableCpuCount();
     const std::string ours = "export/six-maps/parallel-writer/" + std::to_string(cores) + "-threads";
     const std::string ours2 = "export/six-maps/parallel-writer/2-threads";
+    const std::string fast = "export/six-maps/parallel-writer-fast/" + std::to_string(cores) + "-threads";
+    const std::string fast2 = "export/six-maps/parallel-writer-fast/2-threads";
     const std::string qt = "export/six-maps/qt-writer";
-    for (const auto& [name, writer, threads] : {std::tuple{ours, Writer::ours, 0}, std::tuple{ours2, Writer::ours, 2},
-                                                std::tuple{qt, Writer::qt, 1}}) {
+    for (const auto& [name, writer, threads] :
+         {std::tuple{ours, Writer::ours, 0}, std::tuple{ours2, Writer::ours, 2}, std::tuple{fast, Writer::oursFast, 0},
+          std::tuple{fast2, Writer::oursFast, 2}, std::tuple{qt, Writer::qt, 1}}) {
         benchmark::RegisterBenchmark(name.c_str(), encodeSix, writer, threads, name)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
@@ -155,7 +162,16 @@ int main(int argc, char** argv) {
     std::printf("  %-28s %9s %12s %12s\n", "", "wall ms", "Qt's / this", "cpu ms");
     std::printf("  parallel writer, %2d threads  %9.0f %11.1f× %12.0f\n", cores, time(ours), time(qt) / time(ours), cpu(ours));
     std::printf("  parallel writer,  2 threads  %9.0f %11.1f× %12.0f\n", time(ours2), time(qt) / time(ours2), cpu(ours2));
+    std::printf("  fast (ISA-L), %2d threads     %9.0f %11.1f× %12.0f\n", cores, time(fast), time(qt) / time(fast), cpu(fast));
+    std::printf("  fast (ISA-L),  2 threads     %9.0f %11.1f× %12.0f\n", time(fast2), time(qt) / time(fast2), cpu(fast2));
     std::printf("  Qt's writer, one thread      %9.0f %11s %12.0f\n", time(qt), "", cpu(qt));
+    const auto total = [&](const std::string& name) {
+        double sum = 0;
+        for (double b : sizes()[name]) sum += b;
+        return sum;
+    };
+    std::printf("  fast against balanced, in this run: processor time %.2f× less (%.0f / %.0f ms), bytes %+.1f %% (%.1f / %.1f MB)\n",
+                cpu(ours) / cpu(fast), cpu(ours), cpu(fast), 100 * (total(fast) / total(ours) - 1), total(fast) / 1e6, total(ours) / 1e6);
     std::printf("  processor time / %d cores, what idle cores would take at best: %.0f ms\n", cores, cpu(ours) / cores);
     std::printf("  target: all six within 500 ms on all cores: %s\n", time(ours) <= 500 ? "met" : "MISSED");
     std::printf("\n  %-10s %12s %12s %7s\n", "kind", "ours (B)", "Qt's (B)", "ratio");

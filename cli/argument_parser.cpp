@@ -1,4 +1,5 @@
 #include "cli/argument_parser.h"
+#include "cli/shard.h"
 #include "codec/file_set.h"
 #include "codec/qt_text.h"
 
@@ -17,7 +18,7 @@ namespace corvane::cli {
 namespace {
 
 // The options of the run itself; the export options are exportOptionRows().
-enum class OptionId { kind, out, settings, saveSettings, preset, set, histogram, threads, quiet, help, version };
+enum class OptionId { kind, out, settings, saveSettings, preset, set, histogram, threads, update, shard, flat, report, quiet, verbose, help, version };
 
 struct OptionDefinition {
     OptionId id;
@@ -26,7 +27,7 @@ struct OptionDefinition {
     bool takesValue;
 };
 
-constexpr std::array<OptionDefinition, 11> kOptions{{
+constexpr std::array<OptionDefinition, 16> kOptions{{
     {OptionId::kind, 'k', "kind", true},
     {OptionId::out, 'o', "out", true},
     {OptionId::settings, 0, "settings", true},
@@ -35,7 +36,12 @@ constexpr std::array<OptionDefinition, 11> kOptions{{
     {OptionId::set, 0, "set", true},
     {OptionId::histogram, 0, "histogram", false},
     {OptionId::threads, 'j', "threads", true},
+    {OptionId::update, 'u', "update", false},
+    {OptionId::shard, 0, "shard", true},
+    {OptionId::flat, 0, "flat", false},
+    {OptionId::report, 0, "report", true},
     {OptionId::quiet, 'q', "quiet", false},
+    {OptionId::verbose, 'v', "verbose", false},
     {OptionId::help, 'h', "help", false},
     {OptionId::version, 0, "version", false},
 }};
@@ -203,6 +209,15 @@ void takeExportOption(const OptionUse& use, const QString& value, const QStringL
         options.*(*text) = value.toStdString();
     } else if (const auto number = std::get_if<double ExportOptions::*>(&row.member)) {
         options.*(*number) = requireOptionNumber(row.flag, row, value);
+    } else if (const auto compression = std::get_if<PngCompression ExportOptions::*>(&row.member)) {
+        const auto chosen = compressionFromName(value.toStdString());
+        if (!chosen) {
+            fail(QStringLiteral("--%1 expects %2, got %3")
+                     .arg(toQString(row.flag),
+                          listOf(compressionNames(), [](const CompressionName& c) { return toQString(c.name); }).replace(QStringLiteral(", "), QStringLiteral(" or ")),
+                          quoted(value)));
+        }
+        options.*(*compression) = *chosen;
     } else {
         options.*std::get<bool ExportOptions::*>(row.member) = true;
         if (row.valueRow.empty()) return;
@@ -285,8 +300,24 @@ ParsedArguments parseArguments(const QStringList& arguments) {
             case OptionId::threads:
                 options.threads = parseThreadCount(value);
                 break;
+            case OptionId::update:
+                options.update = true;
+                break;
+            case OptionId::shard:
+                options.shard = parseShard(value);
+                break;
+            case OptionId::flat:
+                options.flat = true;
+                break;
+            case OptionId::report:
+                if (value.isEmpty()) fail(QStringLiteral("option --report needs a file name"));
+                options.reportPath = value;
+                break;
             case OptionId::quiet:
                 options.quiet = true;
+                break;
+            case OptionId::verbose:
+                options.verbose = true;
                 break;
             case OptionId::help:
                 help = true;
@@ -335,6 +366,10 @@ ParsedArguments parseArguments(const QStringList& arguments) {
                     fail(QStringLiteral("--name: ") + *problem);
                 }
             }
+        }
+        // Without {source} every input would write the same names.
+        if (options.flat && exports.namePattern.find("{source}") == std::string::npos) {
+            fail(QStringLiteral("--flat needs a --name pattern with {source}, such as '{source}_{suffix}'"));
         }
     }
     return parsed;

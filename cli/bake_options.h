@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/shard.h"
 #include "pipeline/export_maps.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
@@ -33,6 +34,11 @@ struct BakeOptions {
     bool histogramOnly = false;
     int threads = 0;                             ///< CPUs to use; 0: all the process may use
     bool quiet = false;
+    bool verbose = false;                        ///< a line per kind besides the line per input
+    bool update = false;                         ///< skip inputs whose files are all current
+    bool flat = false;                           ///< every input's files in outDir itself
+    Shard shard;                                 ///< the part of the inputs this run bakes
+    QString reportPath;                          ///< JSON lines per input; empty: none
     ExportOptions exportOptions;                 ///< the base's, overridden by the export options given (exportOptionRows())
     QString saveSettingsPath;                    ///< --save-settings: write the recipe here first
     QStringList inputs;

@@ -1,6 +1,8 @@
 #include "cli/batch_run.h"
 
+#include "cli/batch_report.h"
 #include "cli/output_layout.h"
+#include "cli/peak_memory.h"
 #include "cli/stderr_silencer.h"
 #include "codec/codec_error.h"
 #include "codec/file_set.h"
@@ -8,10 +10,14 @@
 #include "codec/map_export.h"
 #include "codec/printable_text.h"
 #include "codec/png_encoder.h"
+#include "codec/png_text.h"
+#include "codec/provenance.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/parallel.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -70,7 +76,7 @@ std::vector<BakedMap> bakeAll(const QString& input, const DecodedImage& source, 
             throw InputFailure(text(input) + ": " + std::string(label(kind)) + ": " + e.what());
         }
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        if (!options.quiet) err << printable(input) << ": " << label(kind) << ' ' << elapsed.count() << " ms\n";
+        if (options.verbose && !options.quiet) err << printable(input) << ": " << label(kind) << ' ' << elapsed.count() << " ms\n";
     }
     return maps;
 }
@@ -91,7 +97,7 @@ std::vector<std::filesystem::path> missingFolders(const std::filesystem::path& f
 // leaves the folder's files as they were. `atOnce` maps are encoded and
 // staged side by side.
 void writeAll(const InputTarget& target, const std::vector<BakedMap>& maps, const SourceForExport& source,
-              const ExportOptions& exportOptions, int atOnce) {
+              const ExportOptions& exportOptions, const Provenance& provenance, int atOnce) {
     const std::filesystem::path folder = QFile::encodeName(target.folder).toStdString();
     const std::vector<std::filesystem::path> created = missingFolders(folder);
     std::error_code error;
@@ -102,7 +108,7 @@ void writeAll(const InputTarget& target, const std::vector<BakedMap>& maps, cons
     std::vector<FileSetEntry> files;
     try {
         // The extra files (base colour, packed ORM) are entries of the same set, so they land with the maps or not at all.
-        for (ExportFile& file : planExport(maps, source, exportOptions, sourceStem(target.input))) {
+        for (ExportFile& file : planExport(maps, source, exportOptions, sourceStem(target.input), provenance)) {
             files.push_back({std::move(file.fileName), std::move(file.encode)});
         }
     } catch (const CodecError& e) {
@@ -133,16 +139,22 @@ void printHistogram(const QString& input, bool withName, std::ostream& out) {
 
 enum class Outcome { succeeded, failed, stopped };
 
+// How one input's work went, with the message of its line when it failed.
+struct WorkResult {
+    Outcome outcome = Outcome::succeeded;
+    std::string message;
+};
+
 // Runs one input, turning its failure into one line on `err`. A thread that
 // cannot start stops the batch: the later inputs would meet the same limit.
-Outcome runInput(const std::function<void()>& work, const QString& input, std::ostream& err) {
+WorkResult runWork(const std::function<void()>& work, const QString& input, std::ostream& err) {
     std::string message;
     try {
         work();
-        return Outcome::succeeded;
+        return {};
     } catch (const ThreadStartError& e) {
         err << kProgram << e.what() << '\n';
-        return Outcome::stopped;
+        return {Outcome::stopped, e.what()};
     } catch (const CodecError& e) {
         message = e.what();
     } catch (const InputFailure& e) {
@@ -153,7 +165,34 @@ Outcome runInput(const std::function<void()>& work, const QString& input, std::o
         message = text(input) + ": " + e.what();
     }
     err << kProgram << printableText(message) << '\n';
-    return Outcome::failed;
+    return {Outcome::failed, message};
+}
+
+Outcome runInput(const std::function<void()>& work, const QString& input, std::ostream& err) {
+    return runWork(work, input, err).outcome;
+}
+
+// The reason of a failure line, without the input's name it starts with.
+std::string reasonOf(const std::string& message, const QString& input) {
+    const std::string prefix = text(input) + ": ";
+    return message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Whether every file the input would write exists and was made from this
+// source, as it is now, with this recipe.
+bool upToDate(const InputTarget& target, const std::vector<PlannedFile>& files, const std::string& recipe) {
+    const std::optional<SourceIdentity> source = identifySource(target.input);
+    if (!source) return false;
+    const QByteArray expected = provenanceJson(Provenance{*source, recipe});
+    for (const PlannedFile& file : files) {
+        const auto stored = readPngText(QDir(target.folder).filePath(file.fileName), kProvenanceKeyword);
+        if (!stored || *stored != expected) return false;
+    }
+    return true;
 }
 
 // What one encode in flight may hold besides its map: the PNG, which for
@@ -162,29 +201,67 @@ constexpr std::uint64_t kEncodeBytesPerPixel = 4;
 
 // One input's maps on their way to disk, on a thread of their own.
 struct PendingWrite {
-    QString input;
+    InputOutcome outcome;             ///< complete but for its time and memory
+    std::chrono::steady_clock::time_point start;
     std::future<void> done;           ///< not valid: no write in progress
     std::uint64_t reservedBytes = 0;  ///< what its encodes may still allocate
+};
+
+// Tells how each input went as it ends: its progress line, its report line.
+class OutcomeLog {
+public:
+    OutcomeLog(std::size_t total, const BakeOptions& options, ReportFile* report, std::ostream& err)
+        : total_(total), options_(options), report_(report), err_(err) {}
+
+    void add(InputOutcome outcome) {
+        if (!options_.quiet && outcome.status != InputStatus::failed) {
+            err_ << progressLine(outcomes_.size() + 1, total_, outcome) << '\n';
+        }
+        if (report_) report_->add(outcome);
+        outcomes_.push_back(std::move(outcome));
+    }
+
+    void summarise(double seconds) const {
+        if (!options_.quiet) err_ << summaryLine(outcomes_, seconds) << '\n';
+    }
+
+private:
+    std::size_t total_;
+    const BakeOptions& options_;
+    ReportFile* report_;
+    std::ostream& err_;
+    std::vector<InputOutcome> outcomes_;
 };
 
 // Bakes every input in turn. While one input's maps are encoded and written,
 // the next input is decoded: the decoder's one core and the writer's idle
 // moments (its last bands, each file's write and sync) overlap. Lines still
 // come in input order, as a write's outcome is reported before the next
-// input's first line.
-bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& options, std::ostream& err) {
+// input's first line. An input's peak memory spans its decode, bake and
+// write, and so includes what the input beside it held meanwhile.
+bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& options, OutcomeLog& log, std::ostream& err) {
     bool allSucceeded = true;
     bool stopped = false;
-    const auto note = [&](Outcome outcome) {
-        allSucceeded &= outcome == Outcome::succeeded;
-        stopped |= outcome == Outcome::stopped;
-        return outcome == Outcome::succeeded;
+    // Notes how a step of `outcome`'s input went; a failure ends the input.
+    const auto note = [&](const WorkResult& result, InputOutcome& outcome) {
+        allSucceeded &= result.outcome == Outcome::succeeded;
+        stopped |= result.outcome == Outcome::stopped;
+        if (result.outcome != Outcome::succeeded) {
+            outcome.status = InputStatus::failed;
+            outcome.reason = reasonOf(result.message, outcome.input);
+            outcome.outputs.clear();
+        }
+        return result.outcome == Outcome::succeeded;
     };
     PendingWrite pending;
-    const auto finishPending = [&] {
+    const auto finishPending = [&](std::uint64_t segmentPeak) {
         if (!pending.done.valid()) return;
-        note(runInput([&] { pending.done.get(); }, pending.input, err));
+        InputOutcome& outcome = pending.outcome;
+        note(runWork([&] { pending.done.get(); }, outcome.input, err), outcome);
+        outcome.seconds = secondsSince(pending.start);
+        outcome.peakResidentBytes = std::max(outcome.peakResidentBytes, std::max(segmentPeak, takePeakResidentBytes()));
         pending.reservedBytes = 0;
+        log.add(std::move(outcome));
     };
     // With one thread asked for, each input's maps are written before the
     // next input is read, on the caller's thread.
@@ -195,8 +272,25 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
     for (MapKind kind : options.kinds) keptBytesPerPixel += keepsField(kind, options.exportOptions) ? 4 : 0;
     // The base colour file is written from the source, which then stays until its write.
     if (options.exportOptions.baseColour) keptBytesPerPixel += 4;
+    // Every file records the recipe it was baked with.
+    const std::string recipe = recipeJson(recipeOf(options));
+    takePeakResidentBytes();
     for (const InputTarget& target : targets) {
         if (stopped) break;
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<PlannedFile> files = plannedFiles(options.kinds, options.exportOptions, sourceStem(target.input));
+        // The packed file counts as a map of its own.
+        InputOutcome outcome{target.input, {}, InputStatus::baked, {}, static_cast<int>(files.size()), 0, 0};
+        for (const PlannedFile& file : files) outcome.outputs << QDir(target.folder).filePath(file.fileName);
+        if (options.update && upToDate(target, files, recipe)) {
+            finishPending(0);
+            outcome.status = InputStatus::upToDate;
+            outcome.seconds = secondsSince(start);
+            log.add(std::move(outcome));
+            continue;
+        }
+        // Taken before the read: a source changed meanwhile is baked again next time.
+        const Provenance provenance{identifySource(target.input).value_or(SourceIdentity{QFileInfo(target.input).fileName()}), recipe};
         std::optional<DecodedImage> source;
         std::exception_ptr decodeFailure;
         try {
@@ -208,17 +302,26 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         } catch (...) {
             decodeFailure = std::current_exception();
         }
-        finishPending();
+        // The decode ran beside the write before it: that stretch counts for both.
+        const std::uint64_t decodePeak = takePeakResidentBytes();
+        finishPending(decodePeak);
         if (stopped) break;
+        outcome.peakResidentBytes = decodePeak;
         std::vector<BakedMap> maps;
-        const bool baked = note(runInput(
-            [&] {
-                if (decodeFailure) std::rethrow_exception(decodeFailure);
-                // Everything is baked before anything is written, so a failing bake leaves no files.
-                maps = bakeAll(target.input, *source, options, err);
-            },
-            target.input, err));
-        if (!baked) continue;
+        const bool baked = note(runWork(
+                                    [&] {
+                                        if (decodeFailure) std::rethrow_exception(decodeFailure);
+                                        // Everything is baked before anything is written, so a failing bake leaves no files.
+                                        maps = bakeAll(target.input, *source, options, err);
+                                    },
+                                    target.input, err),
+                                outcome);
+        outcome.peakResidentBytes = std::max(outcome.peakResidentBytes, takePeakResidentBytes());
+        if (!baked) {
+            outcome.seconds = secondsSince(start);
+            log.add(std::move(outcome));
+            continue;
+        }
         // As many encodes at once as memory holds their files and the threads
         // asked for allow, up to one per map.
         const std::uint64_t pixels = static_cast<std::uint64_t>(source->width) * static_cast<std::uint64_t>(source->height);
@@ -230,23 +333,51 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         SourceForExport kept;
         if (options.exportOptions.baseColour) kept = {source->rgba, source->width, source->height};
         source.reset();
-        auto write = [target, maps = std::move(maps), kept = std::move(kept), exportOptions = options.exportOptions, atOnce] {
-            writeAll(target, maps, kept, exportOptions, atOnce);
+        auto write = [target, maps = std::move(maps), kept = std::move(kept), exportOptions = options.exportOptions, provenance,
+                      atOnce] { writeAll(target, maps, kept, exportOptions, provenance, atOnce); };
+        const auto finishHere = [&](const WorkResult& result) {
+            note(result, outcome);
+            outcome.seconds = secondsSince(start);
+            outcome.peakResidentBytes = std::max(outcome.peakResidentBytes, takePeakResidentBytes());
+            log.add(std::move(outcome));
         };
         if (threads <= 1) {
-            note(runInput(write, target.input, err));
+            finishHere(runWork(write, target.input, err));
             continue;
         }
-        pending.input = target.input;
-        pending.reservedBytes = perEncode * static_cast<std::uint64_t>(atOnce);
         try {
             pending.done = std::async(std::launch::async, std::move(write));
         } catch (const std::system_error& e) {
-            note(runInput([&] { throw ThreadStartError(1, e); }, target.input, err));
+            finishHere(runWork([&] { throw ThreadStartError(1, e); }, target.input, err));
+            continue;
         }
+        pending.outcome = std::move(outcome);
+        pending.start = start;
+        pending.reservedBytes = perEncode * static_cast<std::uint64_t>(atOnce);
     }
-    finishPending();
+    finishPending(0);
     return allSucceeded;
+}
+
+std::vector<InputTarget> targetsOf(const BakeOptions& options) {
+    // Planned over every input, whatever the shard: the layout and the names
+    // refused are the same in every shard of one batch.
+    std::vector<InputTarget> all =
+        options.flat ? planFlatTargets(options.inputs, options.outDir,
+                                       [&](const QString& input) {
+                                           QStringList names;
+                                           for (const PlannedFile& file :
+                                                plannedFiles(options.kinds, options.exportOptions, sourceStem(input))) {
+                                               names << file.fileName;
+                                           }
+                                           return names;
+                                       })
+                     : planTargets(options.inputs, options.outDir);
+    std::vector<InputTarget> mine;
+    for (InputTarget& target : all) {
+        if (inShard(target.input, options.shard)) mine.push_back(std::move(target));
+    }
+    return mine;
 }
 
 }  // namespace
@@ -263,12 +394,23 @@ int runBatch(const BakeOptions& options, std::ostream& out, std::ostream& err) {
     if (options.histogramOnly) {
         const bool withNames = options.inputs.size() > 1;
         for (const QString& input : options.inputs) {
+            if (!inShard(input, options.shard)) continue;
             const Outcome outcome = runInput([&] { printHistogram(input, withNames, out); }, input, err);
             allSucceeded &= outcome == Outcome::succeeded;
             if (outcome == Outcome::stopped) break;
         }
     } else {
-        allSucceeded = bakeInputs(planTargets(options.inputs, options.outDir), options, err);
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<InputTarget> targets = targetsOf(options);
+        std::optional<ReportFile> report;
+        if (!options.reportPath.isEmpty()) report.emplace(options.reportPath);
+        OutcomeLog log(targets.size(), options, report ? &*report : nullptr, err);
+        allSucceeded = bakeInputs(targets, options, log, err);
+        log.summarise(secondsSince(start));
+        if (report && !report->failure().empty()) {
+            err << kProgram << printableText(report->failure()) << '\n';
+            allSucceeded = false;
+        }
     }
     setFolderWaitNotice({});
     out.flush();

@@ -169,10 +169,19 @@ QString helpText() {
                "      --histogram        print each input's 64 histogram values on one line instead of baking\n"
                "                         (with several inputs, each line starts with the input and a colon)\n"
                "  -j, --threads N        use N threads (default: the CPUs this process may use; at most\n"
-               "                         four per such CPU; -j 1 runs everything on one thread)\n") +
+               "                         four per such CPU; -j 1 runs everything on one thread)\n"
+               "  -u, --update           skip an input whose files all exist and were made from the same\n"
+               "                         source (size and modification time), settings and options\n"
+               "      --shard I/N        bake only part I of N (0 <= I < N); parts go by the inputs'\n"
+               "                         file names, so N runs over one list bake each input once\n"
+               "      --flat             every input's files in the output folder itself (needs a\n"
+               "                         --name PATTERN with {source}; clashing names are refused)\n"
+               "      --report FILE      one JSON line per input: input, outputs, status (baked, up to\n"
+               "                         date, failed), reason, seconds, peakResidentBytes\n") +
            exportOptionLines() +
            QStringLiteral(
-               "  -q, --quiet            no progress lines\n"
+               "  -q, --quiet            no progress lines and no summary, only errors\n"
+               "  -v, --verbose          a line per kind besides the line per input\n"
                "  -h, --help             this text\n"
                "      --version          the version\n"
                "\n"

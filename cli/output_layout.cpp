@@ -54,4 +54,24 @@ std::vector<InputTarget> planTargets(const QStringList& inputs, const QString& o
     return targets;
 }
 
+std::vector<InputTarget> planFlatTargets(const QStringList& inputs, const QString& outDir,
+                                         const std::function<QStringList(const QString& input)>& fileNames) {
+    std::vector<InputTarget> targets;
+    QHash<QString, QString> inputByFile;
+    for (const QString& input : inputs) {
+        for (const QString& name : fileNames(input)) {
+            const QString key = name.toCaseFolded();
+            if (const auto clash = inputByFile.constFind(key); clash != inputByFile.cend()) {
+                throw UsageError(QStringLiteral("inputs %1 and %2 would both write %3 with --flat; "
+                                                "rename one or bake them separately")
+                                     .arg(*clash, input, name)
+                                     .toStdString());
+            }
+            inputByFile.insert(key, input);
+        }
+        targets.push_back({input, outDir});
+    }
+    return targets;
+}
+
 }  // namespace corvane::cli

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace corvane::cli {
@@ -21,5 +22,11 @@ struct InputTarget {
 /// input whose base name cannot name a subfolder ("..png", "...png", one with
 /// a control character): no file is ever written outside `outDir`.
 std::vector<InputTarget> planTargets(const QStringList& inputs, const QString& outDir);
+
+/// Every input writes into `outDir` itself (--flat). `fileNames` gives the
+/// names of the files an input writes; two inputs that would write one name,
+/// compared without regard to case, raise UsageError.
+std::vector<InputTarget> planFlatTargets(const QStringList& inputs, const QString& outDir,
+                                         const std::function<QStringList(const QString& input)>& fileNames);
 
 }  // namespace corvane::cli

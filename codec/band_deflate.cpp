@@ -2,6 +2,7 @@
 
 #include "pipeline/parallel.h"
 
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -61,6 +62,77 @@ struct BandDeflater {
     }
 };
 
+// The same with ISA-L's igzip, which keeps its history across calls as zlib does.
+class IsalBandDeflater {
+public:
+    explicit IsalBandDeflater(int level) : levelBuffer_(levelBufferSize(level)) {
+        isal_deflate_init(&stream_);
+        stream_.level = static_cast<std::uint32_t>(level);
+        stream_.level_buf = levelBuffer_.empty() ? nullptr : levelBuffer_.data();
+        stream_.level_buf_size = static_cast<std::uint32_t>(levelBuffer_.size());
+        stream_.gzip_flag = IGZIP_DEFLATE;
+        stream_.flush = SYNC_FLUSH;
+    }
+
+    void setDictionary(const std::uint8_t* bytes, std::size_t size) {
+        if (size > 0 && isal_deflate_set_dict(&stream_, const_cast<std::uint8_t*>(bytes), static_cast<std::uint32_t>(size)) != COMP_OK) {
+            throw std::runtime_error("deflate dictionary refused");
+        }
+    }
+
+    std::vector<std::uint8_t> compress(const std::uint8_t* input, std::size_t size, bool last) {
+        if (size > std::numeric_limits<std::uint32_t>::max() / 2) throw std::length_error("deflate band too large");
+        stream_.next_in = const_cast<std::uint8_t*>(input);
+        stream_.avail_in = static_cast<std::uint32_t>(size);
+        stream_.end_of_stream = last ? 1 : 0;
+        // Stored blocks are the worst case: 5 bytes per 64 KiB and the flush's few.
+        std::vector<std::uint8_t> out(size + size / 16 + 1024);
+        for (;;) {
+            const std::size_t written = stream_.total_out;
+            stream_.next_out = out.data() + written;
+            stream_.avail_out = static_cast<std::uint32_t>(out.size() - written);
+            const int status = isal_deflate(&stream_);
+            if (status != COMP_OK) throw std::runtime_error("deflate failed");
+            const bool done = stream_.avail_in == 0 && (last ? stream_.internal_state.state == ZSTATE_END
+                                                             : stream_.internal_state.state == ZSTATE_NEW_HDR);
+            if (done && stream_.avail_out > 0) break;
+            out.resize(out.size() * 2);
+        }
+        out.resize(stream_.total_out);
+        return out;
+    }
+
+private:
+    static std::size_t levelBufferSize(int level) {
+        switch (level) {
+            case 0:
+                return ISAL_DEF_LVL0_DEFAULT;
+            case 1:
+                return ISAL_DEF_LVL1_DEFAULT;
+            case 2:
+                return ISAL_DEF_LVL2_DEFAULT;
+            default:
+                return ISAL_DEF_LVL3_DEFAULT;
+        }
+    }
+
+    std::vector<std::uint8_t> levelBuffer_;
+    isal_zstream stream_{};
+};
+
+// One band, deflated by the engine the options name.
+std::vector<std::uint8_t> deflateBand(const DeflateOptions& options, const std::uint8_t* dictionary, std::size_t dictionarySize,
+                                      const std::uint8_t* input, std::size_t size, bool last) {
+    if (options.engine == DeflateEngine::isal) {
+        IsalBandDeflater deflater(options.level);
+        deflater.setDictionary(dictionary, dictionarySize);
+        return deflater.compress(input, size, last);
+    }
+    BandDeflater deflater(options.level, options.tuning);
+    deflater.setDictionary(dictionary, dictionarySize);
+    return deflater.compress(input, size, last);
+}
+
 // The two header bytes of a zlib stream with a 32 KiB window; the level
 // field is only a hint to readers.
 void writeHeader(int level, std::uint8_t header[2]) {
@@ -107,10 +179,8 @@ ZlibStream deflateInBands(std::size_t recordCount, std::size_t recordSize, const
             const std::uint8_t* input = records.data() + (first - firstOfWindow) * recordSize;
             const std::size_t inputSize = (last - first) * recordSize;
 
-            BandDeflater deflater(options.level, options.tuning);
-            deflater.setDictionary(input - windowSize, windowSize);
             DeflatedBand& out = stream.bands[band];
-            out.bytes = deflater.compress(input, inputSize, band + 1 == bandCount);
+            out.bytes = deflateBand(options, input - windowSize, windowSize, input, inputSize, band + 1 == bandCount);
             out.crc32 = static_cast<std::uint32_t>(crc32_z(crc32_z(0, nullptr, 0), out.bytes.data(), out.bytes.size()));
             adlers[band] = adler32_z(adler32_z(0, nullptr, 0), input, inputSize);
         }

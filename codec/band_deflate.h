@@ -36,9 +36,17 @@ struct DeflateTuning {
     int maxChain;
 };
 
+/// The library that deflates each band; both read a preset dictionary and end
+/// a band with a sync flush, so either fills the same bands.
+enum class DeflateEngine {
+    zlib,  ///< levels 1..9, with an optional tuning
+    isal,  ///< Intel ISA-L's igzip, levels 0..3: far less processor time, larger output
+};
+
 struct DeflateOptions {
-    int level = 6;                        ///< zlib's 1..9
-    std::optional<DeflateTuning> tuning;  ///< none: the level's own parameters
+    DeflateEngine engine = DeflateEngine::zlib;
+    int level = 6;
+    std::optional<DeflateTuning> tuning;  ///< zlib only; none: the level's own parameters
 };
 
 /// Compresses `recordCount` records of `recordSize` bytes as one zlib stream,
@@ -47,7 +55,7 @@ struct DeflateOptions {
 /// dictionary and ended with a sync flush (the last band finishes the stream).
 /// The cuts depend on the record size alone, never on the thread count, so
 /// the bytes are the same on every machine.
-/// Raises std::bad_alloc when zlib runs out of memory.
+/// Raises std::bad_alloc when the library runs out of memory.
 ZlibStream deflateInBands(std::size_t recordCount, std::size_t recordSize, const RecordWriter& writeRecords,
                           const DeflateOptions& options);
 

@@ -19,41 +19,69 @@ const MapForExport* find(const std::vector<MapForExport>& maps, MapKind kind) {
 
 [[noreturn]] void refuse(const QString& reason) { throw CodecError(QString(), reason); }
 
-}  // namespace
-
-QByteArray encodeMap(const MapForExport& map, const ExportOptions& options) {
-    if (options.depth16 && (map.kind == MapKind::height || map.kind == MapKind::bump)) {
-        const std::vector<std::uint16_t> grey = fieldToGray16(map.field);
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(grey.data());
-        return encodePng(ByteView(bytes, grey.size() * 2), map.width, map.height, PngLayout::grey16);
-    }
-    return encodePng(map.rgba.view(), map.width, map.height);
+PngWriteOptions writeOptions(PngLayout layout, const ExportOptions& options, const Provenance& provenance) {
+    return {layout, options.compression, provenanceChunks(provenance)};
 }
 
-std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
-                                   const ExportOptions& options, const QString& sourceStem) {
-    const std::string stem = sourceStem.toStdString();
-    if (const auto problem = namePatternProblem(options.namePattern, stem)) refuse(QString::fromStdString(*problem));
+}  // namespace
 
-    std::vector<ExportFile> files;
+std::vector<PlannedFile> plannedFiles(const std::vector<MapKind>& kinds, const ExportOptions& options, const QString& sourceStem) {
+    const std::string stem = sourceStem.toStdString();
+    std::vector<PlannedFile> files;
     for (MapKind kind : kAllMapKinds) {
-        if (const MapForExport* map = find(maps, kind)) {
-            files.push_back({nameOf(patternFileName(options.namePattern, stem, kind)),
-                             [map = *map, options] { return encodeMap(map, options); }});
+        if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) {
+            files.push_back({nameOf(patternFileName(options.namePattern, stem, kind)), {kind}});
         }
     }
-    if (options.baseColour) files.push_back(baseColourExportFile(source, options, sourceStem));
-    if (options.orm) files.push_back(ormExportFile(maps, options, sourceStem));
+    if (options.baseColour) files.push_back({nameOf(baseColourFileName(options.namePattern, stem)), {}});
+    if (options.orm) files.push_back({nameOf(ormFileName(options.namePattern, stem)), {MapKind::ao, MapKind::roughness}});
     return files;
 }
 
-ExportFile baseColourExportFile(const SourceForExport& source, const ExportOptions& options, const QString& sourceStem) {
-    return {nameOf(baseColourFileName(options.namePattern, sourceStem.toStdString())), [source] {
-                return encodePng(straightRgba8(source.rgba.view()), source.width, source.height);
+QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, const Provenance& provenance) {
+    const bool grey16 = options.depth16 && (map.kind == MapKind::height || map.kind == MapKind::bump);
+    const PngWriteOptions write =
+        writeOptions(grey16 ? PngLayout::grey16 : PngLayout::rgba8, options, provenance);
+    if (grey16) {
+        const std::vector<std::uint16_t> grey = fieldToGray16(map.field);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(grey.data());
+        return encodePng(ByteView(bytes, grey.size() * 2), map.width, map.height, write);
+    }
+    return encodePng(map.rgba.view(), map.width, map.height, write);
+}
+
+std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
+                                   const ExportOptions& options, const QString& sourceStem, const Provenance& provenance) {
+    if (const auto problem = namePatternProblem(options.namePattern, sourceStem.toStdString())) {
+        refuse(QString::fromStdString(*problem));
+    }
+    std::vector<MapKind> kinds;
+    for (const MapForExport& map : maps) kinds.push_back(map.kind);
+    std::vector<ExportFile> files;
+    for (PlannedFile& planned : plannedFiles(kinds, options, sourceStem)) {
+        if (planned.madeOf.empty()) {
+            files.push_back(baseColourExportFile(source, options, sourceStem, provenance));
+        } else if (planned.madeOf.size() > 1) {
+            files.push_back(ormExportFile(maps, options, sourceStem, provenance));
+        } else {
+            files.push_back({std::move(planned.fileName), [map = *find(maps, planned.madeOf.front()), options, provenance] {
+                                 return encodeMap(map, options, provenance);
+                             }});
+        }
+    }
+    return files;
+}
+
+ExportFile baseColourExportFile(const SourceForExport& source, const ExportOptions& options, const QString& sourceStem,
+                                const Provenance& provenance) {
+    return {nameOf(baseColourFileName(options.namePattern, sourceStem.toStdString())), [source, options, provenance] {
+                return encodePng(straightRgba8(source.rgba.view()), source.width, source.height,
+                                 writeOptions(PngLayout::rgba8, options, provenance));
             }};
 }
 
-ExportFile ormExportFile(const std::vector<MapForExport>& maps, const ExportOptions& options, const QString& sourceStem) {
+ExportFile ormExportFile(const std::vector<MapForExport>& maps, const ExportOptions& options, const QString& sourceStem,
+                         const Provenance& provenance) {
     const std::string stem = sourceStem.toStdString();
     const MapForExport* occlusion = find(maps, MapKind::ao);
     const MapForExport* roughness = find(maps, MapKind::roughness);
@@ -69,9 +97,10 @@ ExportFile ormExportFile(const std::vector<MapForExport>& maps, const ExportOpti
                    .arg(roughness->width)
                    .arg(roughness->height));
     }
-    return {nameOf(ormFileName(options.namePattern, stem)), [ao = *occlusion, rough = *roughness, metalness = options.metalness] {
-                const std::vector<std::uint8_t> rgb = packOrm(ao.rgba.view(), rough.rgba.view(), metalness);
-                return encodePng(rgb, ao.width, ao.height, PngLayout::rgb8);
+    return {nameOf(ormFileName(options.namePattern, stem)), [ao = *occlusion, rough = *roughness, options, provenance] {
+                const std::vector<std::uint8_t> rgb = packOrm(ao.rgba.view(), rough.rgba.view(), options.metalness);
+                return encodePng(rgb, ao.width, ao.height,
+                                 writeOptions(PngLayout::rgb8, options, provenance));
             }};
 }
 

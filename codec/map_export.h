@@ -3,6 +3,7 @@
 // The files an export writes, shared by the window and corvane-bake: names
 // from the pattern, 16-bit height and bump, the base colour, the packed ORM file.
 
+#include "codec/provenance.h"
 #include "pipeline/bake_result.h"
 #include "pipeline/export_maps.h"
 #include "pipeline/map_kind.h"
@@ -37,25 +38,39 @@ struct ExportFile {
     std::function<QByteArray()> encode;
 };
 
-/// The map's PNG: 16-bit grey (colour type 0) for height and bump when the
-/// options ask for it, 8-bit RGBA (colour type 6) otherwise.
-QByteArray encodeMap(const MapForExport& map, const ExportOptions& options);
+/// One file an export writes: its name and the maps it holds.
+struct PlannedFile {
+    QString fileName;
+    std::vector<MapKind> madeOf;  ///< one kind; occlusion and roughness for the packed file; none for the base colour
+};
 
-/// Every file an export of `maps` (baked from `source`) writes, in MapKind
-/// order, then the base colour and the packed ORM file when asked for.
-/// Raises CodecError (without a path) with a reason for the user when the
-/// name pattern cannot serve, or when the ORM file is asked for without
-/// occlusion and roughness maps of one size; then nothing may be written.
+/// The files an export of `kinds` writes, in MapKind order, then the base
+/// colour and the packed ORM file when the options ask for them. The pattern
+/// is not checked here.
+std::vector<PlannedFile> plannedFiles(const std::vector<MapKind>& kinds, const ExportOptions& options, const QString& sourceStem);
+
+/// The map's PNG: 16-bit grey (colour type 0) for height and bump when the
+/// options ask for it, 8-bit RGBA (colour type 6) otherwise, with its
+/// provenance (program, source, recipe) in text chunks.
+QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, const Provenance& provenance);
+
+/// Every file an export of `maps` (baked from `source`) writes, as
+/// plannedFiles lists them, each with its provenance. Raises CodecError
+/// (without a path) with a reason for the user when the name pattern cannot
+/// serve, or when the ORM file is asked for without occlusion and roughness
+/// maps of one size; then nothing may be written.
 std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
-                                   const ExportOptions& options, const QString& sourceStem);
+                                   const ExportOptions& options, const QString& sourceStem, const Provenance& provenance);
 
 /// The base colour file: the source's pixels as the bake read them, as an
 /// 8-bit RGBA PNG with straight alpha (an opaque source exactly as decoded).
-ExportFile baseColourExportFile(const SourceForExport& source, const ExportOptions& options, const QString& sourceStem);
+ExportFile baseColourExportFile(const SourceForExport& source, const ExportOptions& options, const QString& sourceStem,
+                                const Provenance& provenance);
 
 /// The packed ORM file of `maps` alone; raises CodecError as planExport does
 /// when occlusion and roughness maps of one size are not both there.
-ExportFile ormExportFile(const std::vector<MapForExport>& maps, const ExportOptions& options, const QString& sourceStem);
+ExportFile ormExportFile(const std::vector<MapForExport>& maps, const ExportOptions& options, const QString& sourceStem,
+                         const Provenance& provenance);
 
 /// The name the save dialog suggests for one map: fileStem + ".png" under the
 /// default pattern, the pattern's name otherwise.

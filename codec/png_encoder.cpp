@@ -19,7 +19,10 @@ namespace {
 // thirds of level 6's time. The default strategy, not libpng's Z_FILTERED:
 // grey maps stored as RGBA repeat each residual three times, and the short
 // matches Z_FILTERED drops make a noisy occlusion map 12 % smaller.
-const DeflateOptions kDeflate{6, DeflateTuning{8, 16, 64, 64}};
+const DeflateOptions kBalanced{DeflateEngine::zlib, 6, DeflateTuning{8, 16, 64, 64}};
+// ISA-L's level 2: on the six maps of a photo-like 4096² source about a
+// tenth of the balanced processor time for about a quarter more bytes.
+const DeflateOptions kFast{DeflateEngine::isal, 2, std::nullopt};
 
 // A PNG chunk holds at most 2^31 − 1 data bytes.
 constexpr std::size_t kMaxChunkData = 0x7fffffff;
@@ -162,19 +165,30 @@ void checkSize(std::size_t byteCount, int width, int height, LayoutFormat format
 int bytesPerPixel(PngLayout layout) { return formatOf(layout).bytesPerPixel; }
 
 QByteArray encodePng(ByteView pixels, int width, int height, PngLayout layout) {
-    const LayoutFormat format = formatOf(layout);
+    return encodePng(pixels, width, height, PngWriteOptions{layout, PngCompression::balanced, {}});
+}
+
+QByteArray encodePng(ByteView pixels, int width, int height, const PngWriteOptions& options) {
+    const LayoutFormat format = formatOf(options.layout);
     checkSize(pixels.size(), width, height, format);
 
     const FilteredRows rows(pixels, width, format);
     const ZlibStream stream =
         deflateInBands(static_cast<std::size_t>(height), rows.recordSize(),
                        [&rows](std::size_t first, std::size_t last, std::uint8_t* out) { rows.write(first, last, out); },
-                       kDeflate);
+                       options.compression == PngCompression::fast ? kFast : kBalanced);
+
+    std::vector<QByteArray> texts;
+    std::size_t textBytes = 0;
+    for (const PngText& text : options.texts) {
+        texts.push_back(pngTextChunkData(text));
+        textBytes += 12 + static_cast<std::size_t>(texts.back().size());
+    }
 
     constexpr std::size_t kFraming = 8 + 25 + 12;  // signature, IHDR, IEND
     const std::size_t streamSize = stream.size();
     const std::size_t idatChunks = std::max<std::size_t>(1, (streamSize + kMaxChunkData - 1) / kMaxChunkData);
-    PngFile file(kFraming + streamSize + 12 * idatChunks);
+    PngFile file(kFraming + textBytes + streamSize + 12 * idatChunks);
     file.signature();
 
     const std::uint8_t header[13] = {
@@ -190,6 +204,12 @@ QByteArray encodePng(ByteView pixels, int width, int height, PngLayout layout) {
     file.beginChunk("IHDR", sizeof header);
     file.data(header, sizeof header);
     file.endChunk();
+
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        file.beginChunk(options.texts[i].international ? "iTXt" : "tEXt", static_cast<std::size_t>(texts[i].size()));
+        file.data(texts[i].constData(), static_cast<std::size_t>(texts[i].size()));
+        file.endChunk();
+    }
 
     // The zlib stream in IDAT chunks; a chunk ends before a piece that would
     // overflow it, which for any real map means one chunk.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codec/png_text.h"
+#include "pipeline/export_maps.h"
 #include "pipeline/shared_array.h"
 
 #include <QByteArray>
@@ -18,6 +20,13 @@ enum class PngLayout {
     grey16,  ///< 2 bytes per pixel, one std::uint16_t in the machine's byte order: colour type 0, 16 bits
 };
 
+/// Everything about a PNG besides its pixels.
+struct PngWriteOptions {
+    PngLayout layout = PngLayout::rgba8;
+    PngCompression compression = PngCompression::balanced;
+    std::vector<PngText> texts;  ///< written before the image data, in order
+};
+
 /// Bytes per pixel of the layout.
 int bytesPerPixel(PngLayout layout);
 
@@ -28,5 +37,6 @@ int bytesPerPixel(PngLayout layout);
 /// Raises CodecError when the size is empty or above kMaxPngSide, or the byte
 /// count does not match it; std::bad_alloc when memory runs out.
 QByteArray encodePng(ByteView pixels, int width, int height, PngLayout layout = PngLayout::rgba8);
+QByteArray encodePng(ByteView pixels, int width, int height, const PngWriteOptions& options);
 
 }  // namespace corvane

@@ -29,11 +29,38 @@ const std::array kRows{
         "(default 0; give it as --orm=M or --orm M)",
         "Packed ORM file (occlusion, roughness, metalness)", "export/orm", 0, 0, "metalness"},
     ExportOptionRow{"metalness", &ExportOptions::metalness, "", "", "", "Metalness", "export/metalness", 0, 1, {}, "orm"},
+    ExportOptionRow{
+        "compression", &ExportOptions::compression, "compression", "MODE",
+        "balanced (the default) deflates with zlib; fast with ISA-L in\n"
+        "the same bands: about a tenth of the processor time for about\n"
+        "a quarter more bytes, the same pixels",
+        "Compression", "export/compression"},
+};
+
+const std::array kCompressionNames{
+    CompressionName{PngCompression::balanced, "balanced", "Balanced · smaller files"},
+    CompressionName{PngCompression::fast, "fast", "Fast · about a tenth of the time, larger files"},
 };
 
 }  // namespace
 
 std::span<const ExportOptionRow> exportOptionRows() { return kRows; }
+
+std::span<const CompressionName> compressionNames() { return kCompressionNames; }
+
+std::string_view compressionName(PngCompression compression) {
+    for (const CompressionName& entry : kCompressionNames) {
+        if (entry.compression == compression) return entry.name;
+    }
+    return kCompressionNames.front().name;
+}
+
+std::optional<PngCompression> compressionFromName(std::string_view name) {
+    for (const CompressionName& entry : kCompressionNames) {
+        if (entry.name == name) return entry.compression;
+    }
+    return std::nullopt;
+}
 
 const ExportOptionRow* findExportOption(std::string_view name) {
     for (const ExportOptionRow& row : kRows) {

@@ -5,6 +5,7 @@
 // dialog and the settings it remembers read exportOptionRows(); a new option
 // is a member here and a row there.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,23 @@ inline constexpr std::string_view kDefaultNamePattern = "{map}-map";
 /// Names that material set-up tools of game engines pick up: "brick_height.png".
 inline constexpr std::string_view kEngineNamePattern = "{source}_{suffix}";
 
+/// How hard the PNG writer compresses. The pixels are the same either way.
+enum class PngCompression {
+    balanced,  ///< zlib: the smaller files
+    fast,      ///< ISA-L: about a tenth of the processor time, about a quarter more bytes
+};
+
+/// Every compression by the name the command line, recipes and the remembered
+/// settings give it, in the order help and dialog show them.
+struct CompressionName {
+    PngCompression compression;
+    std::string_view name;        ///< "balanced", "fast"
+    std::string_view dialogText;  ///< the dialog's choice
+};
+std::span<const CompressionName> compressionNames();
+std::string_view compressionName(PngCompression compression);
+std::optional<PngCompression> compressionFromName(std::string_view name);
+
 /// What an export writes besides the default 8-bit RGBA maps, all chosen by
 /// the user; the defaults write exactly the plain maps.
 struct ExportOptions {
@@ -27,15 +45,17 @@ struct ExportOptions {
     bool baseColour = false; ///< also the source itself, named as a base colour map
     bool orm = false;        ///< also the packed file: R occlusion, G roughness, B metalness
     double metalness = 0;    ///< the ORM's constant blue, 0 to 1
+    PngCompression compression = PngCompression::balanced;
 
     bool operator==(const ExportOptions&) const = default;
 };
 
 /// One export option. Its type is its member's: text (an argument, a line
-/// edit), truth (a flag, a check box) or number (a value in [min, max], a
-/// spin box).
+/// edit), truth (a flag, a check box), number (a value in [min, max], a
+/// spin box) or compression (one of compressionNames(), a drop-down).
 struct ExportOptionRow {
-    using Member = std::variant<std::string ExportOptions::*, bool ExportOptions::*, double ExportOptions::*>;
+    using Member = std::variant<std::string ExportOptions::*, bool ExportOptions::*, double ExportOptions::*,
+                                PngCompression ExportOptions::*>;
 
     std::string_view name;  ///< the member's name: the dialog's widget and any saved form
     Member member;

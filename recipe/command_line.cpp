@@ -55,6 +55,10 @@ std::vector<std::string> recipeArguments(const Recipe& recipe) {
     if (options.baseColour) words.push_back("--base-colour");
     // The attached form: a bare --orm would take a following number as its metalness.
     if (options.orm) words.push_back("--orm=" + shortestText(options.metalness));
+    if (options.compression != defaults.compression) {
+        words.push_back("--compression");
+        words.push_back(std::string(compressionName(options.compression)));
+    }
     return words;
 }
 

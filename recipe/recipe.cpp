@@ -21,15 +21,17 @@ namespace {
 // The export options by the names a recipe gives them.
 struct ExportKey {
     std::string_view name;
-    std::variant<std::string ExportOptions::*, bool ExportOptions::*, double ExportOptions::*> member;
+    std::variant<std::string ExportOptions::*, bool ExportOptions::*, double ExportOptions::*, PngCompression ExportOptions::*>
+        member;
 };
 
-constexpr std::array<ExportKey, 5> kExportKeys{{
+constexpr std::array<ExportKey, 6> kExportKeys{{
     {"namePattern", &ExportOptions::namePattern},
     {"depth16", &ExportOptions::depth16},
     {"baseColour", &ExportOptions::baseColour},
     {"orm", &ExportOptions::orm},
     {"metalness", &ExportOptions::metalness},
+    {"compression", &ExportOptions::compression},
 }};
 
 // ---- Writing --------------------------------------------------------------
@@ -193,6 +195,11 @@ ExportOptions readExport(const QJsonObject& object) {
                     options.*member = it.value().toString().toStdString();
                 } else if constexpr (std::is_same_v<Value, bool>) {
                     options.*member = truthAt(it.value(), path);
+                } else if constexpr (std::is_same_v<Value, PngCompression>) {
+                    const auto compression =
+                        it.value().isString() ? compressionFromName(it.value().toString().toStdString()) : std::nullopt;
+                    if (!compression) refuse(path + ": " + described(it.value()) + " is not \"fast\" or \"balanced\"");
+                    options.*member = *compression;
                 } else {
                     options.*member = numberAt(it.value(), path);
                 }
@@ -254,6 +261,7 @@ std::string recipeJson(const Recipe& recipe) {
                 using Value = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<Value, std::string>) exports.member(key.name, jsonString(value));
                 else if constexpr (std::is_same_v<Value, bool>) exports.member(key.name, jsonTruth(value));
+                else if constexpr (std::is_same_v<Value, PngCompression>) exports.member(key.name, jsonString(compressionName(value)));
                 else exports.member(key.name, jsonNumber(value, key.name));
             },
             key.member);

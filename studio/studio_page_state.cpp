@@ -57,22 +57,22 @@ MapForExport sizeOf(MapKind kind, const MapPixels& pixels) { return MapForExport
 // 16-bit height and bump come from the field, baked again from the source
 // (on the writer's thread) since the studio does not keep fields.
 std::function<QByteArray()> encoderOf(MapKind kind, const KindOutput& output, const std::optional<DisplayImage>& source,
-                                      const ExportOptions& options) {
+                                      const ExportOptions& options, const Provenance& provenance) {
     std::optional<DisplayImage> from = exportNeedsField(kind, options) ? source : std::nullopt;
-    return [kind, pixels = *output.pixels, options, from = std::move(from), settings = output.bakedWith] {
+    return [kind, pixels = *output.pixels, options, provenance, from = std::move(from), settings = output.bakedWith] {
         MapForExport map = exported(kind, pixels);
         if (from) map.field = fieldForExport(kind, *from, settings);
-        return encodeMap(map, options);
+        return encodeMap(map, options, provenance);
     };
 }
 
 // The packed ORM file of the occlusion and roughness maps kept now; its
 // name and its checks come from `checked`, made on the interface thread.
 ExportFile ormFile(const ExportFile& checked, const MapPixels& occlusion, const MapPixels& roughness, const ExportOptions& options,
-                   const QString& sourceStem) {
-    return {checked.fileName, [occlusion, roughness, options, sourceStem] {
+                   const QString& sourceStem, const Provenance& provenance) {
+    return {checked.fileName, [occlusion, roughness, options, sourceStem, provenance] {
                 const std::vector<MapForExport> maps{exported(MapKind::ao, occlusion), exported(MapKind::roughness, roughness)};
-                return ormExportFile(maps, options, sourceStem).encode();
+                return ormExportFile(maps, options, sourceStem, provenance).encode();
             }};
 }
 
@@ -231,6 +231,9 @@ QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, c
             releaseInBackground(pool(), std::move(source));
             return finishedFuture();
         }
+        // What exported files record as their source: the file as it was read.
+        sourceIdentity_ = SourceIdentity{name};
+        if (!path.isEmpty()) sourceIdentity_ = identifySource(path).value_or(sourceIdentity_);
         adopt(std::move(source), name, fileName, path, note);
         if (!path.isEmpty()) emit fileLoaded(path);
         return bakeOnOpen_ ? generate(true) : finishedFuture();
@@ -465,7 +468,7 @@ QFuture<void> StudioPageState::exportMap() {
     if (!output.pixels || !output.result) return finishedFuture();
     // The bytes stored now are the ones written, whatever a bake does meanwhile.
     const ExportOptions options = exportOptions_;
-    std::function<QByteArray()> encode = encoderOf(kind, output, source_, options);
+    std::function<QByteArray()> encode = encoderOf(kind, output, source_, options, exportProvenance(options));
     const QString title = QStringLiteral("Export ") + toQString(label(kind));
     QFuture<std::optional<QString>> chosen = services_.dialogs->saveImage(title, suggestedFileName(kind, options, sourceStem_));
     QFuture<void> written = whenDone(this, chosen, [this, kind, encode](const std::optional<QString>& path) {
@@ -527,7 +530,7 @@ QFuture<void> StudioPageState::exportAll() {
                 throw CodecError(QString(), QString::fromStdString(*problem));
             }
             if (run->options.baseColour && !source_) throw CodecError(QString(), QStringLiteral("the base colour needs a source"));
-            if (run->options.orm) ormExportFile(exportedMaps(), run->options, run->sourceStem);
+            if (run->options.orm) ormExportFile(exportedMaps(), run->options, run->sourceStem, exportProvenance(run->options));
             const std::string stem = run->sourceStem.toStdString();
             std::vector<std::string> names;
             for (MapKind kind : kAllMapKinds) names.push_back(patternFileName(run->options.namePattern, stem, kind));
@@ -568,6 +571,16 @@ std::optional<QString> StudioPageState::setExportOptions(const ExportOptions& op
 }
 
 // ---- Settings files -------------------------------------------------------
+
+Provenance StudioPageState::exportProvenance(const ExportOptions& options) const {
+    // The baked maps' own settings, which may differ from the panel's by now.
+    Recipe baked = recipe();
+    for (MapKind kind : kAllMapKinds) {
+        if (outputs_[index(kind)].pixels) baked[kind] = outputs_[index(kind)].bakedWith;
+    }
+    baked.exportOptions = options;
+    return Provenance{sourceIdentity_, recipeJson(baked)};
+}
 
 Recipe StudioPageState::recipe() const {
     Recipe recipe;
@@ -723,18 +736,18 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
             const MapKind kind = kAllMapKinds[static_cast<std::size_t>(run->next++)];
             // Each kind's bytes are taken when the export reaches it.
             file = {QString::fromStdString(patternFileName(run->options.namePattern, run->sourceStem.toStdString(), kind)),
-                    encoderOf(kind, outputs_[index(kind)], source_, run->options)};
+                    encoderOf(kind, outputs_[index(kind)], source_, run->options, exportProvenance(run->options))};
         } else {
             isMap = false;
             switch (run->extras[run->nextExtra++]) {
                 case ExtraFile::baseColour:
-                    file = baseColourExportFile(run->source, run->options, run->sourceStem);
+                    file = baseColourExportFile(run->source, run->options, run->sourceStem, exportProvenance(run->options));
                     break;
                 case ExtraFile::orm:
                     // From the occlusion and roughness as they are now.
-                    const ExportFile checked = ormExportFile(exportedMaps(), run->options, run->sourceStem);  // raises without both maps
+                    const ExportFile checked = ormExportFile(exportedMaps(), run->options, run->sourceStem, exportProvenance(run->options));  // raises without both maps
             file = ormFile(checked, *outputs_[index(MapKind::ao)].pixels, *outputs_[index(MapKind::roughness)].pixels,
-                           run->options, run->sourceStem);
+                           run->options, run->sourceStem, exportProvenance(run->options));
                     break;
             }
         }

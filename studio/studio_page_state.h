@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codec/provenance.h"
 #include "pipeline/export_maps.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
@@ -65,6 +66,9 @@ public:
     const MapSettings& settings(MapKind kind) const { return settings_[index(kind)]; }
     /// Every kind's settings and the export options, as a settings file holds them.
     Recipe recipe() const;
+    /// What files exported now record: the source and the recipe, with the
+    /// baked kinds' settings as they were baked and these export options.
+    Provenance exportProvenance(const ExportOptions& options) const;
     /// The corvane-bake command line that bakes the maps these settings give,
     /// byte for byte: the settings that differ from their defaults, the export
     /// options, and the source's file when it came from one.
@@ -242,6 +246,7 @@ private:
     QString sourceName_;
     QString sourcePath_;
     QString sourceStem_;
+    SourceIdentity sourceIdentity_;
     ExportOptions exportOptions_;
     QString sourceInfo_;
     QString status_;

@@ -1,4 +1,6 @@
 #include "cli/argument_parser.h"
+#include "cli/batch_report.h"
+#include "cli/shard.h"
 #include "cli/c_number.h"
 #include "cli/help_text.h"
 #include "cli/output_layout.h"
@@ -78,6 +80,9 @@ TEST(CliArguments, EveryExportOptionRowIsReachedFromTheCommandLine) {
         } else if (const auto truth = std::get_if<bool ExportOptions::*>(&row.member)) {
             arguments << QStringLiteral("--%1").arg(QString::fromUtf8(row.flag.data(), row.flag.size()));
             expected.*(*truth) = true;
+        } else if (const auto compression = std::get_if<PngCompression ExportOptions::*>(&row.member)) {
+            arguments << QStringLiteral("--%1").arg(QString::fromUtf8(row.flag.data(), row.flag.size())) << QStringLiteral("fast");
+            expected.*(*compression) = PngCompression::fast;
         } else {
             // A number: its own flag, or the optional value of the truth row that owns it.
             const auto owner = std::find_if(exportOptionRows().begin(), exportOptionRows().end(),
@@ -110,6 +115,44 @@ TEST(CliLayout, SeveralInputsGetSubfoldersThatMustNotCoincide) {
 
     // Case-insensitive file systems would merge these two.
     EXPECT_THROW(planTargets(words({"a/Brick.png", "b/brick.jpg"}), QStringLiteral("out")), UsageError);
+}
+
+TEST(CliShard, ReadsIndexOverCountAndSplitsEvenlyByName) {
+    EXPECT_EQ(parseShard(QStringLiteral("0/1")).count, 1);
+    EXPECT_EQ(parseShard(QStringLiteral("6/7")).index, 6);
+    for (const char* bad : {"", "/", "1/", "/2", "2/2", "-1/2", "+1/2", "1/0", " 1/2", "1/2 ", "1/2/3", "a/b", "0x1/2",
+                            "0/2147483648", "١/٢"}) {
+        EXPECT_THROW(parseShard(QString::fromUtf8(bad)), UsageError) << bad;
+    }
+    // Names alone decide: the same name in another folder falls in the same shard.
+    const Shard shard{1, 4};
+    EXPECT_EQ(inShard(QStringLiteral("/mnt/a/brick.png"), shard), inShard(QStringLiteral("brick.png"), shard));
+    std::array<int, 4> counts{};
+    for (int i = 0; i < 4000; ++i) {
+        for (int s = 0; s < 4; ++s) counts[static_cast<std::size_t>(s)] += inShard(QStringLiteral("t%1.png").arg(i), Shard{s, 4});
+    }
+    for (int count : counts) EXPECT_NEAR(count, 1000, 120);
+    EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3], 4000);
+}
+
+TEST(CliReport, DurationsAndTheSummaryReadAsPeopleWriteThem) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.414, "0.41 s"}, Case{59.99, "59.99 s"}, Case{59.996, "1 min 00 s"}, Case{185, "3 min 05 s"},
+                          Case{3719, "1 h 02 min"}, Case{-1, "0.00 s"}}) {
+        EXPECT_EQ(durationText(c.seconds), c.text) << c.seconds;
+    }
+    std::vector<InputOutcome> outcomes(10000);
+    outcomes[17].status = InputStatus::failed;
+    outcomes[17].input = QStringLiteral("a\nb.png");
+    outcomes[90].status = InputStatus::failed;
+    outcomes[90].input = QStringLiteral("c.png");
+    EXPECT_EQ(summaryLine(outcomes, 3719), "Baked 9,998 of 10,000 inputs in 1 h 02 min; 2 failed: a\\nb.png, c.png");
+    for (int i = 0; i < 11; ++i) outcomes[static_cast<std::size_t>(i)].status = InputStatus::failed;
+    outcomes[20].status = InputStatus::upToDate;
+    EXPECT_EQ(summaryLine(outcomes, 2), "Baked 9,986 of 10,000 inputs in 2.00 s; 1 up to date; 13 failed");
 }
 
 }  // namespace

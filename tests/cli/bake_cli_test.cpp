@@ -2,6 +2,8 @@
 // exactly what the pipeline computes from the same decoded pixels.
 #include "codec/image_decoder.h"
 #include "codec/image_formats.h"
+#include "codec/png_text.h"
+#include "codec/provenance.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
 #include "pipeline/export_maps.h"
@@ -13,6 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QDateTime>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -106,7 +112,7 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(BakeCli, BakesAllSixKindsExactlyAsThePipelineWithOneProgressLineEach) {
+TEST_F(BakeCli, BakesAllSixKindsExactlyAsThePipelineWithALineAndASummary) {
     const QString input = writeInput(QStringLiteral("brick.png"), test::noisePng(13, 7, 11));
     const BakeRun run = bake({input, QStringLiteral("-o"), QStringLiteral("maps/deep")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -118,12 +124,23 @@ TEST_F(BakeCli, BakesAllSixKindsExactlyAsThePipelineWithOneProgressLineEach) {
                   13, 7);
     }
     const QStringList lines = run.errLines();
-    ASSERT_EQ(lines.size(), 6);
+    ASSERT_EQ(lines.size(), 2) << run.err.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[1/1\\] brick\\.png: 6 maps in \\d+\\.\\d\\d s$")).match(lines[0]).hasMatch())
+        << lines[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Baked 1 of 1 input in \\d+\\.\\d\\d s$")).match(lines[1]).hasMatch())
+        << lines[1].toStdString();
+
+    // -v adds a line per kind, in kind order, before the input's own line.
+    const BakeRun verbose = bake({input, QStringLiteral("-v"), QStringLiteral("-o"), QStringLiteral("maps/verbose")});
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.err.toStdString();
+    const QStringList verboseLines = verbose.errLines();
+    ASSERT_EQ(verboseLines.size(), 8) << verbose.err.toStdString();
     for (std::size_t i = 0; i < kAllKinds.size(); ++i) {
         const QRegularExpression line(QStringLiteral("^brick\\.png: %1 \\d+ ms$")
                                           .arg(QRegularExpression::escape(qtext(label(kAllKinds[i])))));
-        EXPECT_TRUE(line.match(lines[static_cast<qsizetype>(i)]).hasMatch()) << lines[static_cast<qsizetype>(i)].toStdString();
+        EXPECT_TRUE(line.match(verboseLines[static_cast<qsizetype>(i)]).hasMatch()) << verboseLines[static_cast<qsizetype>(i)].toStdString();
     }
+    EXPECT_TRUE(verboseLines[6].startsWith(QStringLiteral("[1/1] brick.png: 6 maps in ")));
 }
 
 TEST_F(BakeCli, KindsPresetAndSetsChangeTheBakeAsThePipelineDoes) {
@@ -489,6 +506,16 @@ TEST_F(BakeCli, UsageErrorsExitWithTwoOnOneLineAndWriteNothing) {
         {{"--orm=metal", "in.png"}, "--orm expects a metalness from 0 to 1, got 'metal'"},
         {{"--depth16=yes", "in.png"}, "option --depth16 takes no value"},
         {{"one/brick.png", "two/Brick.png"}, "inputs one/brick.png and two/Brick.png would both write to the subfolder"},
+        {{"--flat", "--name", "{source}_{suffix}", "one/brick.png", "two/Brick.png"},
+         "inputs one/brick.png and two/Brick.png would both write Brick_ao.png with --flat"},
+        {{"--flat", "in.png"}, "--flat needs a --name pattern with {source}"},
+        {{"--shard", "2/2", "in.png"}, "--shard expects INDEX/COUNT with 0 <= INDEX < COUNT, got '2/2'"},
+        {{"--shard=1", "in.png"}, "got '1'"},
+        {{"--shard", "0/0", "in.png"}, "got '0/0'"},
+        {{"--shard", "+0/2", "in.png"}, "got '+0/2'"},
+        {{"--shard", "0/99999999999", "in.png"}, "got '0/99999999999'"},
+        {{"--compression", "zopfli", "in.png"}, "--compression expects balanced or fast, got 'zopfli'"},
+        {{"--report", "no/such/folder/report.jsonl", "in.png"}, "cannot write the report no/such/folder/report.jsonl"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -646,6 +673,160 @@ TEST_F(BakeCli, AMapNameThatIsALinkIsReplacedAndItsTargetKeptIntact) {
     EXPECT_FALSE(QFileInfo(path(QStringLiteral("out/normal-map.png"))).isSymLink());
     expectMap(QStringLiteral("out/normal-map.png"),
               pipelineMap(input, MapKind::normal, MapSettings::defaults(MapKind::normal)), 8, 8);
+}
+
+// ---- Batches at scale: update, shards, report, flat layout, compression ----
+
+TEST_F(BakeCli, UpdateSkipsAnInputOnlyWhileEachOfItsFilesIsCurrent) {
+    const QString input = writeInput(QStringLiteral("wall.png"), test::noisePng(12, 10, 31));
+    const QStringList kinds{QStringLiteral("-k"), QStringLiteral("ao"), QStringLiteral("-k"), QStringLiteral("roughness"),
+                            QStringLiteral("--orm"), QStringLiteral("-o"), QStringLiteral("out"), input};
+    ASSERT_EQ(bake(kinds).exitCode, 0);
+    const QStringList written = filesIn(QStringLiteral("out"));
+    ASSERT_EQ(written.size(), 3);
+
+    // Each file carries what made it, as a later run compares it.
+    const QByteArray map = test::readFileBytes(path(QStringLiteral("out/ambient-occlusion-map.png")));
+    EXPECT_EQ(findPngText(map, "Software"), QByteArray("Corvane " CORVANE_VERSION));
+    const auto stored = findPngText(map, kProvenanceKeyword);
+    ASSERT_TRUE(stored);
+    const QJsonObject provenance = QJsonDocument::fromJson(*stored).object();
+    EXPECT_EQ(provenance[QStringLiteral("source")][QStringLiteral("name")].toString(), QStringLiteral("wall.png"));
+    // The recipe as a settings file holds it.
+    const QJsonObject recipe = provenance[QStringLiteral("recipe")].toObject();
+    EXPECT_EQ(recipe[QStringLiteral("format")].toString(), QStringLiteral("corvane-recipe"));
+    EXPECT_EQ(recipe[QStringLiteral("maps")][QStringLiteral("ao")][QStringLiteral("searchRadius")].toDouble(),
+              MapSettings::defaults(MapKind::ao).searchRadius);
+    EXPECT_TRUE(recipe[QStringLiteral("export")][QStringLiteral("orm")].toBool());
+    EXPECT_EQ(findPngText(test::readFileBytes(path(QStringLiteral("out/orm-map.png"))), kProvenanceKeyword), stored);
+
+    const BakeRun again = bake(QStringList{QStringLiteral("-u")} + kinds);
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.errLines().value(0), QStringLiteral("[1/1] wall.png: up to date"));
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QStringList extra;
+    };
+    const Case cases[] = {
+        {"a setting differs", {}, {QStringLiteral("--set"), QStringLiteral("searchRadius=9")}},
+        {"an export option differs", {}, {QStringLiteral("--compression"), QStringLiteral("fast")}},
+        {"the source was touched",
+         [&] {
+             QFile file(path(input));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+         },
+         {}},
+        {"a file is missing", [&] { QFile::remove(path(QStringLiteral("out/orm-map.png"))); }, {}},
+        {"a file was made by something else", [&] { test::writeFileBytes(path(QStringLiteral("out/roughness-map.png")), test::noisePng(12, 10, 1)); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from files current for the plain command line.
+        ASSERT_EQ(bake(QStringList{QStringLiteral("-u")} + kinds).exitCode, 0);
+        ASSERT_EQ(bake(QStringList{QStringLiteral("-u")} + kinds).errLines().value(0), QStringLiteral("[1/1] wall.png: up to date"));
+        if (c.change) c.change();
+        const BakeRun run = bake(QStringList{QStringLiteral("-u")} + c.extra + kinds);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.errLines().value(0).startsWith(QStringLiteral("[1/1] wall.png: 3 maps in "))) << run.err.toStdString();
+        EXPECT_EQ(filesIn(QStringLiteral("out")), written);
+        // Baked again, the files are current for the same command line.
+        EXPECT_EQ(bake(QStringList{QStringLiteral("-u")} + c.extra + kinds).errLines().value(0),
+                  QStringLiteral("[1/1] wall.png: up to date"));
+    }
+}
+
+TEST_F(BakeCli, ShardsBakeEveryInputExactlyOnceWhateverTheOrder) {
+    QStringList inputs;
+    for (int i = 0; i < 24; ++i) inputs << writeInput(QStringLiteral("in/t%1.png").arg(i), test::noisePng(4, 4, 100 + i));
+    QStringList reversed = inputs;
+    std::reverse(reversed.begin(), reversed.end());
+    const QStringList common{QStringLiteral("-q"), QStringLiteral("-k"), QStringLiteral("height"), QStringLiteral("--flat"),
+                             QStringLiteral("--name"), QStringLiteral("{source}_{suffix}")};
+    QStringList all;
+    for (int shard = 0; shard < 3; ++shard) {
+        const QString part = QStringLiteral("%1/3").arg(shard);
+        const BakeRun run = bake(common + QStringList{QStringLiteral("--shard"), part, QStringLiteral("-o"), QStringLiteral("s%1").arg(shard)} + inputs);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList mine = filesIn(QStringLiteral("s%1").arg(shard));
+        EXPECT_FALSE(mine.isEmpty()) << "shard " << shard << " got nothing of 24";
+        all += mine;
+        // The list in another order gives each shard the same inputs.
+        ASSERT_EQ(bake(common + QStringList{QStringLiteral("--shard"), part, QStringLiteral("-o"), QStringLiteral("r%1").arg(shard)} + reversed).exitCode, 0);
+        EXPECT_EQ(filesIn(QStringLiteral("r%1").arg(shard)), mine);
+    }
+    all.sort();
+    QStringList expected;
+    for (const QString& input : inputs) expected << QFileInfo(input).completeBaseName() + QStringLiteral("_height.png");
+    expected.sort();
+    EXPECT_EQ(all, expected);
+}
+
+TEST_F(BakeCli, TheReportHasALinePerInputAndTheSummaryNamesTheFailed) {
+    const QString good = writeInput(QStringLiteral("good.png"), test::noisePng(8, 8, 41));
+    const QString bad = writeInput(QStringLiteral("bad.png"), "no image");
+    const QStringList arguments{QStringLiteral("-k"), QStringLiteral("bump"), QStringLiteral("--report"), QStringLiteral("r.jsonl"),
+                                QStringLiteral("-o"), QStringLiteral("out"), good, bad};
+    const BakeRun first = bake(arguments);
+    EXPECT_EQ(first.exitCode, 1);
+    const QStringList lines = first.errLines();
+    ASSERT_EQ(lines.size(), 3) << first.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[1/2] good.png: 1 map in "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("corvane-bake: bad.png: unsupported or corrupt image"))) << lines[1].toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Baked 1 of 2 inputs in \\d+\\.\\d\\d s; 1 failed: bad\\.png$")).match(lines[2]).hasMatch())
+        << lines[2].toStdString();
+
+    const BakeRun second = bake(QStringList{QStringLiteral("-u")} + arguments);
+    EXPECT_TRUE(second.errLines().value(2).contains(QStringLiteral("; 1 up to date; 1 failed: bad.png"))) << second.err.toStdString();
+    const QList<QByteArray> report = test::readFileBytes(path(QStringLiteral("r.jsonl"))).split('\n');
+    ASSERT_EQ(report.size(), 3);  // two lines and the final newline
+    EXPECT_TRUE(report[2].isEmpty());
+    const QJsonObject skipped = QJsonDocument::fromJson(report[0]).object();
+    EXPECT_EQ(skipped[QStringLiteral("input")].toString(), good);
+    EXPECT_EQ(skipped[QStringLiteral("status")].toString(), QStringLiteral("up to date"));
+    EXPECT_EQ(skipped[QStringLiteral("outputs")].toArray().first().toString(), QStringLiteral("out/good/bump-map.png"));
+    const QJsonObject failed = QJsonDocument::fromJson(report[1]).object();
+    EXPECT_EQ(failed[QStringLiteral("status")].toString(), QStringLiteral("failed"));
+    EXPECT_TRUE(failed[QStringLiteral("reason")].toString().startsWith(QStringLiteral("unsupported or corrupt image")))
+        << failed[QStringLiteral("reason")].toString().toStdString();
+    EXPECT_TRUE(failed[QStringLiteral("outputs")].toArray().isEmpty());
+
+    // A baked input's line tells its time and peak memory.
+    ASSERT_EQ(bake({QStringLiteral("-q"), QStringLiteral("--report"), QStringLiteral("one.jsonl"), QStringLiteral("-o"), QStringLiteral("o2"), good}).exitCode, 0);
+    const QJsonObject baked = QJsonDocument::fromJson(test::readFileBytes(path(QStringLiteral("one.jsonl")))).object();
+    EXPECT_EQ(baked[QStringLiteral("status")].toString(), QStringLiteral("baked"));
+    EXPECT_EQ(baked[QStringLiteral("outputs")].toArray().size(), 6);
+    EXPECT_GT(baked[QStringLiteral("seconds")].toDouble(), 0);
+    EXPECT_GT(baked[QStringLiteral("peakResidentBytes")].toDouble(), 1e6);
+
+    // A report that cannot be written whole fails the run, though the maps are written.
+    const BakeRun full = bake({QStringLiteral("-q"), QStringLiteral("--report"), QStringLiteral("/dev/full"), QStringLiteral("-o"),
+                               QStringLiteral("o3"), good});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(full.err, QStringLiteral("corvane-bake: cannot write the report /dev/full: No space left on device\n"));
+    EXPECT_EQ(filesIn(QStringLiteral("o3")).size(), 6);
+}
+
+TEST_F(BakeCli, FastCompressionWritesTheSamePixelsInTheSameBytesOnAnyThreadCount) {
+    // Several bands per map, so the bands and their dictionaries are at work.
+    const QString input = writeInput(QStringLiteral("in.png"), test::noisePng(300, 260, 51));
+    QStringList folders;
+    for (const char* threads : {"1", "5"}) {
+        folders << QStringLiteral("fast-j") + QLatin1String(threads);
+        const BakeRun run = bake({QStringLiteral("-q"), QStringLiteral("--compression"), QStringLiteral("fast"), QStringLiteral("-j"),
+                                  QLatin1String(threads), QStringLiteral("-o"), folders.back(), input});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    }
+    ASSERT_EQ(bake({QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("balanced"), input}).exitCode, 0);
+    for (MapKind kind : kAllKinds) {
+        SCOPED_TRACE(name(kind));
+        const QString file = QLatin1Char('/') + mapName(kind);
+        expectMap(folders[0] + file, pipelineMap(input, kind, MapSettings::defaults(kind)), 300, 260);
+        EXPECT_EQ(test::readFileBytes(path(folders[0] + file)), test::readFileBytes(path(folders[1] + file)));
+        EXPECT_NE(test::readFileBytes(path(folders[0] + file)), test::readFileBytes(path(QStringLiteral("balanced") + file)));
+    }
 }
 
 TEST_F(BakeCli, HelpTablesEveryKindFieldDefaultAndPreset) {

@@ -175,7 +175,7 @@ TEST_F(FolderSafety, ARunWaitsForAnotherWriterOfItsFolderAndSaysSo) {
     BakeRun run = finish(*waiting);
     run.err.prepend(QString::fromUtf8(said));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("\ncorvane-bake: waiting for another writer of out\n"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.split(u'\n').contains(QStringLiteral("corvane-bake: waiting for another writer of out"))) << run.err.toStdString();
     EXPECT_EQ(run.err.count(QStringLiteral("waiting")), 1);
     EXPECT_EQ(setIn("out"), b);
 }
@@ -311,7 +311,7 @@ TEST_F(FolderSafety, AReplacedMapKeepsItsModeAndOwnerWhileNewFilesFollowTheUmask
         EXPECT_EQ(statusOf(mapName(MapKind::normal)).st_uid, 1234u);
         EXPECT_EQ(statusOf(mapName(MapKind::normal)).st_gid, 1235u);
     }
-    EXPECT_EQ(setIn("out").at(mapName(MapKind::height)), referenceSet("b.png").at(mapName(MapKind::height)));
+    EXPECT_EQ(setIn("out").at(mapName(MapKind::height)), referenceSet("b.png", {"--orm"}).at(mapName(MapKind::height)));
 }
 
 TEST_F(FolderSafety, ThreadsAreBoundedAndOneThatCannotStartIsReported) {

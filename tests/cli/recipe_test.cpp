@@ -36,6 +36,7 @@ Recipe tunedRecipe() {
     recipe.exportOptions.orm = true;
     recipe.exportOptions.baseColour = true;
     recipe.exportOptions.metalness = 0.15;
+    recipe.exportOptions.compression = PngCompression::fast;
     return recipe;
 }
 
@@ -113,6 +114,8 @@ TEST(Recipe, RefusesWhatItCannotUseWithOneLineNamingTheField) {
         {head + R"("maps": {"ao": 3}})", "maps.ao: 3 is not an object"},
         {head + R"("export": {"orm": "yes"}})", R"(export.orm: "yes" is not true or false)"},
         {head + R"("export": {"metalness": 1.5}})", "export.metalness: 1.5 is not from 0 to 1"},
+        {head + R"("export": {"compression": "zip"}})", R"(export.compression: "zip" is not "fast" or "balanced")"},
+        {head + R"("export": {"compression": 2}})", R"(export.compression: 2 is not "fast" or "balanced")"},
         {head + R"("export": {"namePattern": "a/b"}})", "export.namePattern: "},
         {head + R"("export": {"zip": true}})", R"(unknown field "export.zip")"},
         {head + "\"ma\\nps\": 1}", "unknown field \"ma\xef\xbf\xbdps\""},

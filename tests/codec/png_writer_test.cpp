@@ -3,6 +3,7 @@
 // it is installed, by pngcheck.
 #include "codec/codec_error.h"
 #include "codec/png_encoder.h"
+#include "codec/png_text.h"
 #include "pipeline/parallel.h"
 #include "tests/support/test_images.h"
 
@@ -146,11 +147,14 @@ const RoundTripCase kRoundTrips[] = {
 };
 
 TEST(PngWriter, EveryLayoutRoundTripsThroughLibpngAtAwkwardSizes) {
-    for (PngLayout layout : {PngLayout::rgba8, PngLayout::rgb8, PngLayout::grey16}) {
-        for (const RoundTripCase& c : kRoundTrips) {
-            SCOPED_TRACE(std::string(c.name) + " layout " + std::to_string(static_cast<int>(layout)));
-            const Pixels pixels = makePixels(c.pattern, c.width, c.height, layout, 11);
-            EXPECT_EQ(decodedByQt(encodePng(pixels, c.width, c.height, layout), layout), pixels);
+    for (PngCompression compression : {PngCompression::balanced, PngCompression::fast}) {
+        for (PngLayout layout : {PngLayout::rgba8, PngLayout::rgb8, PngLayout::grey16}) {
+            for (const RoundTripCase& c : kRoundTrips) {
+                SCOPED_TRACE(std::string(c.name) + " layout " + std::to_string(static_cast<int>(layout)) + " compression " +
+                             std::to_string(static_cast<int>(compression)));
+                const Pixels pixels = makePixels(c.pattern, c.width, c.height, layout, 11);
+                EXPECT_EQ(decodedByQt(encodePng(pixels, c.width, c.height, PngWriteOptions{layout, compression, {}}), layout), pixels);
+            }
         }
     }
 }
@@ -209,12 +213,43 @@ TEST(PngWriter, TheBytesAreTheSameWhateverTheThreadCount) {
     const int width = 1000;
     const int height = 500;  // 16 bands
     const Pixels pixels = makePixels(Pattern::noise, width, height, PngLayout::rgba8, 9);
-    setPipelineThreadCount(1);
-    const QByteArray alone = encodePng(pixels, width, height);
-    for (int threads : {2, 3, 7, 16}) {
-        setPipelineThreadCount(threads);
-        EXPECT_EQ(encodePng(pixels, width, height), alone) << threads << " threads";
+    for (PngCompression compression : {PngCompression::balanced, PngCompression::fast}) {
+        const PngWriteOptions options{PngLayout::rgba8, compression, {}};
+        setPipelineThreadCount(1);
+        const QByteArray alone = encodePng(pixels, width, height, options);
+        for (int threads : {2, 3, 7, 16}) {
+            setPipelineThreadCount(threads);
+            EXPECT_EQ(encodePng(pixels, width, height, options), alone) << threads << " threads";
+        }
     }
+}
+
+TEST(PngWriter, TextChunksComeBeforeTheImageAndAreFoundOnlyWhenIntact) {
+    const std::vector<PngText> texts{{"Software", "Corvane 1.0.0", false}, {"Corvane settings", "{\"é\":1}", true}};
+    const QByteArray png = encodePng(makePixels(Pattern::noise, 20, 10, PngLayout::rgba8, 2), 20, 10,
+                                     PngWriteOptions{PngLayout::rgba8, PngCompression::balanced, texts});
+    const std::vector<Chunk> chunks = chunksOf(png);
+    ASSERT_GE(chunks.size(), 5u);
+    EXPECT_EQ(chunks[1].type, "tEXt");
+    EXPECT_EQ(chunks[2].type, "iTXt");
+    for (const Chunk& chunk : chunks) EXPECT_TRUE(chunk.crcMatches) << chunk.type;
+    EXPECT_EQ(findPngText(png, "Software"), QByteArray("Corvane 1.0.0"));
+    EXPECT_EQ(findPngText(png, "Corvane settings"), QByteArray("{\"é\":1}"));
+    EXPECT_EQ(findPngText(png, "Corvane"), std::nullopt) << "a keyword matches whole";
+    QTemporaryDir dir;
+    test::writeFileBytes(dir.filePath(QStringLiteral("t.png")), png);
+    EXPECT_EQ(readPngText(dir.filePath(QStringLiteral("t.png")), "Software"), QByteArray("Corvane 1.0.0"));
+    EXPECT_EQ(readPngText(dir.filePath(QStringLiteral("missing.png")), "Software"), std::nullopt);
+
+    // Every cut of the file, and damaged lengths, CRCs and fields, read as no text, never past the bytes.
+    for (qsizetype size = 0; size < 80; ++size) EXPECT_EQ(findPngText(png.left(size), "Corvane settings"), std::nullopt) << size;
+    const qsizetype itxt = png.indexOf("iTXt") - 4;
+    const auto damaged = [&](qsizetype at, const QByteArray& bytes) { return QByteArray(png).replace(at, bytes.size(), bytes); };
+    EXPECT_EQ(findPngText(damaged(itxt, QByteArray("\x7f\xff\xff\xff", 4)), "Corvane settings"), std::nullopt);
+    EXPECT_EQ(findPngText(damaged(itxt, QByteArray("\xff\xff\xff\xff", 4)), "Corvane settings"), std::nullopt);
+    EXPECT_EQ(findPngText(damaged(itxt, QByteArray("\0\0\0\x03", 4)), "Corvane settings"), std::nullopt);
+    EXPECT_EQ(findPngText(damaged(itxt + 8 + 2, "X"), "Corvane settings"), std::nullopt) << "a CRC that fails";
+    EXPECT_EQ(findPngText(damaged(0, "\x89PNH"), "Software"), std::nullopt);
 }
 
 TEST(PngWriter, RowFiltersAreChosenByTheSmallestResidualSum) {

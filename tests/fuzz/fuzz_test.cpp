@@ -190,7 +190,9 @@ QStringList argumentWords() {
                       "--version", "--", "-", "=", "in.png", "IN.PNG", "dir/in.png", ".png", "-x", "--kind=", "--set=",
                       "--name", "--name=", "{source}", "{map}", "{suffix}", "{source}_{suffix}", "{map}-map", "{",
                       "--orm", "--orm=", "--orm=0.5", "0.5", "1", "--depth16", "--base-colour", "-j", "-j1", "--threads", "--threads=",
-                      "100000", "2147483647", "..png", "...png", "dir/", ".", "..", QString(250, u'n')};
+                      "100000", "2147483647", "..png", "...png", "dir/", ".", "..", QString(250, u'n'),
+                      "--shard", "--shard=", "0/2", "1/1", "4294967297/3", "--flat", "--update", "-u", "-v",
+                      "--report", "--compression", "fast"};
     for (MapKind kind : kAllMapKinds) words << QString::fromUtf8(name(kind).data(), static_cast<qsizetype>(name(kind).size()));
     for (const StylePreset& preset : stylePresets()) words << QString::fromUtf8(preset.name.data(), static_cast<qsizetype>(preset.name.size()));
     for (const SettingField& field : settingFields()) {
@@ -267,7 +269,10 @@ void expectParsedOrRefused(const QStringList& arguments) {
             ASSERT_TRUE(std::isfinite(assignment.number)) << what;
             ASSERT_FALSE(settingRefusal(*assignment.field, assignment.number)) << what;
         }
-        const std::vector<cli::InputTarget> targets = cli::planTargets(options.inputs, options.outDir);
+        ASSERT_TRUE(options.shard.index >= 0 && options.shard.index < options.shard.count) << what;
+        const std::vector<cli::InputTarget> targets =
+            options.flat ? cli::planFlatTargets(options.inputs, options.outDir, [](const QString& input) { return QStringList{input}; })
+                         : cli::planTargets(options.inputs, options.outDir);
         ASSERT_EQ(targets.size(), static_cast<std::size_t>(options.inputs.size())) << what;
     } catch (const cli::UsageError& e) {
         const QString line = printableText(QString::fromUtf8(e.what()));

@@ -3,6 +3,8 @@
 #include "tests/studio/studio_fixture.h"
 #include "tests/support/small_disk.h"
 
+#include "codec/png_text.h"
+#include "codec/provenance.h"
 #include "pipeline/export_maps.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
@@ -93,6 +95,28 @@ TEST_F(Export, OneMapThroughTheSaveDialog) {
     EXPECT_EQ(dialogs->saveSuggestions, QStringList{"ambient-occlusion.png"});
     expectFileHoldsMap(path, MapKind::ao);
     EXPECT_EQ(state().status(), "Exported Ambient occlusion to " + path);
+}
+
+TEST_F(Export, AnExportedMapTellsTheSourceFileSettingsAndOptionsThatMadeIt) {
+    const QString source = writeImage("wall.png", noisePng(16, 12, 7));
+    waitFor(state().loadFile(source));
+    state().selectKind(MapKind::cavity);
+    bake(false);
+    const QString path = tempPath("cavity.png");
+    dialogs->saveAnswers.push_back(ScriptedDialogs::chosen(path));
+    waitFor(state().exportMap());
+    const QByteArray png = readFileBytes(path);
+    EXPECT_EQ(findPngText(png, "Software"), softwareText());
+    const Provenance expected{*identifySource(source), recipeJson(state().recipe())};
+    EXPECT_EQ(findPngText(png, kProvenanceKeyword), provenanceJson(expected));
+    EXPECT_TRUE(provenanceJson(expected).contains("\"name\":\"wall.png\""));
+
+    // A setting changed after the bake: the file still records what the map was baked with.
+    const MapSettings bakedWith = state().settings(MapKind::cavity);
+    state().setNumber(&MapSettings::heightStrength, bakedWith.heightStrength + 0.25);
+    dialogs->saveAnswers.push_back(ScriptedDialogs::chosen(path));
+    waitFor(state().exportMap());
+    EXPECT_EQ(findPngText(readFileBytes(path), kProvenanceKeyword), provenanceJson(expected));
 }
 
 TEST_F(Export, NothingToExportOrACancelledDialogChangesNothing) {

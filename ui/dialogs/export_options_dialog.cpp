@@ -4,6 +4,7 @@
 #include "studio/studio_page_state.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -46,6 +47,14 @@ ExportOptionsDialog::ExportOptionsDialog(const ExportOptions& options, QString s
             box->setChecked(options.*(*truth));
             form->addRow(QString(), box);
             editor = box;
+        } else if (const auto compression = std::get_if<PngCompression ExportOptions::*>(&row.member)) {
+            auto* choice = new QComboBox(this);
+            for (const CompressionName& entry : compressionNames()) {
+                choice->addItem(toQString(entry.dialogText), static_cast<int>(entry.compression));
+            }
+            choice->setCurrentIndex(choice->findData(static_cast<int>(options.*(*compression))));
+            form->addRow(toQString(row.dialogLabel), choice);
+            editor = choice;
         } else {
             auto* spin = new QDoubleSpinBox(this);
             spin->setRange(row.min, row.max);
@@ -108,6 +117,8 @@ ExportOptions ExportOptionsDialog::options() const {
             options.*(*text) = static_cast<QLineEdit*>(editors_[i])->text().toStdString();
         } else if (const auto truth = std::get_if<bool ExportOptions::*>(&member)) {
             options.*(*truth) = static_cast<QCheckBox*>(editors_[i])->isChecked();
+        } else if (const auto compression = std::get_if<PngCompression ExportOptions::*>(&member)) {
+            options.*(*compression) = static_cast<PngCompression>(static_cast<QComboBox*>(editors_[i])->currentData().toInt());
         } else {
             options.*std::get<double ExportOptions::*>(member) = static_cast<QDoubleSpinBox*>(editors_[i])->value();
         }
@@ -150,6 +161,9 @@ ExportOptions rememberedExportOptions(QSettings& settings) {
             options.*(*text) = value.toString().toStdString();
         } else if (const auto truth = std::get_if<bool ExportOptions::*>(&row.member)) {
             options.*(*truth) = value.toBool();
+        } else if (const auto compression = std::get_if<PngCompression ExportOptions::*>(&row.member)) {
+            // A name edited by hand that is no compression leaves the default.
+            options.*(*compression) = compressionFromName(value.toString().toStdString()).value_or(ExportOptions{}.*(*compression));
         } else {
             // A value edited by hand outside the range comes back inside it.
             options.*std::get<double ExportOptions::*>(row.member) = std::clamp(value.toDouble(), row.min, row.max);
@@ -165,6 +179,8 @@ void rememberExportOptions(QSettings& settings, const ExportOptions& options) {
             [&](auto member) {
                 if constexpr (std::is_same_v<decltype(member), std::string ExportOptions::*>) {
                     settings.setValue(key, QString::fromStdString(options.*member));
+                } else if constexpr (std::is_same_v<decltype(member), PngCompression ExportOptions::*>) {
+                    settings.setValue(key, toQString(compressionName(options.*member)));
                 } else {
                     settings.setValue(key, options.*member);
                 }

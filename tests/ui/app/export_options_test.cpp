@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -71,6 +72,9 @@ TEST_F(ExportOptionsMenu, ChoicesReachTheExportsAndAreRememberedBetweenRuns) {
     dialog->findChild<QCheckBox*>(QStringLiteral("orm"))->click();
     EXPECT_TRUE(metalness->isEnabled());
     metalness->setValue(0.4);
+    auto* compression = dialog->findChild<QComboBox*>(QStringLiteral("compression"));
+    EXPECT_EQ(compression->currentText(), QStringLiteral("Balanced · smaller files"));
+    compression->setCurrentIndex(compression->findText(QStringLiteral("Fast · about a tenth of the time, larger files")));
     clickOk(*dialog);
     ASSERT_TRUE(spinUntil([&] { return window.findChild<ExportOptionsDialog*>() == nullptr; }));
 
@@ -80,6 +84,7 @@ TEST_F(ExportOptionsMenu, ChoicesReachTheExportsAndAreRememberedBetweenRuns) {
     expected.baseColour = true;
     expected.orm = true;
     expected.metalness = 0.4;
+    expected.compression = PngCompression::fast;
     EXPECT_EQ(state().exportOptions(), expected);
 
     // The single export suggests the pattern's name.
@@ -131,6 +136,7 @@ TEST(ExportOptionRows, EachHasAnEditorAndAKeyOfItsOwn) {
         SCOPED_TRACE(std::string(row.name));
         if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) chosen.*(*text) = "x_{suffix}";
         else if (const auto truth = std::get_if<bool ExportOptions::*>(&row.member)) chosen.*(*truth) = true;
+        else if (const auto compression = std::get_if<PngCompression ExportOptions::*>(&row.member)) chosen.*(*compression) = PngCompression::fast;
         else chosen.*std::get<double ExportOptions::*>(row.member) = row.max;
         const QString key = QString::fromUtf8(row.settingsKey.data(), qsizetype(row.settingsKey.size()));
         EXPECT_FALSE(key.isEmpty());

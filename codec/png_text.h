@@ -1,0 +1,34 @@
+#pragma once
+
+// Text chunks of PNG files: what made a file, and how, travels inside it.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+/// One text chunk: tEXt (Latin-1 text) or, when `international`, iTXt
+/// (UTF-8, uncompressed, no language tag).
+struct PngText {
+    std::string keyword;  ///< 1 to 79 printable Latin-1 characters
+    QByteArray text;
+    bool international = false;
+};
+
+/// The chunk's data as the file holds it (without length, type and CRC).
+QByteArray pngTextChunkData(const PngText& text);
+
+/// The text of the first tEXt or uncompressed iTXt chunk called `keyword`
+/// among the chunks before the image data, or nothing: no such chunk, a file
+/// that is no PNG, cannot be read, or whose chunks are cut off or fail their
+/// CRC. Reads only the chunks before the first IDAT, and at most a few MiB.
+std::optional<QByteArray> readPngText(const QString& path, const std::string& keyword);
+
+/// The same, of PNG bytes in memory.
+std::optional<QByteArray> findPngText(const QByteArray& png, const std::string& keyword);
+
+}  // namespace corvane
