@@ -51,11 +51,6 @@ std::string printable(const QString& value) { return printableText(value).toStdS
 
 using BakedMap = MapForExport;
 
-// Height and bump written at 16 bits are made from their float field, which is then kept too.
-bool keepsField(MapKind kind, const ExportOptions& options) {
-    return options.depth16 && (kind == MapKind::height || kind == MapKind::bump);
-}
-
 std::vector<BakedMap> bakeAll(const QString& input, const DecodedImage& source, const BakeOptions& options,
                               std::ostream& err) {
     std::vector<BakedMap> maps;
@@ -66,7 +61,7 @@ std::vector<BakedMap> bakeAll(const QString& input, const DecodedImage& source, 
             const MapSettings settings = settingsFor(kind, options);
             const BakeResult result = source.rgba16 ? bakeMap(kind, source.rgba16.view(), source.width, source.height, settings)
                                                     : bakeMap(kind, source.rgba.view(), source.width, source.height, settings);
-            maps.push_back({kind, mapBytes(kind, result), keepsField(kind, options.exportOptions) ? result.field() : Field(),
+            maps.push_back({kind, mapBytes(kind, result), writesSixteenBit(kind, options.exportOptions) ? result.field() : Field(),
                             source.width, source.height});
         } catch (const ThreadStartError&) {
             throw;  // the machine's limit, not this input's fault
@@ -269,7 +264,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
     // The finished maps stay in memory until all are baked: 4 bytes per pixel
     // each, and the float field of each map written at 16 bits.
     std::uint64_t keptBytesPerPixel = 4 * static_cast<std::uint64_t>(options.kinds.size());
-    for (MapKind kind : options.kinds) keptBytesPerPixel += keepsField(kind, options.exportOptions) ? 4 : 0;
+    for (MapKind kind : options.kinds) keptBytesPerPixel += writesSixteenBit(kind, options.exportOptions) ? 4 : 0;
     // The base colour file is written from the source, which then stays until its write.
     if (options.exportOptions.baseColour) keptBytesPerPixel += 4;
     // Every file records the recipe it was baked with.

@@ -155,7 +155,7 @@ QString helpText() {
                "folder named after the input's file name without its last extension.\n"
                "\n"
                "Options:\n"
-               "  -k, --kind KIND        bake this kind (repeatable; default: all six)\n"
+               "  -k, --kind KIND        bake this kind (repeatable; default: every kind)\n"
                "  -o, --out DIR          output folder, created if missing (default: the current folder)\n"
                "      --settings FILE    start from a recipe (a .corvane.json file the window saves):\n"
                "                         every kind's settings and the export options, instead of the\n"

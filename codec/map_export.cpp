@@ -39,7 +39,7 @@ std::vector<PlannedFile> plannedFiles(const std::vector<MapKind>& kinds, const E
 }
 
 QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, const Provenance& provenance) {
-    const bool grey16 = options.depth16 && (map.kind == MapKind::height || map.kind == MapKind::bump);
+    const bool grey16 = writesSixteenBit(map.kind, options);
     const PngWriteOptions write =
         writeOptions(grey16 ? PngLayout::grey16 : PngLayout::rgba8, options, provenance);
     if (grey16) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pipeline/map_kind.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -29,10 +31,10 @@ struct MemoryBudget {
     static MemoryBudget ofSystem(std::uint64_t keptBytesPerPixel = 0);
 };
 
-/// Bytes per source pixel the window keeps beside a bake once all six kinds
-/// are baked: the normal map's RGBA8 bytes and one byte for each grey map,
+/// Bytes per source pixel the window keeps beside a bake once every kind is
+/// baked: the normal map's RGBA8 bytes and one byte for each grey map,
 /// which their displayed images share (the float fields are not kept).
-constexpr std::uint64_t kStudioKeptBytesPerPixel = 4 + 5 * 1;
+constexpr std::uint64_t kStudioKeptBytesPerPixel = 4 + (kMapKindCount - 1) * 1;
 
 /// The smallest of what the machine, the process's control group and its
 /// address-space limit leave free:

@@ -1,4 +1,5 @@
 #include "codec/printable_text.h"
+#include "codec/qt_text.h"
 
 #include <QList>
 
@@ -46,7 +47,7 @@ bool holdsControlCharacter(const QString& text) {
 }
 
 std::string printableText(const std::string& utf8) {
-    return printableText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))).toStdString();
+    return printableText(toQString(utf8)).toStdString();
 }
 
 }  // namespace corvane

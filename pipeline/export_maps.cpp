@@ -86,6 +86,10 @@ std::optional<std::string> namePatternProblem(std::string_view pattern, std::str
     return std::nullopt;
 }
 
+bool writesSixteenBit(MapKind kind, const ExportOptions& options) {
+    return options.depth16 && (kind == MapKind::height || kind == MapKind::bump);
+}
+
 std::vector<std::uint16_t> fieldToGray16(const Field& field) {
     std::vector<std::uint16_t> out(field.size());
     parallelFor(field.size(), detail::pixelsPerTask(), [&](std::size_t begin, std::size_t end) {

@@ -32,6 +32,10 @@ std::string baseColourFileName(std::string_view pattern, std::string_view source
 /// of one export (the six maps, the base colour and the packed file) with the same name.
 std::optional<std::string> namePatternProblem(std::string_view pattern, std::string_view sourceStem);
 
+/// Whether `kind` is written as 16-bit grey under `options` (height and bump
+/// with depth16), and so from its float field rather than its 8-bit map.
+bool writesSixteenBit(MapKind kind, const ExportOptions& options);
+
 /// A height or bump field as 16-bit grey: each value clamped to [0, 1],
 /// × 65535, rounded half away from zero (NaN becomes 0).
 std::vector<std::uint16_t> fieldToGray16(const Field& field);

@@ -20,6 +20,7 @@
 #include "pipeline/shared_array.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace corvane {
@@ -69,6 +70,10 @@ Bytes fieldToGray(const Field& field);
 /// 64-bin luminance histogram in percent of the fullest bin, sampled every
 /// fourth pixel in memory order.
 std::array<int, 64> histogram(ByteView rgba);
+
+/// A histogram as the window keeps it: shared, so that views can tell a new
+/// one from the same one by identity alone.
+using Histogram = std::shared_ptr<const std::array<int, 64>>;
 
 /// Runs the chain of `kind` over the source pixels. Every numeric setting must
 /// be finite (std::invalid_argument otherwise, naming the field).

@@ -50,10 +50,6 @@ PreparedOutput prepareOutput(MapKind kind, BakeResult result, const MapSettings&
     return prepared;
 }
 
-bool exportNeedsField(MapKind kind, const ExportOptions& options) {
-    return options.depth16 && (kind == MapKind::height || kind == MapKind::bump);
-}
-
 Field fieldForExport(MapKind kind, const DisplayImage& source, const MapSettings& bakedWith) {
     const BakeResult result = source.rgba16 ? bakeMap(kind, source.rgba16.view(), source.width(), source.height(), bakedWith)
                                             : bakeMap(kind, source.rgba.view(), source.width(), source.height(), bakedWith);

@@ -54,8 +54,6 @@ struct PreparedOutput {
 /// make the image is reported in the answer, with the bytes.
 PreparedOutput prepareOutput(MapKind kind, BakeResult result, const MapSettings& bakedWith);
 
-/// Whether writing `kind` under `options` reads the float field (16-bit height and bump).
-bool exportNeedsField(MapKind kind, const ExportOptions& options);
 
 /// The float field of `kind` baked from `source` with `bakedWith`: the same
 /// values the bake that made the kept map had, as bakes are exact.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codec/memory_budget.h"
+#include "pipeline/map_pipeline.h"
 #include "pipeline/shared_array.h"
 
 #include <QImage>
@@ -31,10 +32,6 @@ DisplayImage imageFromRgba(const Bytes& rgba, int width, int height, bool premul
 /// Wraps `grey` (width × height bytes, one per pixel) as a grey 8-bit image
 /// without copying it. Raises std::invalid_argument when the size does not match.
 DisplayImage imageFromGrey(const Bytes& grey, int width, int height);
-
-/// The 64 bins of a source's luminance histogram. Shared, so that views can
-/// tell a new histogram from the same one by identity alone.
-using Histogram = std::shared_ptr<const std::array<int, 64>>;
 
 /// A decoded source: its image and the luminance histogram of its pixels.
 struct LoadedSource {

@@ -58,7 +58,7 @@ MapForExport sizeOf(MapKind kind, const MapPixels& pixels) { return MapForExport
 // (on the writer's thread) since the studio does not keep fields.
 std::function<QByteArray()> encoderOf(MapKind kind, const KindOutput& output, const std::optional<DisplayImage>& source,
                                       const ExportOptions& options, const Provenance& provenance) {
-    std::optional<DisplayImage> from = exportNeedsField(kind, options) ? source : std::nullopt;
+    std::optional<DisplayImage> from = writesSixteenBit(kind, options) ? source : std::nullopt;
     return [kind, pixels = *output.pixels, options, provenance, from = std::move(from), settings = output.bakedWith] {
         MapForExport map = exported(kind, pixels);
         if (from) map.field = fieldForExport(kind, *from, settings);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/source_image.h"
+#include "pipeline/map_pipeline.h"
 
 #include <QRectF>
 #include <QWidget>

@@ -1,5 +1,6 @@
 #include "ui/controls/map_chip.h"
 
+#include "codec/qt_text.h"
 #include "ui/theme/theme.h"
 
 #include <QAccessible>
@@ -58,8 +59,7 @@ void MapChip::present(bool selected, bool ready) {
 }
 
 QString MapChip::titleText() const {
-    const std::string_view text = shortLabel(kind_);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return toQString(shortLabel(kind_));
 }
 
 QString MapChip::statusText() const {

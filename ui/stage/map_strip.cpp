@@ -27,9 +27,9 @@ void MapStrip::present(const std::array<QImage, kMapKindCount>& images, MapKind 
 
 int MapStrip::tabsWidth() const { return litTab_->sizeHint().width() + kTileGap + view3dTab_->sizeHint().width(); }
 
-QSize MapStrip::sizeHint() const { return QSize(6 * 96 + 6 * kTileGap + tabsWidth(), kStripHeight); }
+QSize MapStrip::sizeHint() const { return QSize(kMapKindCount * (96 + kTileGap) + tabsWidth(), kStripHeight); }
 
-QSize MapStrip::minimumSizeHint() const { return QSize(6 * 16 + 6 * kTileGap + tabsWidth(), kStripHeight); }
+QSize MapStrip::minimumSizeHint() const { return QSize(kMapKindCount * (16 + kTileGap) + tabsWidth(), kStripHeight); }
 
 void MapStrip::resizeEvent(QResizeEvent*) {
     // Placed by hand: the tiles share the width to the pixel, and the tab is

@@ -1,5 +1,6 @@
 #include "ui/stage/map_thumb.h"
 
+#include "codec/qt_text.h"
 #include "ui/stage/stage_chrome.h"
 
 #include <QAccessible>
@@ -17,7 +18,7 @@ QFont labelFont() { return theme::font(10, QFont::DemiBold); }
 MapThumb::MapThumb(MapKind kind, QWidget* parent) : CheckableButton(Checking::byOwner, QAccessible::RadioButton, parent), kind_(kind) {
     setFocusPolicy(Qt::TabFocus);
     setAccessibleDescription(QStringLiteral("Not generated"));
-    setAccessibleName(QString::fromUtf8(label(kind).data(), static_cast<qsizetype>(label(kind).size())));
+    setAccessibleName(toQString(label(kind)));
     connect(&picture_, &FittedImage::updated, this, qOverload<>(&QWidget::update));
 }
 
@@ -63,8 +64,7 @@ void MapThumb::paintEvent(QPaintEvent*) {
     const QRectF labelBox(well.left(), well.bottom() + kLabelGap, well.width(), height() - kTileInset - well.bottom() - kLabelGap);
     p.setFont(labelFont());
     p.setPen(theme::colour(selected ? theme::accent : theme::secondaryText));
-    const std::string_view text = shortLabel(kind_);
-    p.drawText(labelBox, Qt::AlignHCenter | Qt::AlignTop, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    p.drawText(labelBox, Qt::AlignHCenter | Qt::AlignTop, toQString(shortLabel(kind_)));
 }
 
 
