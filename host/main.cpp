@@ -2,12 +2,14 @@
 
 #include "host/display_check.h"
 #include "host/file_dialogs.h"
+#include "product/product_info.h"
 #include "studio/studio_page_state.h"
 #include "ui/shell/corvane_app.h"
 #include "ui/shell/studio_page.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPixmap>
@@ -52,6 +54,37 @@ void honourTestRequests(QMainWindow& window, corvane::CorvaneApp& app) {
     });
 }
 
+// An unset XDG_RUNTIME_DIR is common outside a desktop session (ssh, a
+// container, a virtual display) and Qt then uses a private folder of its
+// own, which serves: its warning about it is left out of the terminal.
+QtMessageHandler qtHandler = nullptr;
+void quietRuntimeDirWarning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    qtHandler(type, context, text);
+}
+
+// The command line is read before any display is needed, so --help,
+// --version and a mistyped option answer on a machine without one. Returns
+// the files to open, as absolute paths.
+QStringList readCommandLine(int argc, char** argv) {
+    const QCoreApplication reader(argc, argv);
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(corvane::product::kVersion));
+    QCommandLineParser arguments;
+    arguments.setApplicationDescription(QStringLiteral("Bakes material maps from one texture image."));
+    arguments.addHelpOption();
+    arguments.addVersionOption();
+    arguments.addPositionalArgument(QStringLiteral("file"), QStringLiteral("An image to open instead of the first example."),
+                                    QStringLiteral("[file]"));
+    arguments.process(reader);
+    QStringList startFiles;
+    for (const QString& file : arguments.positionalArguments()) {
+        // A launcher may hand over a file URL instead of a path.
+        const QString path = file.startsWith(QLatin1String("file:")) ? QUrl(file).toLocalFile() : file;
+        if (!path.isEmpty()) startFiles << QFileInfo(path).absoluteFilePath();
+    }
+    return startFiles;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,23 +97,13 @@ int main(int argc, char** argv) {
     format.setProfile(QSurfaceFormat::CoreProfile);
     QSurfaceFormat::setDefaultFormat(format);
 
+    qtHandler = qInstallMessageHandler(quietRuntimeDirWarning);
+    const QStringList startFiles = readCommandLine(argc, argv);
+
     corvane::DisplayFailureReport displayFailure;
     QApplication application(argc, argv);
     displayFailure.reached();
     QApplication::setQuitOnLastWindowClosed(true);
-
-    QCommandLineParser arguments;
-    arguments.setApplicationDescription(QStringLiteral("Bakes material maps from one texture image."));
-    arguments.addHelpOption();
-    arguments.addPositionalArgument(QStringLiteral("file"), QStringLiteral("An image to open instead of the first example."),
-                                    QStringLiteral("[file]"));
-    arguments.process(application);
-    QStringList startFiles;
-    for (const QString& file : arguments.positionalArguments()) {
-        // A launcher may hand over a file URL instead of a path.
-        const QString path = file.startsWith(QLatin1String("file:")) ? QUrl(file).toLocalFile() : file;
-        if (!path.isEmpty()) startFiles << QFileInfo(path).absoluteFilePath();
-    }
 
     // What the window remembers between runs: the recent files and the dialogs' folders.
     auto settings = std::make_shared<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane"));

@@ -23,10 +23,12 @@ ln -s "$host" "$work/tree/build/host/corvane"
 
 # name | command | DISPLAY | WAYLAND_DISPLAY | expected exit | expected text (grep -F, ';' separated)
 cases=(
+  "help without a display|help|||0|Usage:;[file]"
+  "version without a display|version|||0|corvane 1."
   "missing X11 display|host|:4093||1|corvane: cannot connect to the X11 display \":4093\""
   "missing Wayland display|host||corvane-test-none|1|cannot connect to the Wayland display \"corvane-test-none\""
   "virtual display|host|$good_display||0|"
-  "run without any display|run|||1|no display;tools/with-virtual-display;corvane-bake"
+  "run without any display|run|||1|no display;tools/with-virtual-display;after tools/build corvane-bake"
   "run with a missing display|run|:4093||1|cannot connect to the X11 display \":4093\";tools/with-virtual-display;corvane-bake"
 )
 
@@ -37,8 +39,12 @@ for row in "${cases[@]}"; do
     skipped=$((skipped + 1))
     continue
   fi
-  command=("$host" --check-display)
-  [ "$what" = run ] && command=("$work/tree/run")
+  case "$what" in
+    host) command=("$host" --check-display) ;;
+    help) command=("$host" --help) ;;
+    version) command=("$host" --version) ;;
+    run) command=("$work/tree/run") ;;
+  esac
   set +e
   output="$(env -u DISPLAY -u WAYLAND_DISPLAY ${display:+DISPLAY=$display} ${wayland:+WAYLAND_DISPLAY=$wayland} \
     XDG_RUNTIME_DIR="$work" "${command[@]}" 2>&1 </dev/null)"
@@ -52,5 +58,20 @@ for row in "${cases[@]}"; do
   done
 done
 
+# ./run FILE takes FILE from the folder it was typed in, not from the tree's.
+case_name="run with a file named from another folder"
+if [ -n "$good_display" ]; then
+  mkdir -p "$work/elsewhere"
+  cp "$source_dir/assets/examples/2d/brick_colour.png" "$work/elsewhere/mine.png"
+  # XDG_RUNTIME_DIR unset, as over ssh: nothing is said about it.
+  output="$(cd "$work/elsewhere" && env -u XDG_RUNTIME_DIR CORVANE_REPORT_WINDOW=1 CORVANE_CLOSE_AFTER_MS=1500 \
+    "$work/tree/run" mine.png 2>&1 </dev/null || true)"
+  grep -qF "source mine.png" <<<"$output" || fail "the window did not open mine.png: $output"
+  [ "$(grep -c "XDG_RUNTIME_DIR" <<<"$output")" -eq 0 ] || fail "a runtime-folder warning: $output"
+else
+  echo "skipped [$case_name]: no display to connect to"
+  skipped=$((skipped + 1))
+fi
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "$((${#cases[@]} - skipped)) passed, 0 failed, $skipped skipped"
+echo "$((${#cases[@]} + 1 - skipped)) passed, 0 failed, $skipped skipped"

@@ -14,10 +14,21 @@ namespace corvane {
 
 namespace {
 
-// The platforms named are those the product is made for, whatever it runs on.
+// The platform this build is made for, so that the footer never promises another.
+constexpr const char* kPlatform =
+#if defined(Q_OS_MACOS)
+    "macOS";
+#elif defined(Q_OS_WIN)
+    "Windows";
+#elif defined(Q_OS_LINUX)
+    "Linux";
+#else
+    "Unix";
+#endif
+
 QString footerVersionText() {
     return QString::fromUtf8(product::kName) + QLatin1Char(' ') + QString::fromUtf8(product::kShortVersion) +
-           QStringLiteral(" · macOS & Windows");
+           QStringLiteral(" · ") + QString::fromUtf8(kPlatform);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ui/panel/settings_panel.h"
 #include "ui/theme/theme.h"
 
+#include <QLabel>
 #include <QProgressBar>
 
 #include <iostream>
@@ -94,6 +95,8 @@ TEST_F(Shell, FooterShowsTheStatusOnOneLineAndKeepsTheVersionInView) {
     EXPECT_TRUE(status.shownText().endsWith(u'…'));
     EXPECT_EQ(status.height(), status.fontMetrics().height());  // one line
     const QWidget& version = page().footer().versionText();
+    // The platform this build runs on, not the ones it may be built for elsewhere.
+    EXPECT_EQ(qobject_cast<const QLabel*>(&version)->text(), QStringLiteral("Corvane 1.0 · Linux"));
     EXPECT_TRUE(version.isVisible());
     EXPECT_LE(version.geometry().right(), page().footer().width());
     EXPECT_GE(version.width(), version.sizeHint().width());
