@@ -23,13 +23,15 @@ namespace {
 // the rule of "Open texture…": no new source while a bake runs.
 void addRecentMenu(QMenu& file, StudioPage& page, RecentFiles& recent) {
     QMenu* menu = file.addMenu(QStringLiteral("Open &Recent"));
+    menu->setToolTipsVisible(true);
     const auto refill = [menu, &page, &recent] {
         menu->clear();
         const QStringList paths = recent.paths();
         const bool canLoad = page.actions().openTexture->isEnabled();
         for (const QString& path : paths) {
-            QString text = QDir::toNativeSeparators(path);
+            QString text = recentEntryText(path);
             QAction* entry = menu->addAction(text.replace(u'&', QStringLiteral("&&")));
+            entry->setToolTip(QDir::toNativeSeparators(path));  // the whole path, which the entry may cut
             entry->setEnabled(canLoad);
             QObject::connect(entry, &QAction::triggered, &page, [&page, path] { page.state().loadFile(path); });
         }

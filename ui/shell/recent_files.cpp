@@ -2,6 +2,7 @@
 
 #include "studio/studio_page_state.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -14,7 +15,25 @@ const QString kKey = QStringLiteral("recentFiles");
 // One spelling per file, so the same file is listed once however it was named.
 QString canonical(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 
+// Characters of a folder shown whole; a longer one keeps its two ends.
+constexpr qsizetype kFolderRoom = 48;
+
 }  // namespace
+
+QString recentEntryText(const QString& path) {
+    const QFileInfo file(path);
+    QString folder = file.absolutePath();
+    const QString home = QDir::homePath();
+    if (home != QLatin1String("/") && (folder == home || folder.startsWith(home + u'/'))) {
+        folder = u'~' + folder.mid(home.size());
+    }
+    folder = QDir::toNativeSeparators(folder);
+    if (folder.size() > kFolderRoom) {
+        const qsizetype side = (kFolderRoom - 1) / 2;
+        folder = folder.left(side) + u'…' + folder.right(side);
+    }
+    return file.fileName() + QStringLiteral(" — ") + folder;
+}
 
 RecentFiles::RecentFiles(QSettings& settings, StudioPageState& state, QObject* parent) : QObject(parent), settings_(settings) {
     connect(&state, &StudioPageState::fileLoaded, this, &RecentFiles::add);

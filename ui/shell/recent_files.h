@@ -9,6 +9,10 @@ namespace corvane {
 
 class StudioPageState;
 
+/// How Open Recent names a file: its name first, then its folder with the
+/// home folder as "~" and a long folder cut in the middle ("brick.png — ~/textures/walls").
+QString recentEntryText(const QString& path);
+
 /// The files loaded last, most recent first, kept between runs in the
 /// settings. It follows the page's loads: a file that loads moves to the
 /// front, one that no longer loads is dropped. Examples and pasted images

@@ -216,16 +216,17 @@ protected:
         }
         return nullptr;
     }
+    // Each entry by its tooltip: a file's whole path, else its text.
     QStringList entries() {
         QStringList texts;
         for (QAction* entry : menu()->actions()) {
-            if (!entry->isSeparator()) texts << entry->text();
+            if (!entry->isSeparator()) texts << entry->toolTip();
         }
         return texts;
     }
     QAction* entry(const QString& text) {
         for (QAction* action : menu()->actions()) {
-            if (action->text() == text) return action;
+            if (action->toolTip() == text) return action;
         }
         return nullptr;
     }
@@ -263,6 +264,32 @@ TEST_F(RecentMenu, ListsTheLastTenFilesNewestFirstKeptBetweenRuns) {
     // The next run reads the same list.
     auto again = settings();
     EXPECT_EQ(RecentFiles(*again, state()).paths().mid(0, 2), (QStringList{QFileInfo(opened[5]).absoluteFilePath(), QFileInfo(opened[11]).absoluteFilePath()}));
+}
+
+// The name a user looks for comes first, the folder after it, short.
+TEST(RecentEntryText, NameFirstThenTheFolderFromHome) {
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", "/home/ann");
+    const QString longFolder = QStringLiteral("/srv/") + QString(60, u'x') + QStringLiteral("/end");
+    const std::pair<QString, QString> cases[] = {
+        {"/home/ann/textures/brick.png", "brick.png — ~/textures"},
+        {"/home/ann/brick.png", "brick.png — ~"},
+        {"/home/annex/brick.png", "brick.png — /home/annex"},  // not under the home folder
+        {"/srv/maps/a & b.png", "a & b.png — /srv/maps"},
+        {longFolder + "/c.png", "c.png — /srv/" + QString(18, u'x') + "…" + QString(19, u'x') + "/end"},
+    };
+    for (const auto& [path, text] : cases) EXPECT_EQ(recentEntryText(path), text) << path.toStdString();
+    qputenv("HOME", oldHome);
+}
+
+TEST_F(RecentMenu, EntriesShowTheNameAndKeepTheWholePathAsTheirTooltip) {
+    const QString file = imageFile("shown.png");
+    waitFor(state().loadFile(file));
+    emit menu()->aboutToShow();
+    QAction* shown = entry(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->text().startsWith(QStringLiteral("shown.png — "))) << shown->text().toStdString();
+    EXPECT_TRUE(menu()->toolTipsVisible());
 }
 
 TEST_F(RecentMenu, AnEntryLoadsItsFileADeadOneGoesAndClearEmptiesTheList) {
