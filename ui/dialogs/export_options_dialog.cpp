@@ -28,12 +28,17 @@ ExportOptionsDialog::ExportOptionsDialog(const ExportOptions& options, QString s
     setWindowTitle(QStringLiteral("Export options"));
     setObjectName(QStringLiteral("exportOptionsDialog"));
 
+    // The example and the reason grow downwards, never the dialog's width,
+    // however long the pattern being typed.
     example_ = new QLabel(this);
     example_->setObjectName(QStringLiteral("nameExample"));
     problem_ = new QLabel(this);
     problem_->setObjectName(QStringLiteral("nameProblem"));
-    problem_->setWordWrap(true);
     problem_->hide();
+    for (QLabel* label : {example_, problem_}) {
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
 
     auto* form = new QFormLayout;
     for (const ExportOptionRow& row : exportOptionRows()) {

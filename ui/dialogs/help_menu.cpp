@@ -13,7 +13,10 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace corvane {
 
@@ -115,8 +118,16 @@ QDialog* showKeyboardShortcuts(QWidget& window) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    const int scrollBar = scroll->verticalScrollBar()->sizeHint().width();
-    dialog->resize(table->sizeHint().width() + scrollBar + 2 * layout->contentsMargins().left(), 560);
+    // As wide as the widest row, unwrapped, with room for the scroll bar
+    // beside it: a rich-text label's own size hint may be narrower.
+    QTextDocument measure;
+    measure.setDefaultFont(table->font());
+    measure.setHtml(table->text());
+    const int tableWidth = static_cast<int>(std::ceil(measure.idealWidth()));
+    table->setMinimumWidth(tableWidth);
+    constexpr int kGapBeforeScrollBar = 12;
+    scroll->setMinimumWidth(tableWidth + kGapBeforeScrollBar + scroll->verticalScrollBar()->sizeHint().width() + 2 * scroll->frameWidth());
+    dialog->resize(dialog->minimumSizeHint().width(), 560);
     dialog->open();
     return dialog;
 }

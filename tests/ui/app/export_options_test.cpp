@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -113,6 +114,7 @@ TEST_F(ExportOptionsMenu, APatternThatCannotNameTheFilesKeepsTheDialogOpen) {
         {"maps/{map}", "A file-name pattern cannot hold a folder separator (/ or \\)."},
         {"{source}", "The pattern '{source}' gives ao and height the same name, example-brick-colour.png (put {map} or {suffix} in it)."},
     };
+    const int width = dialog->width();
     for (const auto& [text, reason] : cases) {
         SCOPED_TRACE(text);
         pattern->setText(QString::fromUtf8(text));
@@ -120,7 +122,12 @@ TEST_F(ExportOptionsMenu, APatternThatCannotNameTheFilesKeepsTheDialogOpen) {
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(problem->isVisible());
         EXPECT_EQ(problem->text(), QString::fromUtf8(reason));
+        EXPECT_EQ(dialog->width(), width);  // the reason wraps instead
     }
+    // A long pattern's example wraps too: the dialog keeps its width.
+    pattern->setText(QStringLiteral("{source}_a_rather_long_name_for_every_map_of_the_set_{suffix}"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->width(), width);
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return window.findChild<ExportOptionsDialog*>() == nullptr; }));
     EXPECT_EQ(state().exportOptions(), ExportOptions{});

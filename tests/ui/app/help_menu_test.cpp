@@ -13,6 +13,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 namespace corvane::test {
 namespace {
@@ -86,7 +89,18 @@ TEST_F(HelpMenu, ShortcutsListEveryKeyTheWindowAnswers) {
     EXPECT_TRUE(table->isVisible());
     EXPECT_TRUE(table->text().contains("Generate all maps")) << table->text().toStdString();
     EXPECT_TRUE(table->text().contains(QKeySequence(QStringLiteral("Ctrl+Shift+G")).toString(QKeySequence::NativeText)));
-    table->window()->grab().save(QStringLiteral(CORVANE_TEST_ARTIFACTS "/keyboard-shortcuts.png"));
+    QWidget& dialog = *table->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // No text runs up to the scroll bar: the strip just left of it is bare.
+    const QScrollBar* bar = dialog.findChild<QScrollArea*>()->verticalScrollBar();
+    const QImage shot = dialog.grab().toImage();
+    const QRect barRect(bar->mapTo(&dialog, QPoint(0, 0)), bar->size());
+    int textPixels = 0;
+    for (int y = barRect.top(); y <= barRect.bottom(); ++y) {
+        for (int x = barRect.left() - 8; x < barRect.left(); ++x) textPixels += qGray(shot.pixel(x, y)) > 128;
+    }
+    EXPECT_EQ(textPixels, 0);
+    shot.save(QStringLiteral(CORVANE_TEST_ARTIFACTS "/keyboard-shortcuts.png"));
 }
 
 }  // namespace
