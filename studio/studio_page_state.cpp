@@ -474,6 +474,7 @@ QFuture<void> StudioPageState::exportMap() {
     QFuture<void> written = whenDone(this, chosen, [this, kind, encode](const std::optional<QString>& path) {
         if (!path) return finishedFuture();
         const std::uint64_t serial = ++exportSerial_;
+        status_.clear();  // the last export's "Exported …" is not this one's
         setExportProgress(serial, ExportProgress{0, 1});
         announce();
         // Exactly as the dialog answered: no extension added.
@@ -545,6 +546,7 @@ QFuture<void> StudioPageState::exportAll() {
         run->serial = ++exportSerial_;
         run->done.start();
         QFuture<void> done = run->done.future();
+        status_.clear();  // the last export's "Exported …" is not this one's; exportNext announces
         exportNext(run);
         return done;
     });

@@ -133,6 +133,25 @@ TEST_F(Export, NothingToExportOrACancelledDialogChangesNothing) {
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
+// While an export writes, the status line no longer reports the one before.
+TEST_F(Export, ANewExportClearsTheLastOnesStatus) {
+    loadBrick();
+    bake(false);
+    std::vector<QString> statusWhileWriting;
+    QObject::connect(&state(), &StudioPageState::changed, [&] {
+        if (state().exportProgress()) statusWhileWriting.push_back(state().status());
+    });
+    for (int round = 0; round < 2; ++round) {
+        dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(dir.path()));
+        waitFor(state().exportAll());
+        dialogs->saveAnswers.push_back(ScriptedDialogs::chosen(dir.filePath("single.png")));
+        waitFor(state().exportMap());
+    }
+    EXPECT_EQ(state().status(), "Exported Ambient occlusion to " + dir.filePath("single.png"));
+    ASSERT_FALSE(statusWhileWriting.empty());
+    for (const QString& status : statusWhileWriting) EXPECT_EQ(status, "");
+}
+
 TEST_F(Export, AllMapsInKindOrderWithTheirFixedNames) {
     loadBrick();
     state().selectKind(MapKind::normal);
