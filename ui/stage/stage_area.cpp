@@ -73,6 +73,12 @@ void StageArea::rebuild() {
 
 void StageArea::showCaption() {
     QString captionText = caption();
+    // The tiled view says so, where it shows copies: "· Tiled 3 × 3".
+    const stage::StageContent& shown = stage_->content();
+    const int copies = shown.kind == stage::StageContent::Kind::image ? shown.copies
+                       : shown.kind == stage::StageContent::Kind::lit ? shown.lit.copies
+                                                                      : 1;
+    if (copies > 1) captionText += QStringLiteral(" · Tiled %1 × %1").arg(copies);
     // The zoom, when it is not the fitted view, at the end: "· 200 %".
     if (const auto percent = stage_->zoomPercent()) captionText += QStringLiteral(" · %1 %").arg(*percent);
     if (showsPreview()) captionText += QStringLiteral(" · Preview");

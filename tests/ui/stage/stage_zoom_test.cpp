@@ -236,7 +236,7 @@ TEST_F(StageZoomTest, TiledViewRepeatsTheImageWithoutSeamsAndKeepsTheSpot) {
     area().setTiled(true);
     ASSERT_EQ(surface().content().copies, 3);
     EXPECT_TRUE(surface().zoom().isFitted());
-    EXPECT_EQ(caption(), untiledCaption);
+    EXPECT_EQ(caption(), untiledCaption + " · Tiled 3 × 3");  // before any zoom percent
 
     // Copies of whole device pixels, side by side; every copy alike, to the pixel.
     const stage::ImageLayout layout = surface().layout();
@@ -259,8 +259,10 @@ TEST_F(StageZoomTest, TiledViewRepeatsTheImageWithoutSeamsAndKeepsTheSpot) {
     area().setTiled(true);
     const QPointF tiledSpot = imagePointAt(pointer);
     expectNear(QPointF(std::fmod(tiledSpot.x() + 300, 300), std::fmod(tiledSpot.y() + 200, 200)), spot, 1.0);
+    EXPECT_TRUE(caption().startsWith(untiledCaption + " · Tiled 3 × 3 · ")) << caption().toStdString();
     area().setTiled(false);
     expectNear(imagePointAt(pointer), spot, 1.0);
+    EXPECT_FALSE(caption().contains("Tiled"));
 }
 
 }  // namespace
