@@ -11,8 +11,9 @@ DropHint::DropHint(QWidget* parent) : QWidget(parent) {
     hide();
 }
 
-void DropHint::showFor(const QString& fileName) {
-    text_ = QStringLiteral("Drop to open ") + fileName;
+void DropHint::showFor(const QString& fileName, bool opens) {
+    text_ = (opens ? QStringLiteral("Drop to open ") : QStringLiteral("Cannot open ")) + fileName;
+    opens_ = opens;
     setGeometry(parentWidget()->rect());
     raise();
     show();
@@ -25,7 +26,7 @@ void DropHint::paintEvent(QPaintEvent*) {
     QColor veil = theme::colour(theme::footerBackground);
     veil.setAlpha(170);
     p.fillRect(rect(), veil);
-    p.setPen(QPen(theme::colour(theme::accent), 2, Qt::DashLine));
+    p.setPen(QPen(theme::colour(opens_ ? theme::accent : theme::error), 2, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(12, 12, -12, -12), 12, 12);
     p.setFont(theme::font(16, QFont::DemiBold));

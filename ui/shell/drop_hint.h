@@ -6,7 +6,8 @@ namespace corvane {
 
 /// Laid over the page while a file is dragged over the window: an accent
 /// frame and "Drop to open" with the file's name, so the user sees that the
-/// window takes it. It lets every event through.
+/// window takes it, or "Cannot open" and the name for a file it would refuse.
+/// It lets every event through.
 class DropHint : public QWidget {
     Q_OBJECT
 
@@ -14,7 +15,7 @@ public:
     explicit DropHint(QWidget* parent = nullptr);
 
     /// Shows the hint for `fileName`, over the whole parent.
-    void showFor(const QString& fileName);
+    void showFor(const QString& fileName, bool opens);
     const QString& text() const { return text_; }
 
 protected:
@@ -22,6 +23,7 @@ protected:
 
 private:
     QString text_;
+    bool opens_ = true;
 };
 
 }  // namespace corvane

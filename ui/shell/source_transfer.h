@@ -15,6 +15,11 @@ class StudioPageState;
 /// The local files among the URLs of `data`, in their order.
 QStringList localFilesIn(const QMimeData* data);
 
+/// Whether the codec would read `path` as a source, told from its name and
+/// its first bytes alone (a drag cannot wait for a decode): a regular file
+/// of a format the codec reads and does not refuse.
+bool looksLikeASource(const QString& path);
+
 /// Whether `data` holds something to load: a local file, or image data.
 bool offersSource(const QMimeData* data);
 

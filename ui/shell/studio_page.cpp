@@ -67,22 +67,32 @@ StudioPage::StudioPage(StudioServices services, QWidget* parent, const QStringLi
     state_->boot(startFiles);  // nobody waits for it
 }
 
-// A drop is a load: taken only when it holds a local file and no bake runs,
-// so the cursor refuses it otherwise.
+// A drop is a load: taken only when it holds a local file the codec reads
+// and no bake runs, so the cursor refuses it otherwise. A file it would not
+// read is named on the overlay while the drag lasts, and refused.
 void StudioPage::dragEnterEvent(QDragEnterEvent* event) {
     const QStringList files = localFilesIn(event->mimeData());
     if (files.isEmpty() || state_->busy()) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
-    dropHint_->showFor(QFileInfo(files.front()).fileName());
+    // The load takes the first file; the others are ignored.
+    dragOpens_ = looksLikeASource(files.front());
+    dropHint_->showFor(QFileInfo(files.front()).fileName(), dragOpens_);
+    // Entered either way, so the overlay hears when the drag leaves; the
+    // moves that follow say whether a drop is taken.
+    if (dragOpens_) event->acceptProposedAction();
+    else event->accept();
 }
 
 void StudioPage::dragMoveEvent(QDragMoveEvent* event) {
     // A bake may have started since the drag came in.
     if (state_->busy()) {
         dropHint_->hide();
+        event->ignore();
+        return;
+    }
+    if (!dragOpens_) {
         event->ignore();
         return;
     }
@@ -94,7 +104,7 @@ void StudioPage::dragLeaveEvent(QDragLeaveEvent*) { dropHint_->hide(); }
 void StudioPage::dropEvent(QDropEvent* event) {
     dropHint_->hide();
     const QStringList files = localFilesIn(event->mimeData());
-    if (files.isEmpty() || state_->busy()) {
+    if (files.isEmpty() || state_->busy() || !looksLikeASource(files.front())) {
         event->ignore();
         return;
     }

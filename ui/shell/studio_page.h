@@ -55,6 +55,7 @@ private:
     FooterBar* footer_;
     PageActions* actions_;
     DropHint* dropHint_;
+    bool dragOpens_ = false;  ///< the file of the drag under way is one the codec reads
 };
 
 }  // namespace corvane

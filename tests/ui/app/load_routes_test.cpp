@@ -53,12 +53,20 @@ protected:
     }
 
     /// Drags `data` over the stage (a child of the page, as a user's drop
-    /// lands on whatever is under the pointer); answers whether the drag was accepted.
+    /// lands on whatever is under the pointer): the enter and the move that
+    /// follows it, as Qt sends them; answers whether a drop would be taken.
     bool dragOver(const QMimeData& data) {
         QWidget& target = page().stage().surface();
         QDragEnterEvent enter(target.rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&target, &enter);
-        return enter.isAccepted();
+        if (!enter.isAccepted()) return false;
+        QDragMoveEvent move(target.rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &move);
+        return move.isAccepted();
+    }
+    void dragAway() {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(&page().stage().surface(), &leave);
     }
     bool drop(const QMimeData& data) {
         QWidget& target = page().stage().surface();
@@ -105,10 +113,6 @@ TEST_F(LoadRoutes, ADropLoadsTheFirstFileLikeTheOpenDialog) {
         {"one image", {bricks}, "bricks.png", "Texture loaded. Ready to generate.", "generate."},
         {"three files", {moss, notes, bricks}, "moss.png", "Texture loaded. Ready to generate.",
          "2 more files were ignored: one texture opens at a time."},
-        {"a file that is no image", {notes}, "moss.png", "Could not load notes.txt: ", ""},
-        {"a missing file and an image", {tempDir.filePath("gone.png"), bricks}, "moss.png", "Could not load gone.png: ",
-         "1 more file was ignored: one texture opens at a time."},
-        {"a folder", {tempDir.path() + "/folder"}, "moss.png", "Could not load folder: ", ""},
         {"a name with odd characters", {oddName}, "ä & [x] %20.png", "Texture loaded. Ready to generate.", "generate."},
     };
     for (const Row& row : rows) {
@@ -128,6 +132,28 @@ TEST_F(LoadRoutes, ADropLoadsTheFirstFileLikeTheOpenDialog) {
         EXPECT_EQ(state().sourceName(), row.source);
         EXPECT_TRUE(state().status().startsWith(row.status)) << state().status().toStdString();
         EXPECT_TRUE(state().status().endsWith(row.ending)) << state().status().toStdString();
+    }
+}
+
+// What the codec would not read is said while the drag lasts, and the drop is refused.
+TEST_F(LoadRoutes, ADragOfAFileThatCannotOpenSaysSoAndIsRefused) {
+    waitForFirstSource();
+    const QString notes = textFile("notes.txt");
+    const QString textAsPng = textFile("notes.png");  // the name alone does not make an image
+    QDir(tempDir.path()).mkdir("folder");
+    const QString bricks = imageFile("bricks.png");
+    const QStringList firsts[] = {{notes}, {textAsPng}, {tempDir.filePath("gone.png"), bricks}, {tempDir.path() + "/folder"}};
+    for (const QStringList& files : firsts) {
+        SCOPED_TRACE(files.front().toStdString());
+        const auto data = filesData(files);
+        EXPECT_FALSE(dragOver(*data));
+        EXPECT_TRUE(page().dropHint().isVisible());
+        EXPECT_EQ(page().dropHint().text(), "Cannot open " + QFileInfo(files.front()).fileName());
+        dragAway();
+        EXPECT_FALSE(page().dropHint().isVisible());
+        EXPECT_FALSE(drop(*data));
+        spin(20);
+        EXPECT_EQ(state().sourceName(), "Example · brick colour");
     }
 }
 
