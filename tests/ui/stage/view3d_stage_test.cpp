@@ -7,9 +7,15 @@
 #include "ui/stage/stage_surface.h"
 #include "ui/stage/stage_tab.h"
 #include "ui/stage/view3d/view3d.h"
+#include "ui/stage/view3d/view3d_bar.h"
 #include "ui/stage/view3d/view3d_preview.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QSlider>
+
+#include <functional>
 
 namespace corvane::test {
 namespace {
@@ -82,6 +88,46 @@ TEST_F(View3DStage, ARebakeUploadsOnlyTheNewMap) {
     EXPECT_TRUE(shown->inputs().directXGreen);
     ASSERT_TRUE(spinUntil([&] { return shown->textures().textureId(mapImage(MapKind::normal)) != 0 && shown->lastDrawingComplete(); }));
     EXPECT_EQ(shown->textures().uploadCount(), uploads + 1);
+}
+
+// Each control of the bar, worked as a user works it, reaches the view and
+// changes its picture.
+TEST_F(View3DStage, EveryControlOfTheBarChangesThePicture) {
+    if (!glAvailable()) GTEST_SKIP() << "no OpenGL on this platform";
+    boot();
+    bake(true);
+    state().setView(StageView::view3d);
+    stage::View3D* shown = view();
+    stage::View3DBar& bar = *surface().view3dPreview()->bar();
+    const auto picture = [&] {
+        const int drawn = shown->drawCount();
+        shown->update();
+        EXPECT_TRUE(spinUntil([&] { return shown->drawCount() > drawn && shown->lastDrawingComplete(); }));
+        return shown->grabFramebuffer();
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> work;
+        std::function<bool(const stage::View3DLook&)> holds;
+    };
+    const Row rows[] = {
+        {"cube", [&] { bar.shapeChooser()->setCurrentIndex(2); }, [](const auto& look) { return look.shape == stage::Shape::cube; }},
+        {"repeat 4 ×", [&] { bar.repeatChooser()->setCurrentIndex(2); }, [](const auto& look) { return look.repeat == 4; }},
+        {"displacement", [&] { bar.displaceSwitch()->click(); }, [](const auto& look) { return look.displace; }},
+        {"strength", [&] { bar.strengthSlider()->setValue(100); }, [](const auto& look) { return look.displacement == 1.0; }},
+        {"cavity", [&] { bar.cavitySwitch()->click(); }, [](const auto& look) { return look.cavity; }},
+        {"metalness", [&] { bar.metalnessSlider()->setValue(100); }, [](const auto& look) { return look.metalness == 1.0; }},
+    };
+    QImage before = picture();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.work();
+        EXPECT_TRUE(row.holds(shown->inputs().look));
+        EXPECT_TRUE(row.holds(area().view3dLook()));
+        const QImage after = picture();
+        EXPECT_NE(after, before);
+        before = after;
+    }
 }
 
 }  // namespace

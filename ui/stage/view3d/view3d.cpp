@@ -215,10 +215,11 @@ void View3D::paintGL() {
     const View3DLook& look = inputs_.look;
     const QImage& heightMap = images[static_cast<int>(MaterialMap::height)];
     // About one texel of the height map per vertex: finer texels would only alias.
-    const double texelsPerVertex = std::min(heightMap.width(), LitTextures::kLargestTexture) * look.repeat / 256.0;
+    const Cuts& cuts = !look.displace ? kCoarseCuts : moving_ ? kMovingCuts : fineCuts_;
+    // The sphere's u runs over two copies per turn, so a copy spans half its cuts.
+    const double texelsPerVertex = std::min(heightMap.width(), LitTextures::kLargestTexture) * look.repeat * 2.0 / cuts.around;
     const QMatrix4x4 viewProjection = OrbitCamera::projection(static_cast<double>(width()) / std::max(height(), 1)) * camera_.view();
 
-    const Cuts& cuts = !look.displace ? kCoarseCuts : moving_ ? kMovingCuts : fineCuts_;
     GpuMesh& mesh = meshFor(look.shape, cuts);
     gl->glEnable(GL_DEPTH_TEST);
     // The plane is seen from both sides; closed shapes never show their inside.
