@@ -72,7 +72,7 @@ TEST(View3DMesh, FramesAndWindingOfEveryShape) {
 
 QImage filled(int size, QRgb colour) {
     QImage image(size, size, QImage::Format_RGBA8888);
-    image.fill(colour);
+    image.fill(QColor::fromRgb(colour));  // a QColor: fill(uint) would store the value's bytes as they are
     return image;
 }
 
@@ -196,6 +196,26 @@ TEST_F(View3DRender, RoughnessShapesTheHighlight) {
     const Highlight rough = highlightOf(roughPicture);
     EXPECT_GT(smooth.peak, rough.peak + 40);
     EXPECT_LT(smooth.spread * 4, rough.spread);
+}
+
+// Seen from far off, the sphere samples the texture's smaller levels, made
+// off the interface thread: they keep its colours (and so a normal map's axes).
+TEST_F(View3DRender, SmallerLevelsKeepTheTexturesColours) {
+    View3DInputs inputs;
+    inputs.colour = filled(512, qRgb(200, 40, 20));
+    preview();
+    preview().view()->camera().zoomBy(-20);  // as far as the wheel goes
+    const QImage far = render(inputs);
+    double red = 0, blue = 0;
+    const QRgb background = far.pixel(0, 0);
+    for (int y = 0; y < far.height(); ++y) {
+        for (int x = 0; x < far.width(); ++x) {
+            if (far.pixel(x, y) == background) continue;
+            red += qRed(far.pixel(x, y));
+            blue += qBlue(far.pixel(x, y));
+        }
+    }
+    EXPECT_GT(red, 2 * blue);
 }
 
 // A white height map lifts the whole sphere once displacement is on, and

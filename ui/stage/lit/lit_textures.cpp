@@ -29,12 +29,22 @@ QImage texelsOf(QImage image, int largest) {
 }
 
 // The texels and, for smooth sampling, each half-size level down to 1 × 1.
+// Smooth textures keep a grey map grey, one byte a texel (a red-only texture):
+// a quarter of the bytes to prepare and upload.
 std::vector<QImage> levelsOf(const QImage& image, int largest, bool mipmapped) {
-    std::vector<QImage> levels{texelsOf(image, largest)};
+    const bool grey = mipmapped && image.format() == QImage::Format_Grayscale8;
+    std::vector<QImage> levels;
+    if (!grey) levels.push_back(texelsOf(image, largest));
+    else if (image.width() <= largest && image.height() <= largest) levels.push_back(image);
+    else levels.push_back(image.scaled(std::min(image.width(), largest), std::min(image.height(), largest), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Smooth scaling answers in Qt's own 32-bit formats (B, G, R, A in memory):
+    // every level goes back to the byte order of the first.
+    const QImage::Format format = grey ? QImage::Format_Grayscale8 : levels.front().format();
+    levels.front() = levels.front().convertToFormat(format);
     while (mipmapped && (levels.back().width() > 1 || levels.back().height() > 1)) {
         const QImage& above = levels.back();
-        levels.push_back(above.scaled(std::max(1, above.width() / 2), std::max(1, above.height() / 2), Qt::IgnoreAspectRatio,
-                                      Qt::SmoothTransformation));
+        levels.push_back(above.scaled(std::max(1, above.width() / 2), std::max(1, above.height() / 2), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(format));
     }
     return levels;
 }
@@ -124,10 +134,11 @@ bool LitTextures::uploadSome(qint64 byteBudget) {
             entry.levelCount = static_cast<int>(entry.levels.size());
             entry.texture = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
             QOpenGLTexture& texture = *entry.texture;
-            texture.setFormat(QOpenGLTexture::RGBA8_UNorm);
+            const bool grey = entry.levels.front().format() == QImage::Format_Grayscale8;
+            texture.setFormat(grey ? QOpenGLTexture::R8_UNorm : QOpenGLTexture::RGBA8_UNorm);
             texture.setSize(entry.levels.front().width(), entry.levels.front().height());
             texture.setMipLevels(entry.levelCount);
-            texture.allocateStorage(QOpenGLTexture::RGBA, QOpenGLTexture::UInt8);
+            texture.allocateStorage(grey ? QOpenGLTexture::Red : QOpenGLTexture::RGBA, QOpenGLTexture::UInt8);
             if (sampling_ == Sampling::smooth) {
                 texture.setMinMagFilters(QOpenGLTexture::LinearMipMapNearest, QOpenGLTexture::Linear);
             } else {
@@ -144,10 +155,11 @@ bool LitTextures::uploadSome(qint64 byteBudget) {
             const qint64 rowBytes = pixels.bytesPerLine();
             const int height = pixels.height();
             const int rows = static_cast<int>(std::clamp<qint64>(byteBudget / std::max<qint64>(rowBytes, 1), 1, height - entry.rowsDone));
+            const bool grey = pixels.format() == QImage::Format_Grayscale8;
             QOpenGLPixelTransferOptions options;
             options.setAlignment(4);
-            options.setRowLength(static_cast<int>(rowBytes / 4));
-            entry.texture->setData(0, entry.rowsDone, 0, pixels.width(), rows, 1, entry.level, 0, QOpenGLTexture::RGBA,
+            options.setRowLength(static_cast<int>(rowBytes / (grey ? 1 : 4)));
+            entry.texture->setData(0, entry.rowsDone, 0, pixels.width(), rows, 1, entry.level, 0, grey ? QOpenGLTexture::Red : QOpenGLTexture::RGBA,
                                    QOpenGLTexture::UInt8, pixels.constScanLine(entry.rowsDone), &options);
             entry.rowsDone += rows;
             byteBudget -= rows * rowBytes;
