@@ -5,6 +5,8 @@
 #include "tests/ui/app/page_fixture.h"
 
 #include "studio/example_assets.h"
+#include "ui/controls/slider.h"
+#include "ui/panel/settings_panel.h"
 #include "ui/shell/studio_page.h"
 #include "ui/stage/gl_support.h"
 #include "ui/stage/stage_area.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QSlider>
+#include <QTest>
 
 #include <iostream>
 
@@ -52,6 +55,39 @@ TEST_F(View3DWindow, SavesThePictureAtTheViewsSize) {
     const PngHeader header = readPngHeader(readFileBytes(path));
     EXPECT_EQ(static_cast<int>(header.width), preview().view()->width());
     EXPECT_EQ(static_cast<int>(header.height), preview().view()->height());
+}
+
+// A slider dragged on the normal map: the 3D view follows the live preview
+// before the release, and between steps it keeps showing the step before
+// rather than falling back to the flat stand-in.
+TEST_F(View3DWindow, FollowsTheLivePreviewWithoutFlashingTheStandIn) {
+    waitForFirstSource();
+    bake(true);
+    state().selectKind(MapKind::normal);
+    showView();
+    stage::View3D* view = preview().view();
+    const QImage before = view->grabFramebuffer();
+    int standInFrames = 0;
+    QObject::connect(view, &QOpenGLWidget::frameSwapped, view, [&] {
+        if (view->boundImage(stage::MaterialMap::normal).cacheKey() == stage::standIn(stage::MaterialMap::normal).cacheKey()) ++standInFrames;
+    });
+    Slider& slope = page().panel().slider(SliderId::slopeStrength);
+    const QRectF track = slope.trackRect();
+    const auto onTrack = [&](double fraction) { return QPoint(int(track.left() + fraction * track.width()), int(track.center().y())); };
+    QTest::mousePress(&slope, Qt::LeftButton, {}, onTrack(0.1));
+    for (int step = 1; step <= 30; ++step) {
+        QTest::mouseMove(&slope, onTrack(0.1 + step * 0.02));
+        spin(step % 5 == 0 ? 16 : 1);
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        const auto shown = state().shownMap(MapKind::normal);
+        return shown.preview && view->inputs().normal.cacheKey() == shown.image->image.cacheKey() && view->lastDrawingComplete();
+    }));
+    EXPECT_NE(view->grabFramebuffer(), before);
+    QTest::mouseRelease(&slope, Qt::LeftButton, {}, onTrack(0.7));
+    ASSERT_TRUE(spinUntil([&] { return !state().shownMap(MapKind::normal).preview && !state().busy(); }));
+    ASSERT_TRUE(spinUntil([&] { return view->inputs().normal.cacheKey() == state().output(MapKind::normal).image->image.cacheKey() && view->lastDrawingComplete(); }));
+    EXPECT_EQ(standInFrames, 0);
 }
 
 // At the window's smallest size the whole bar shows inside the stage, and

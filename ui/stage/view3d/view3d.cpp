@@ -81,13 +81,17 @@ void View3D::present(const View3DInputs& inputs) {
     if (!same) update();
 }
 
-std::array<QImage, 2 * kMaterialMapCount> View3D::texturesWanted() const {
-    // The stand-ins first, so they are in after the first frame whatever else is pending.
+std::array<QImage, 3 * kMaterialMapCount> View3D::texturesWanted() const {
+    // The stand-ins first, so they are in after the first frame whatever else
+    // is pending; then the maps to draw; then the ones drawn last, which stand
+    // in for their successors until those are in (a live preview's steps do
+    // not flash the stand-in).
     const std::array<QImage, kMaterialMapCount> images = materialImages(inputs_);
-    std::array<QImage, 2 * kMaterialMapCount> wanted;
-    for (int unit = 0; unit < kMaterialMapCount; ++unit) {
-        wanted[static_cast<std::size_t>(unit)] = standIn(static_cast<MaterialMap>(unit));
-        wanted[static_cast<std::size_t>(kMaterialMapCount + unit)] = images[static_cast<std::size_t>(unit)];
+    std::array<QImage, 3 * kMaterialMapCount> wanted;
+    for (std::size_t unit = 0; unit < kMaterialMapCount; ++unit) {
+        wanted[unit] = standIn(static_cast<MaterialMap>(unit));
+        wanted[kMaterialMapCount + unit] = images[unit];
+        wanted[2 * kMaterialMapCount + unit] = lastBound_[unit].isNull() ? wanted[unit] : lastBound_[unit];
     }
     return wanted;
 }
@@ -193,7 +197,7 @@ void View3D::paintGL() {
     lastComplete_ = false;
     if (!program_) return;
 
-    const std::array<QImage, 2 * kMaterialMapCount> wantedImages = texturesWanted();
+    const std::array<QImage, 3 * kMaterialMapCount> wantedImages = texturesWanted();
     const QImage* images = wantedImages.data() + kMaterialMapCount;
     textures_.want(wantedImages);  // after a lost context, the textures are made again
     if (!textures_.uploadSome(kUploadBytesPerFrame) && textures_.canUploadMore()) {
@@ -202,14 +206,16 @@ void View3D::paintGL() {
     }
     const auto bound = textures_.texturesFor(wantedImages);
     bool complete = true;
-    for (int unit = 0; unit < kMaterialMapCount; ++unit) {
-        QOpenGLTexture* texture = bound[static_cast<std::size_t>(kMaterialMapCount + unit)];
-        if (!texture) {
+    for (std::size_t unit = 0; unit < kMaterialMapCount; ++unit) {
+        // The map, else the one drawn last, else the stand-in.
+        std::size_t chosen = kMaterialMapCount + unit;
+        if (!bound[chosen]) {
             complete = false;
-            texture = bound[static_cast<std::size_t>(unit)];
+            chosen = bound[2 * kMaterialMapCount + unit] ? 2 * kMaterialMapCount + unit : unit;
         }
-        if (!texture) return;  // not even the stand-ins yet
-        texture->bind(static_cast<uint>(unit));
+        if (!bound[chosen]) return;  // not even the stand-ins yet
+        bound[chosen]->bind(static_cast<uint>(unit));
+        lastBound_[unit] = wantedImages[chosen];
     }
 
     const View3DLook& look = inputs_.look;
@@ -249,6 +255,7 @@ void View3D::contextGoing() {
     makeCurrent();
     program_.reset();
     textures_.clear();
+    lastBound_ = {};
     meshes_.clear();
     doneCurrent();
 }

@@ -55,6 +55,8 @@ public:
     /// Whether the last drawing had every map in, no stand-in for a map the inputs hold.
     bool lastDrawingComplete() const { return lastComplete_; }
     const LitTextures& textures() const { return textures_; }
+    /// The image whose texture the last drawing bound for `map` (a stand-in, the map, or the one before it).
+    const QImage& boundImage(MaterialMap map) const { return lastBound_[static_cast<std::size_t>(map)]; }
     /// Triangles in the mesh last drawn.
     int triangleCount() const { return triangles_; }
     /// How finely shapes are cut for displacement (kFineCuts); the benchmark
@@ -78,8 +80,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    /// The stand-ins, then the images a drawing samples (materialImages).
-    std::array<QImage, 2 * kMaterialMapCount> texturesWanted() const;
+    /// The stand-ins, the images a drawing samples (materialImages), and the
+    /// images the last drawing bound.
+    std::array<QImage, 3 * kMaterialMapCount> texturesWanted() const;
     bool buildProgram();
     /// A mesh on the GPU, made and uploaded only when not held yet.
     struct GpuMesh;
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<QOpenGLShaderProgram> program_;
     QString failure_;
     LitTextures textures_{LitTextures::Sampling::smooth};
+    std::array<QImage, kMaterialMapCount> lastBound_;
     // The meshes last drawn, newest first: the moving and the resting one of a shape.
     std::vector<std::unique_ptr<GpuMesh>> meshes_;
     Cuts fineCuts_ = kFineCuts;
