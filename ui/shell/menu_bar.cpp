@@ -100,6 +100,7 @@ void addViewMenu(QMenuBar& bar, PageActions& actions, StudioPageState& state, QS
     view->addAction(actions.fit);
     view->addAction(actions.actualPixels);
     view->addAction(actions.tile);
+    view->addAction(actions.splitView);
     view->addSeparator();
     addLivePreviewSwitch(*view, state, settings);
 }

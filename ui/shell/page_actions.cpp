@@ -87,6 +87,9 @@ PageActions::PageActions(StudioPageState& state, QWidget& page) : QObject(&page)
     tile = make(QStringLiteral("Tile 3 × 3"), page);
     tile->setShortcut(QKeySequence(Qt::Key_T));
     tile->setCheckable(true);
+    splitView = make(QStringLiteral("Split view"), page);
+    splitView->setShortcut(QKeySequence(Qt::Key_V));
+    splitView->setCheckable(true);
 
     generate = make(QString(), page);
     generate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));

@@ -47,6 +47,7 @@ public:
     QAction* fit;
     QAction* actualPixels;
     QAction* tile;  ///< checkable
+    QAction* splitView;  ///< checkable
     // Map
     QAction* generate;
     QAction* generateAll;

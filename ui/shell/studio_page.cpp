@@ -52,6 +52,12 @@ StudioPage::StudioPage(StudioServices services, QWidget* parent, const QStringLi
     connect(actions_->fit, &QAction::triggered, stage_, &StageArea::fitImage);
     connect(actions_->actualPixels, &QAction::triggered, stage_, &StageArea::showActualPixels);
     connect(actions_->tile, &QAction::toggled, stage_, &StageArea::setTiled);
+    connect(actions_->splitView, &QAction::toggled, stage_, [this](bool split) {
+        stage_->setSplit(split);
+        // Asked for over the lit preview or the 3D view, the split shows at once.
+        const StageView view = state_->view();
+        if (split && (view == StageView::lit || view == StageView::view3d)) state_->setView(StageView::map);
+    });
     stage::MapStrip& strip = stage_->strip();
     for (MapKind kind : kAllMapKinds) {
         const QAction& show = *actions_->showKind[static_cast<std::size_t>(index(kind))];

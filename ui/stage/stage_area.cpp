@@ -91,6 +91,17 @@ void StageArea::setTiled(bool tiled) {
     rebuild();
 }
 
+void StageArea::setSplit(bool split) {
+    if (split == split_) return;
+    split_ = split;
+    rebuild();
+}
+
+bool StageArea::showsSplit() const {
+    const bool imageView = state_.view() == StageView::source || state_.view() == StageView::map;
+    return split_ && imageView && state_.source() && state_.shownMap(state_.kind()).image;
+}
+
 void StageArea::setView3DLook(const stage::View3DLook& look) {
     if (look == view3dLook_) return;
     view3dLook_ = look;
@@ -110,6 +121,17 @@ void StageArea::rebuildStrip() {
 stage::StageContent StageArea::stageChild() const {
     using Kind = stage::StageContent::Kind;
     stage::StageContent content;
+    if (showsSplit()) {
+        // The map as the map view shows it, a live preview during a drag included.
+        const StudioPageState::ShownMap map = state_.shownMap(state_.kind());
+        content.kind = Kind::image;
+        content.image = map.image->image;
+        content.size = map.size;
+        content.live = map.preview;
+        content.splitImage = state_.source()->image;
+        content.copies = tiled_ ? 3 : 1;
+        return content;
+    }
     switch (state_.view()) {
     case StageView::source:
         if (state_.source()) {
@@ -174,6 +196,9 @@ stage::View3DInputs StageArea::view3dInputs() const {
 }
 
 QString StageArea::caption() const {
+    if (showsSplit()) {
+        return QStringLiteral("Source | ") + toQString(label(state_.kind())) + QStringLiteral(" · drag the divider to compare");
+    }
     switch (state_.view()) {
     case StageView::source:
         return state_.sourceInfo().isEmpty() ? QStringLiteral("Input") : QStringLiteral("Source · ") + state_.sourceInfo();

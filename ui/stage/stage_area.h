@@ -37,6 +37,10 @@ public:
     /// Shows the image (and the lit preview's texture) as a 3 × 3 block of copies, or once.
     void setTiled(bool tiled);
     bool isTiled() const { return tiled_; }
+    /// Shows the source left of a divider and the selected map right of it,
+    /// wherever the stage shows either and the map is baked.
+    void setSplit(bool split);
+    bool isSplit() const { return split_; }
     void fitImage();
     void showActualPixels();
     const stage::View3DLook& view3dLook() const { return view3dLook_; }
@@ -46,6 +50,8 @@ private:
     void rebuildStrip();
     /// The stage's content for the current view.
     stage::StageContent stageChild() const;
+    /// Whether the split view is on and has a source and a map to show.
+    bool showsSplit() const;
     /// The caption under the stage for the current view and kind.
     QString caption() const;
     /// The 3D view's inputs from the state and the look.
@@ -59,6 +65,7 @@ private:
     stage::StageSurface* stage_ = nullptr;
     QLabel* caption_ = nullptr;
     bool tiled_ = false;
+    bool split_ = false;
     stage::View3DLook view3dLook_;
     qint64 sourceKey_ = 0;  // the source last shown: a new one is shown fitted
 };

@@ -9,8 +9,8 @@
 namespace corvane::stage {
 
 /// What the stage shows over its checkerboard: a placeholder text, an image
-/// (or a 3 × 3 block of its copies) framed by the stage's zoom, or the lit
-/// preview or the 3D view filling it.
+/// (or a 3 × 3 block of its copies) framed by the stage's zoom, perhaps with
+/// another left of a divider, or the lit preview or the 3D view filling it.
 struct StageContent {
     enum class Kind { text, image, lit, view3d };
 
@@ -24,6 +24,9 @@ struct StageContent {
     /// display size beats a smoother picture that comes later.
     bool live = false;
     int copies = 1; ///< for image: per side, 3 in the tiled view
+    /// For image, in the split view: the picture left of the divider (the
+    /// source beside its map), framed as `image` is.
+    QImage splitImage;
     LitInputs lit;  ///< for lit
     View3DInputs view3d;  ///< for view3d
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane::stage {
@@ -17,6 +18,8 @@ namespace {
 
 // One notch of a mouse wheel zooms by a quarter.
 constexpr double kZoomPerNotch = 1.25;
+// A press this close to the split view's divider takes hold of it.
+constexpr double kDividerReach = 8;
 
 QRectF imageBox(const QWidget& stage) { return QRectF(stage.rect()).adjusted(kImageMargin, kImageMargin, -kImageMargin, -kImageMargin); }
 
@@ -27,6 +30,17 @@ QRect deviceRect(const QWidget& widget) {
 
 // Where `region` (image pixels) of an image of `image` pixels lies inside
 // `copy` (device pixels), on the same grid as the copy itself.
+// `region` of an image of `from` pixels as the same part of one of `to` pixels.
+QRect scaledRegion(const QRect& region, QSize from, QSize to) {
+    if (from == to || from.isEmpty()) return region;
+    const double sx = static_cast<double>(to.width()) / from.width();
+    const double sy = static_cast<double>(to.height()) / from.height();
+    const QPoint topLeft(static_cast<int>(std::floor(region.left() * sx)), static_cast<int>(std::floor(region.top() * sy)));
+    const QPoint end(static_cast<int>(std::ceil((region.left() + region.width()) * sx)),
+                     static_cast<int>(std::ceil((region.top() + region.height()) * sy)));
+    return QRect(topLeft, end - QPoint(1, 1)) & QRect(QPoint(0, 0), to);
+}
+
 QRect deviceRectOf(const QRect& region, const QRect& copy, QSize image) {
     const double sx = static_cast<double>(copy.width()) / image.width();
     const double sy = static_cast<double>(copy.height()) / image.height();
@@ -52,6 +66,9 @@ StageSurface::StageSurface(QWidget* parent) : QWidget(parent) {
     connect(&picture_, &FittedImage::updated, this, [this] {
         if (showsImage()) update();
     });
+    connect(&splitPicture_, &FittedImage::updated, this, [this] {
+        if (showsSplit()) update();
+    });
 }
 
 void StageSurface::present(const StageContent& content) {
@@ -62,6 +79,7 @@ void StageSurface::present(const StageContent& content) {
     case StageContent::Kind::text:
         // The picture would only keep an image alive that the page no longer shows here.
         picture_.clear();
+        splitPicture_.clear();
         break;
     case StageContent::Kind::image:
         if (before.kind == StageContent::Kind::image && before.copies != content_.copies) {
@@ -82,8 +100,12 @@ void StageSurface::present(const StageContent& content) {
     if (view3d_->isVisible() != view3d) view3d_->setVisible(view3d);
     updateCursor();
 
+    if (!showsSplit()) splitPicture_.clear();
+    // The divider answers the pointer's hover only while it is there.
+    if (hasMouseTracking() != showsSplit()) setMouseTracking(showsSplit());
     const bool repaint = content_.kind != before.kind || content_.text != before.text ||
-                         content_.image.cacheKey() != before.image.cacheKey() || content_.copies != before.copies;
+                         content_.image.cacheKey() != before.image.cacheKey() || content_.copies != before.copies ||
+                         content_.splitImage.cacheKey() != before.splitImage.cacheKey();
     if (repaint) update();
 }
 
@@ -102,6 +124,16 @@ void StageSurface::showActualPixels() {
 std::optional<int> StageSurface::zoomPercent() const {
     if (!showsImage() || zoom_.isFitted()) return std::nullopt;
     return zoom_.percent(frame());
+}
+
+std::optional<double> StageSurface::dividerX() const {
+    if (!showsSplit()) return std::nullopt;
+    return splitAt_ * width();
+}
+
+bool StageSurface::nearDivider(QPointF at) const {
+    const auto x = dividerX();
+    return x && std::abs(at.x() - *x) <= kDividerReach;
 }
 
 StageZoom::Frame StageSurface::frame() const {
@@ -156,8 +188,14 @@ void StageSurface::preparePicture() {
     const QRect inView = regionInView(placed);
     if (inView.isEmpty()) return;
     const QRect asked = picture_.region();
+    // The split image (the source beside its map) is framed as the map is:
+    // the same part, in its own pixels (a reduced preview has fewer), at the same size.
+    const auto prepareSplit = [this, image] {
+        if (showsSplit()) splitPicture_.request(content_.splitImage, scaledRegion(picture_.region(), image, content_.splitImage.size()), picture_.size());
+    };
     if (picture_.sourceKey() == content_.image.cacheKey() && asked.contains(inView) &&
         picture_.size() == deviceRectOf(asked, placed.firstCopy, image).size()) {
+        prepareSplit();
         return;  // the last copy still covers the view at this scale
     }
     // A margin around the view, so a short pan needs no new copy; when that
@@ -167,6 +205,7 @@ void StageSurface::preparePicture() {
     if (wanted.width() * 4 >= image.width() * 3 && wanted.height() * 4 >= image.height() * 3) wanted = QRect(QPoint(0, 0), image);
     picture_.request(content_.image, wanted, deviceRectOf(wanted, placed.firstCopy, image).size(),
                      content_.live ? FittedImage::StandIn::fullSize : FittedImage::StandIn::small);
+    prepareSplit();
 }
 
 void StageSurface::zoomBy(QPointF at, double factor) {
@@ -189,7 +228,8 @@ void StageSurface::updateCursor() {
     // drawn over it, as over the GL views.
     const bool glView = content_.kind == StageContent::Kind::lit || content_.kind == StageContent::Kind::view3d;
     const bool zoomed = showsImage() && !zoom_.isFitted();
-    if (zoomed) setCursor(panFrom_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+    if (draggingDivider_) setCursor(Qt::SplitHCursor);
+    else if (zoomed) setCursor(panFrom_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
     else unsetCursor();
     const bool corners = glView || zoomed;
     if (corners_->isVisible() != corners) {
@@ -229,12 +269,27 @@ void StageSurface::wheelEvent(QWheelEvent* event) {
 
 void StageSurface::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !showsImage()) return QWidget::mousePressEvent(event);
+    if (nearDivider(event->position())) {
+        draggingDivider_ = true;
+        updateCursor();
+        return;
+    }
     panFrom_ = event->position();
     updateCursor();
 }
 
 void StageSurface::mouseMoveEvent(QMouseEvent* event) {
-    if (!panFrom_) return QWidget::mouseMoveEvent(event);
+    if (draggingDivider_) {
+        splitAt_ = width() > 0 ? std::clamp(event->position().x() / width(), 0.0, 1.0) : 0.5;
+        update();
+        return;
+    }
+    if (!panFrom_) {
+        // Hovering: the divider shows that it can be dragged.
+        if (nearDivider(event->position())) setCursor(Qt::SplitHCursor);
+        else updateCursor();
+        return QWidget::mouseMoveEvent(event);
+    }
     const QPointF delta = event->position() - *panFrom_;
     panFrom_ = event->position();
     if (zoom_.isFitted()) return;
@@ -243,13 +298,36 @@ void StageSurface::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void StageSurface::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && draggingDivider_) {
+        draggingDivider_ = false;
+        updateCursor();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !panFrom_) return QWidget::mouseReleaseEvent(event);
     panFrom_.reset();
     updateCursor();
 }
 
 void StageSurface::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && showsImage()) fitImage();
+    if (event->button() != Qt::LeftButton || !showsImage()) return;
+    // On the divider a double-click puts it back in the middle; elsewhere it fits.
+    if (nearDivider(event->position())) {
+        splitAt_ = 0.5;
+        update();
+        return;
+    }
+    fitImage();
+}
+
+void StageSurface::paintDivider(QPainter& p) const {
+    const double x = std::round(*dividerX() * devicePixelRatioF()) / devicePixelRatioF();
+    p.setPen(QPen(QColor(theme::accent), 2));
+    p.drawLine(QPointF(x, 1), QPointF(x, height() - 1));
+    // A grip in the middle, so the line reads as something to drag.
+    const QRectF grip(x - 5, height() / 2.0 - 18, 10, 36);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(theme::accent));
+    p.drawRoundedRect(grip, 5, 5);
 }
 
 void StageSurface::paintEvent(QPaintEvent*) {
@@ -282,16 +360,41 @@ void StageSurface::paintEvent(QPaintEvent*) {
     const QImage& picture = picture_.picture();
     const bool havePicture = !sharp && !picture.isNull() && picture_.sourceKey() == content_.image.cacheKey();
     // Until a copy of the part in view arrives, the image itself stands in, nearest-pixel.
-    const bool pictureCovers = havePicture && picture_.pictureRegion().contains(regionInView(placed));
+    const QRect inView = regionInView(placed);
+    const bool pictureCovers = havePicture && picture_.pictureRegion().contains(inView);
+    const QImage& splitPicture = splitPicture_.picture();
+    const bool haveSplitPicture =
+        !sharp && !splitPicture.isNull() && splitPicture_.sourceKey() == content_.splitImage.cacheKey();
+    const QSize split = content_.splitImage.size();
+    const bool splitPictureCovers = haveSplitPicture && splitPicture_.pictureRegion().contains(scaledRegion(inView, image, split));
+    // In the split view the map is drawn right of the divider and the split image left of it.
+    QRect mapSide = inside;
+    QRect splitSide;
+    if (showsSplit()) {
+        const int divider = static_cast<int>(std::lround(*dividerX() * dpr));
+        splitSide = QRect(inside.left(), inside.top(), divider - inside.left(), inside.height()) & inside;
+        mapSide = QRect(divider, inside.top(), inside.right() + 1 - divider, inside.height()) & inside;
+    }
     for (int j = 0; j < placed.copies; ++j) {
         for (int i = 0; i < placed.copies; ++i) {
             const QRect copy = placed.copy(i, j);
-            const QRect shown = copy & inside;
-            if (shown.isEmpty()) continue;
-            p.setClipRect(shown);
-            if (!pictureCovers) p.drawImage(QRectF(copy), content_.image);
-            if (havePicture) p.drawImage(QRectF(deviceRectOf(picture_.pictureRegion(), copy, image)), picture);
+            if (const QRect shown = copy & mapSide; !shown.isEmpty()) {
+                p.setClipRect(shown);
+                if (!pictureCovers) p.drawImage(QRectF(copy), content_.image);
+                if (havePicture) p.drawImage(QRectF(deviceRectOf(picture_.pictureRegion(), copy, image)), picture);
+            }
+            if (const QRect shown = copy & splitSide; !shown.isEmpty()) {
+                p.setClipRect(shown);
+                if (!splitPictureCovers) p.drawImage(QRectF(copy), content_.splitImage);
+                if (haveSplitPicture) p.drawImage(QRectF(deviceRectOf(splitPicture_.pictureRegion(), copy, split)), splitPicture);
+            }
         }
+    }
+    if (showsSplit()) {
+        p.resetTransform();
+        p.setClipping(false);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintDivider(p);
     }
 }
 

@@ -37,6 +37,9 @@ public:
     void showActualPixels();
     /// The zoom in percent while an image is shown and not fitted.
     std::optional<int> zoomPercent() const;
+    /// Where the split view's divider stands, in the stage's own pixels;
+    /// nothing when no split image is shown. A drag on it moves it.
+    std::optional<double> dividerX() const;
 
     const StageContent& content() const { return content_; }
     /// Where the image (the whole block when tiled) is drawn, in the stage's
@@ -46,6 +49,7 @@ public:
     ImageLayout layout() const;
     const StageZoom& zoom() const { return zoom_; }
     const FittedImage& picture() const { return picture_; }
+    const FittedImage& splitPicture() const { return splitPicture_; }
     const CheckerPainter& checker() const { return checker_; }
     LitPreview* litPreview() const { return lit_; }
     View3DPreview* view3dPreview() const { return view3d_; }
@@ -71,6 +75,9 @@ protected:
 
 private:
     bool showsImage() const { return content_.kind == StageContent::Kind::image; }
+    bool showsSplit() const { return showsImage() && !content_.splitImage.isNull(); }
+    bool nearDivider(QPointF at) const;
+    void paintDivider(QPainter& p) const;
     StageZoom::Frame frame() const;
     /// The part of the image in view, in image pixels, over every copy.
     QRect regionInView(const ImageLayout& layout) const;
@@ -84,6 +91,9 @@ private:
     StageZoom zoom_;
     CheckerPainter checker_;
     FittedImage picture_;
+    FittedImage splitPicture_;  // the split image's, of the same part at the same size
+    double splitAt_ = 0.5;      // the divider, as a fraction of the stage's width
+    bool draggingDivider_ = false;
     double preparedDpr_ = 0;  // the device pixel ratio the picture was prepared for
     std::optional<QPointF> panFrom_;
     LitPreview* lit_ = nullptr;

@@ -265,5 +265,58 @@ TEST_F(StageZoomTest, TiledViewRepeatsTheImageWithoutSeamsAndKeepsTheSpot) {
     EXPECT_FALSE(caption().contains("Tiled"));
 }
 
+// The split view frames the source and the selected map as one: left of the
+// divider each column is the source's as the source view shows it, right of
+// it the map's as the map view shows it, zoomed and tiled alike.
+TEST_F(StageZoomTest, TheSplitViewShowsSourceAndMapEitherSideOfADividerTheUserDrags) {
+    openImage(distinctPixels(QSize(1024, 768)));
+    state().selectKind(MapKind::normal);
+    bake(false);
+    area().setTiled(true);
+    // Smooth copies of both pictures are made off the interface thread.
+    const auto splitShown = [&] {
+        EXPECT_TRUE(spinUntil([&] { return surface().splitPicture().isFinal(); }));
+        return shown();
+    };
+    wheel(middle(), 2);
+    const QImage map = shown();
+    state().setView(StageView::source);
+    const QImage source = shown();
+    EXPECT_FALSE(surface().dividerX());
+
+    area().setSplit(true);
+    EXPECT_TRUE(caption().startsWith(QStringLiteral("Source | Normal map · drag the divider to compare · "))) << caption().toStdString();
+    ASSERT_TRUE(surface().dividerX());
+    const int width = surface().width();
+    const auto expectSides = [&](const QImage& split, double divider) {
+        int wrong = 0;
+        for (int x = 0; x < width; ++x) {
+            if (std::abs(x - divider) <= 8) continue;  // the divider and its grip
+            const QImage& expected = x < divider ? source : map;
+            for (int y = 2; y < split.height() - 2; y += 3) wrong += split.pixel(x, y) != expected.pixel(x, y);
+        }
+        EXPECT_EQ(wrong, 0);
+    };
+    EXPECT_NEAR(*surface().dividerX(), width / 2.0, 1);
+    const QImage split = splitShown();
+    saveArtifact(split, QStringLiteral("stage-split-view"));
+    expectSides(split, *surface().dividerX());
+
+    // A drag that starts on the divider moves it and leaves the framing alone.
+    const stage::ImageLayout framing = surface().layout();
+    const QPointF grip(*surface().dividerX() + 3, 40);
+    drag(grip, QPointF(-width / 4.0, 0));
+    EXPECT_NEAR(*surface().dividerX(), grip.x() - width / 4.0, 1);
+    EXPECT_EQ(surface().layout().firstCopy, framing.firstCopy);
+    expectSides(splitShown(), *surface().dividerX());
+
+    // Without a map for the selected kind there is nothing to compare: the view is as before.
+    state().selectKind(MapKind::cavity);
+    EXPECT_FALSE(surface().dividerX());
+    area().setSplit(false);
+    state().selectKind(MapKind::normal);
+    EXPECT_FALSE(surface().dividerX());
+}
+
 }  // namespace
 }  // namespace corvane::test
