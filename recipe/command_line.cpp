@@ -47,17 +47,32 @@ std::vector<std::string> recipeArguments(const Recipe& recipe) {
     }
     const ExportOptions& options = recipe.exportOptions;
     const ExportOptions defaults;
-    if (options.namePattern != defaults.namePattern) {
-        words.push_back("--name");
-        words.push_back(options.namePattern);
-    }
-    if (options.depth16) words.push_back("--depth16");
-    if (options.baseColour) words.push_back("--base-colour");
-    // The attached form: a bare --orm would take a following number as its metalness.
-    if (options.orm) words.push_back("--orm=" + shortestText(options.metalness));
-    if (options.compression != defaults.compression) {
-        words.push_back("--compression");
-        words.push_back(std::string(compressionName(options.compression)));
+    for (const ExportOptionRow& row : exportOptionRows()) {
+        if (row.flag.empty()) continue;  // a value another row's flag carries
+        const std::string flag = "--" + std::string(row.flag);
+        std::visit(
+            [&](auto member) {
+                using Value = std::decay_t<decltype(options.*member)>;
+                if constexpr (std::is_same_v<Value, bool>) {
+                    if (!(options.*member)) return;
+                    // The attached form: a bare flag would take a following number as its value.
+                    const ExportOptionRow* value = row.valueRow.empty() ? nullptr : findExportOption(row.valueRow);
+                    if (value) words.push_back(flag + '=' + shortestText(options.*std::get<double ExportOptions::*>(value->member)));
+                    else words.push_back(flag);
+                } else if constexpr (std::is_same_v<Value, std::string>) {
+                    if (options.*member == defaults.*member) return;
+                    words.push_back(flag);
+                    words.push_back(options.*member);
+                } else if constexpr (std::is_same_v<Value, PngCompression>) {
+                    if (options.*member == defaults.*member) return;
+                    words.push_back(flag);
+                    words.push_back(std::string(compressionName(options.*member)));
+                } else {
+                    if (options.*member == defaults.*member) return;
+                    words.push_back(flag + '=' + shortestText(options.*member));
+                }
+            },
+            row.member);
     }
     return words;
 }

@@ -18,22 +18,6 @@ namespace corvane {
 
 namespace {
 
-// The export options by the names a recipe gives them.
-struct ExportKey {
-    std::string_view name;
-    std::variant<std::string ExportOptions::*, bool ExportOptions::*, double ExportOptions::*, PngCompression ExportOptions::*>
-        member;
-};
-
-constexpr std::array<ExportKey, 6> kExportKeys{{
-    {"namePattern", &ExportOptions::namePattern},
-    {"depth16", &ExportOptions::depth16},
-    {"baseColour", &ExportOptions::baseColour},
-    {"orm", &ExportOptions::orm},
-    {"metalness", &ExportOptions::metalness},
-    {"compression", &ExportOptions::compression},
-}};
-
 // ---- Writing --------------------------------------------------------------
 
 // Qt's reader keeps an integral number as an integer, which has no negative
@@ -180,12 +164,9 @@ MapSettings readKind(MapKind kind, const QJsonObject& object, const std::string&
 ExportOptions readExport(const QJsonObject& object) {
     ExportOptions options;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const std::string key = it.key().toStdString();
         const std::string path = "export." + shown(it.key());
-        const ExportKey* found = nullptr;
-        for (const ExportKey& exportKey : kExportKeys) {
-            if (exportKey.name == key) found = &exportKey;
-        }
+        // The export options go by their members' names: every row of the table, a new one too.
+        const ExportOptionRow* found = findExportOption(it.key().toStdString());
         if (!found) refuse("unknown field " + quotedName(path));
         std::visit(
             [&](auto member) {
@@ -201,13 +182,15 @@ ExportOptions readExport(const QJsonObject& object) {
                     if (!compression) refuse(path + ": " + described(it.value()) + " is not \"fast\" or \"balanced\"");
                     options.*member = *compression;
                 } else {
-                    options.*member = numberAt(it.value(), path);
+                    const double number = numberAt(it.value(), path);
+                    if (number < found->min || number > found->max) {
+                        refuse(path + ": " + shortestText(number) + " is not from " + shortestText(found->min) + " to " +
+                               shortestText(found->max));
+                    }
+                    options.*member = number;
                 }
             },
             found->member);
-    }
-    if (options.metalness < 0 || options.metalness > 1) {
-        refuse("export.metalness: " + shortestText(options.metalness) + " is not from 0 to 1");
     }
     // The source's name is not known here; problems that do not depend on it are refused now.
     if (const auto problem = namePatternProblem(options.namePattern, "source")) refuse("export.namePattern: " + *problem);
@@ -254,17 +237,17 @@ std::string recipeJson(const Recipe& recipe) {
     }
     maps.close();
     ObjectWriter exports = root.nested("export");
-    for (const ExportKey& key : kExportKeys) {
+    for (const ExportOptionRow& row : exportOptionRows()) {
         std::visit(
             [&](auto member) {
                 const auto& value = recipe.exportOptions.*member;
                 using Value = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<Value, std::string>) exports.member(key.name, jsonString(value));
-                else if constexpr (std::is_same_v<Value, bool>) exports.member(key.name, jsonTruth(value));
-                else if constexpr (std::is_same_v<Value, PngCompression>) exports.member(key.name, jsonString(compressionName(value)));
-                else exports.member(key.name, jsonNumber(value, key.name));
+                if constexpr (std::is_same_v<Value, std::string>) exports.member(row.name, jsonString(value));
+                else if constexpr (std::is_same_v<Value, bool>) exports.member(row.name, jsonTruth(value));
+                else if constexpr (std::is_same_v<Value, PngCompression>) exports.member(row.name, jsonString(compressionName(value)));
+                else exports.member(row.name, jsonNumber(value, row.name));
             },
-            key.member);
+            row.member);
     }
     exports.close();
     root.close();

@@ -6,6 +6,7 @@
 // carry theirs, all as the one JSON text below.
 
 #include "pipeline/export_maps.h"
+#include "pipeline/export_options.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
 #include "pipeline/style_presets.h"

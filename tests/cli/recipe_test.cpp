@@ -37,6 +37,7 @@ Recipe tunedRecipe() {
     recipe.exportOptions.baseColour = true;
     recipe.exportOptions.metalness = 0.15;
     recipe.exportOptions.compression = PngCompression::fast;
+    recipe.exportOptions.compression = PngCompression::fast;
     return recipe;
 }
 

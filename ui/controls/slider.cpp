@@ -2,12 +2,14 @@
 
 #include "ui/controls/control_accessibility.h"
 #include "ui/controls/keyboard_focus.h"
+#include "ui/controls/value_editor.h"
 #include "ui/theme/theme.h"
 
 #include <QAccessible>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -97,6 +99,48 @@ QPointF Slider::thumbCentre() const {
     // given); the thumb then stands at the nearer end.
     if (max_ > min_ && std::isfinite(value_)) fraction = std::clamp((value_ - min_) / (max_ - min_), 0.0, 1.0);
     return {track.left() + fraction * track.width(), track.center().y()};
+}
+
+QRectF Slider::valueTextRect() const {
+    const double textRow = trackRect().center().y() - kHaloRadius - kTopGap;
+    const double valueWidth = QFontMetrics(valueFont()).horizontalAdvance(valueText_);
+    return {width() - valueWidth, kTopGap, valueWidth, textRow};
+}
+
+ValueEditor* Slider::editor() const { return editor_.data(); }
+
+void Slider::openEditor() {
+    if (editor_ || !(max_ > min_)) return;
+    // The unit is the value text's tail after the number: " px", "%" or nothing.
+    qsizetype number = 0;
+    while (number < valueText_.size() && (valueText_[number].isDigit() || valueText_[number] == u'-' || valueText_[number] == u'.')) {
+        ++number;
+    }
+    editor_ = new ValueEditor(value_, min_, max_, valueText_.mid(number), this);
+    const QRectF text = valueTextRect();
+    const int editorWidth = 96;
+    editor_->setGeometry(width() - editorWidth, int(text.top()) - 3, editorWidth, int(std::ceil(text.height())) + 6);
+    connect(editor_, &ValueEditor::accepted, this, [this](double position) {
+        emit changed(position);
+        emit released();
+    });
+    // The keyboard goes back to the slider, where it was before the editor opened.
+    connect(editor_, &ValueEditor::closed, this, [this] {
+        // Gone for the slider at once; Qt deletes it once its events are done.
+        editor_->hide();
+        editor_ = nullptr;
+        if (window()->isActiveWindow()) setFocus(Qt::OtherFocusReason);
+    });
+    editor_->show();
+    editor_->field().setFocus(Qt::MouseFocusReason);
+}
+
+void Slider::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && valueTextRect().adjusted(-6, -3, 0, 3).contains(event->position())) {
+        openEditor();
+        return;
+    }
+    QAbstractSlider::mouseDoubleClickEvent(event);
 }
 
 double Slider::positionAt(double x) const {
@@ -199,6 +243,8 @@ void Slider::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_PageUp: position = std::min(max_, shown + kPageSteps * step); break;
         case Qt::Key_Home: position = min_; break;
         case Qt::Key_End: position = max_; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: openEditor(); return;
         default: event->ignore(); return;
     }
     // Each press is a step; the key's release ends the interaction (see keyReleaseEvent).

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QAbstractSlider>
+#include <QPointer>
 #include <QString>
 
 namespace corvane {
+
+class ValueEditor;
 
 /// A labelled continuous slider with a value text, on QAbstractSlider for
 /// focus, keys and the screen reader's slider role. It keeps no position of
@@ -20,6 +23,8 @@ namespace corvane {
 ///   stepping key (once when the key is held and auto-repeats), and right
 ///   after a value set by an assistive tool. The place for work that should
 ///   not run at every step (a bake).
+/// - A value typed into the editor that a double-click on the value text (or
+///   Return) opens: `changed` with it, then `released`, as a tap would.
 /// Every `changed` is followed by one `released` before the next interaction.
 /// QAbstractSlider's whole-number value is set quietly by present() and says
 /// nothing new; its isSliderDown(), sliderPressed and sliderReleased follow the mouse.
@@ -44,6 +49,14 @@ public:
     /// The track and the thumb's centre, in widget coordinates.
     QRectF trackRect() const;
     QPointF thumbCentre() const;
+    /// Where the value text is drawn, in widget coordinates.
+    QRectF valueTextRect() const;
+
+    /// Opens the editor for a typed value over the value text; its unit is
+    /// what follows the number there ("px", "%").
+    void openEditor();
+    /// The open editor, or null.
+    ValueEditor* editor() const;
 
     /// A position from outside the pointer and the keys (an assistive tool):
     /// clamped into the range, reported as `changed`, then `released`.
@@ -61,6 +74,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -78,6 +92,7 @@ private:
     double lastReported_ = 0;     ///< the last position of this drag sent by `changed`
     int steppingKey_ = 0;         ///< the key whose release ends a keyboard step; 0: none
     bool keyboardFocus_ = false;  ///< focus came by Tab: show the focus ring
+    QPointer<ValueEditor> editor_;
 };
 
 }  // namespace corvane
