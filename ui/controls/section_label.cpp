@@ -13,8 +13,8 @@ namespace {
 
 constexpr double kLetterSpacing = 1.4;
 // More room above than below ties each heading to the rows it introduces.
-constexpr int kGapAbove = 14;
-constexpr int kGapBelow = 6;
+constexpr int kGapAbove = 8;
+constexpr int kGapBelow = 2;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "ui/controls/slider.h"
 #include "ui/controls/switch.h"
 #include "ui/controls/elided_label.h"
+#include "ui/panel/action_button.h"
 #include "ui/panel/flow_layout.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/theme.h"
@@ -64,6 +65,20 @@ QPushButton* makeButton(const QString& icon, QRgb iconColour, bool filled, QWidg
     return button;
 }
 
+// The pinned section's buttons: two to a row, their texts wrapped where a
+// long kind name needs two lines.
+ActionButton* makeActionButton(const QString& icon, bool filled, QWidget* parent) {
+    const QRgb text = filled ? theme::onAccent : theme::onSurface;
+    auto* button = new ActionButton(text, theme::mutedText, parent);
+    keyboardReady(*button);
+    button->setIcon(themedIcon(icon, text));
+    button->setIconSize(QSize(16, 16));
+    if (filled) styleFilled(*button);
+    else styleOutlined(*button);
+    button->setFont(theme::font(12, filled ? QFont::DemiBold : QFont::Medium));
+    return button;
+}
+
 }  // namespace
 
 SettingsPanel::SettingsPanel(StudioPageState& state, QWidget* parent) : QScrollArea(parent), state_(state) {
@@ -82,8 +97,10 @@ SettingsPanel::SettingsPanel(StudioPageState& state, QWidget* parent) : QScrollA
     content->setPalette(background);
     setPalette(background);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 6, 16, 18);
-    column->setSpacing(8);
+    column_ = column;
+    // Tight rows, so the selected kind's first settings show under the tiles without a scroll.
+    column->setContentsMargins(16, 2, 16, 12);
+    column->setSpacing(4);
 
     column->addWidget(sectionLabel(QStringLiteral("Source"), content));
     column->addWidget(buildSource(content));
@@ -92,7 +109,8 @@ SettingsPanel::SettingsPanel(StudioPageState& state, QWidget* parent) : QScrollA
     column->addWidget(buildMapSelector(content));
 
     column->addWidget(sectionLabel(QStringLiteral("Preset"), content));
-    column->addWidget(buildPresetRow(content));
+    presetRow_ = buildPresetRow(content);
+    column->addWidget(presetRow_);
 
     groupHeading_ = sectionLabel(QString(), content);
     column->addWidget(groupHeading_);
@@ -130,8 +148,8 @@ QWidget* SettingsPanel::buildGenerateSection() {
     background.setColor(QPalette::Window, theme::colour(theme::headerBackground));
     section->setPalette(background);
     auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(16, 0, 16, 14);
-    column->setSpacing(8);
+    column->setContentsMargins(16, 0, 16, 6);
+    column->setSpacing(5);
     // A hairline between the rows that scroll away and the section that stays.
     auto* line = new QWidget(section);
     line->setFixedHeight(1);
@@ -140,19 +158,29 @@ QWidget* SettingsPanel::buildGenerateSection() {
     hairline.setColor(QPalette::Window, theme::colour(theme::hairline));
     line->setPalette(hairline);
     column->addWidget(line);
-    column->addSpacing(2);
-    column->addWidget(sectionLabel(QStringLiteral("Generate"), section));
-    generateButton_ = makeButton(QStringLiteral("magic_wand"), theme::onAccent, true, section);
+    QLabel* heading = sectionLabel(QStringLiteral("Generate"), section);
+    heading->setContentsMargins(0, 2, 0, 0);  // the hairline above already sets it apart
+    column->addWidget(heading);
+    generateButton_ = makeActionButton(QStringLiteral("magic_wand"), true, section);
     connect(generateButton_, &QPushButton::clicked, this, [this] { state_.generate(false); });
-    generateAllButton_ = makeButton(QStringLiteral("layers"), theme::onSurface, false, section);
+    generateAllButton_ = makeActionButton(QStringLiteral("layers"), false, section);
     generateAllButton_->setText(QStringLiteral("Generate all maps"));
     connect(generateAllButton_, &QPushButton::clicked, this, [this] { state_.generate(true); });
-    exportButton_ = makeButton(QStringLiteral("save"), theme::onSurface, false, section);
+    exportButton_ = makeActionButton(QStringLiteral("save"), false, section);
     connect(exportButton_, &QPushButton::clicked, this, [this] { state_.exportMap(); });
-    exportAllButton_ = makeButton(QStringLiteral("folder_upload"), theme::onSurface, false, section);
+    exportAllButton_ = makeActionButton(QStringLiteral("folder_upload"), false, section);
     exportAllButton_->setText(QStringLiteral("Export all maps…"));
     connect(exportAllButton_, &QPushButton::clicked, this, [this] { state_.exportAll(); });
-    for (QPushButton* button : {generateButton_, generateAllButton_, exportButton_, exportAllButton_}) column->addWidget(button);
+    // Two rows of two, in the rows' order: Generate, Generate all maps, then the two exports.
+    auto* grid = new QGridLayout;
+    grid->setSpacing(5);
+    grid->addWidget(generateButton_, 0, 0);
+    grid->addWidget(generateAllButton_, 0, 1);
+    grid->addWidget(exportButton_, 1, 0);
+    grid->addWidget(exportAllButton_, 1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
 
     progress_ = new QProgressBar(section);
     progress_->setRange(0, 0);  // indeterminate
@@ -175,7 +203,34 @@ void SettingsPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void SettingsPanel::placeGenerateSection() {
-    const int height = generateSection_->sizeHint().height();
+    // Its buttons wrap their texts at the panel's width, so the height follows the width.
+    QLayout& layout = *generateSection_->layout();
+    const int height = layout.hasHeightForWidth() ? layout.totalHeightForWidth(width()) : generateSection_->sizeHint().height();
+    // Pinned while that leaves two slider rows in view under the preset row;
+    // in a shorter window the settings come first and the section goes back
+    // to the end of the rows (the menus and their keys still reach it).
+    const int sliderRow = slider(SliderId::blurRadius).sizeHint().height() + column_->spacing();
+    const int settingsTop = presetRow_->y() + presetRow_->height() + column_->spacing() + groupHeading_->sizeHint().height();
+    const bool pin = this->height() - height >= settingsTop + 2 * sliderRow + column_->spacing();
+    if (pin != pinned_) {
+        pinned_ = pin;
+        QMargins margins = layout.contentsMargins();
+        if (pin) {
+            column_->removeWidget(generateSection_);
+            generateSection_->setParent(this);
+            margins.setLeft(16);
+            layout.setContentsMargins(margins);
+            generateSection_->show();
+        } else {
+            setViewportMargins(0, 0, 0, 0);
+            margins.setLeft(0);
+            margins.setRight(0);
+            layout.setContentsMargins(margins);
+            column_->addWidget(generateSection_);
+            return;
+        }
+    }
+    if (!pin) return;
     setViewportMargins(0, 0, 0, height);
     generateSection_->setGeometry(0, this->height() - height, width(), height);
     // Its buttons line up with the rows above, beside the scroll bar when there is one.
@@ -188,7 +243,7 @@ QWidget* SettingsPanel::buildSource(QWidget* parent) {
     auto* block = new QWidget(parent);
     auto* rows = new QVBoxLayout(block);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(8);
+    rows->setSpacing(6);
 
     openButton_ = makeButton(QStringLiteral("folder_open"), theme::onAccent, true, block);
     openButton_->setText(QStringLiteral("Open texture…"));
@@ -196,7 +251,7 @@ QWidget* SettingsPanel::buildSource(QWidget* parent) {
     rows->addWidget(openButton_);
 
     auto* examples = new QWidget(block);
-    auto* flow = new FlowLayout(examples, 6);
+    auto* flow = new FlowLayout(examples, 5);
     for (const ExampleAsset& example : exampleAssets()) {
         auto* chip = new QPushButton(example.buttonText(), examples);
         styleChip(*chip);

@@ -12,6 +12,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace corvane {
 
@@ -56,8 +57,10 @@ public:
     QPushButton& exportButton() const { return *exportButton_; }
     QPushButton& exportAllButton() const { return *exportAllButton_; }
     QProgressBar& progress() const { return *progress_; }
-    /// The pinned Generate section under the scrolling rows.
+    /// The Generate section: pinned under the scrolling rows, or the last of
+    /// them in a window too short for both it and the first settings.
     QWidget& generateSection() const { return *generateSection_; }
+    bool generateSectionPinned() const { return pinned_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -92,6 +95,9 @@ private:
     QPushButton* exportAllButton_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QWidget* generateSection_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QWidget* presetRow_ = nullptr;
+    bool pinned_ = true;
 };
 
 }  // namespace corvane

@@ -8,7 +8,9 @@
 #include "ui/controls/slider.h"
 #include "ui/controls/switch.h"
 #include "ui/controls/elided_label.h"
+#include "codec/qt_text.h"
 #include "ui/panel/settings_panel.h"
+#include "ui/shell/menu_bar.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -289,13 +291,14 @@ TEST_F(Panel, GenerateAndExportAreInReachWithoutScrolling) {
         QCoreApplication::processEvents();
         EXPECT_GT(panel().widget()->height(), panel().viewport()->height());  // the rows do scroll
         EXPECT_EQ(panel().verticalScrollBar()->value(), 0);
-        int above = -1;
+        QPoint before(-1, -1);
         for (QWidget* button : actions) {
             const QRect inPanel(button->mapTo(&panel(), QPoint(0, 0)), button->size());
             EXPECT_TRUE(QRect(QPoint(0, 0), panel().size()).contains(inPanel)) << button->metaObject()->className();
             EXPECT_TRUE(button->isVisible());
-            EXPECT_GT(inPanel.top(), above);  // Generate, Generate all maps, Export, Export all maps
-            above = inPanel.top();
+            // Generate, Generate all maps, Export, Export all maps: in reading order, two to a row.
+            EXPECT_TRUE(inPanel.top() > before.y() || (inPanel.top() == before.y() && inPanel.left() > before.x()));
+            before = inPanel.topLeft();
         }
         // Scrolled to the end, the last rows show above the section, not under it.
         panel().verticalScrollBar()->setValue(panel().verticalScrollBar()->maximum());
@@ -309,10 +312,53 @@ TEST_F(Panel, GenerateAndExportAreInReachWithoutScrolling) {
     EXPECT_TRUE(state().busy());
     ASSERT_TRUE(spinUntil([&] { return !state().busy(); }));
     // The pinned buttons line up with the rows' buttons.
-    EXPECT_EQ(panel().generateButton().mapTo(&panel(), QPoint(panel().generateButton().width(), 0)).x(),
+    EXPECT_EQ(panel().generateAllButton().mapTo(&panel(), QPoint(panel().generateAllButton().width(), 0)).x(),
               panel().openButton().mapTo(&panel(), QPoint(panel().openButton().width(), 0)).x());
+    EXPECT_EQ(panel().generateButton().mapTo(&panel(), QPoint(0, 0)).x(), panel().openButton().mapTo(&panel(), QPoint(0, 0)).x());
     spin(300);
     saveScreenshot("panel-generate-pinned.png");
+}
+
+// At the window's first size and at its smallest, every kind's first two
+// setting rows show without a scroll: at 1280 × 800 with Generate and Export
+// pinned below them, at 1024 × 680 with those at the end of the rows.
+TEST_F(Panel, TheFirstSettingRowsOfEveryKindAreInReachAtBothWindowSizes) {
+    buildMenuBar(window, page());  // the room the real window gives the page
+    waitForFirstSource();
+    struct Size {
+        QSize window;
+        int rows;
+        const char* shot;
+    };
+    for (const Size& size : {Size{QSize(1280, 800), 2, "panel-1280x800"}, Size{QSize(1024, 680), 2, "panel-1024x680"}}) {
+        window.resize(size.window);
+        for (MapKind kind : kAllMapKinds) {
+            SCOPED_TRACE(std::string(name(kind)) + " at " + std::to_string(size.window.width()));
+            state().selectKind(kind);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(panel().verticalScrollBar()->value(), 0);
+            // The kind's own rows: its sliders, and the normal map's switch between them.
+            std::vector<const QWidget*> rows;
+            for (const Slider* slider : panel().widget()->findChildren<Slider*>()) {
+                if (slider->isVisible()) rows.push_back(slider);
+            }
+            if (kind == MapKind::normal) rows.push_back(&panel().optionSwitch(SwitchId::directXGreen));
+            std::sort(rows.begin(), rows.end(), [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+            ASSERT_GE(rows.size(), static_cast<std::size_t>(size.rows));
+            const QRect viewport = panel().viewport()->rect();
+            for (int row = 0; row < size.rows; ++row) {
+                const QWidget& shown = *rows[static_cast<std::size_t>(row)];
+                const QRect inViewport(shown.mapTo(panel().viewport(), QPoint(0, 0)), shown.size());
+                EXPECT_TRUE(viewport.contains(inViewport)) << "row " << row << " ends at " << inViewport.bottom()
+                                                           << ", the rows' view at " << viewport.bottom();
+            }
+            EXPECT_EQ(panel().generateSectionPinned(), size.window.height() == 800);
+            if (kind == MapKind::normal || kind == MapKind::ao) {
+                spin(100);
+                saveScreenshot(QString::fromUtf8(size.shot) + u'-' + toQString(name(kind)) + QStringLiteral(".png"));
+            }
+        }
+    }
 }
 
 TEST_F(Panel, PresetsAreChosenByTheirTextAndTheEntryStays) {
