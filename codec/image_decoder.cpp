@@ -72,8 +72,8 @@ DecodedImage decodeEncoded(const EncodedImage& encoded, const QString& path, con
             bufferBytes = static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(header.height) *
                           static_cast<std::uint64_t>(header.decoderBytesPerPixel);
         } else {
-            // Some readers (MNG) learn the size only while decoding: the
-            // memory at hand bounds what they may take instead.
+            // Some readers (Qt plugins) learn the size only while decoding:
+            // the memory at hand bounds what they may take instead.
             bufferBytes = unknownSizeDecoderBytes(budget);
         }
 

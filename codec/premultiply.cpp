@@ -2,6 +2,8 @@
 
 #include "pipeline/parallel.h"
 
+#include <QFloat16>
+
 #include <algorithm>
 #include <new>
 
@@ -22,6 +24,11 @@ bool isFloat(QImage::Format format) {
         default:
             return false;
     }
+}
+
+bool isHalfFloat(QImage::Format format) {
+    return format == QImage::Format_RGBX16FPx4 || format == QImage::Format_RGBA16FPx4 ||
+           format == QImage::Format_RGBA16FPx4_Premultiplied;
 }
 
 // Formats with more than 8 bits in some channel: they are read at 16 bits
@@ -98,14 +105,21 @@ Words premultipliedRgba16(const QImage& frame) {
 Bytes premultipliedRgba8(const QImage& frame) {
     const bool premultiplied = isPremultiplied(frame);
     if (isFloat(frame.format())) {
-        // Float TIFF: each sample by the float rule, then premultiplied at 8 bits.
-        const QImage floats = converted(frame, premultiplied ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA32FPx4);
-        return eachRow(floats, [premultiplied](const uchar* line, std::size_t width, std::uint8_t* out) {
-            const auto* in = reinterpret_cast<const float*>(line);
+        // Each sample by the float rule, alpha included, then premultiplied
+        // at 8 bits. The samples are read as stored: Qt's conversion between
+        // float formats goes through premultiplied values, and an alpha of
+        // +inf would turn every colour into NaN on the way.
+        const bool half = isHalfFloat(frame.format());
+        const bool opaque = !frame.hasAlphaChannel();
+        return eachRow(frame, [premultiplied, half, opaque](const uchar* line, std::size_t width, std::uint8_t* out) {
             for (std::size_t i = 0; i < width * 4; i += 4) {
-                const std::uint8_t a = eightBitsOfFloat(in[i + 3]);
+                const auto sample = [&](std::size_t c) {
+                    return half ? static_cast<float>(reinterpret_cast<const qfloat16*>(line)[i + c])
+                                : reinterpret_cast<const float*>(line)[i + c];
+                };
+                const std::uint8_t a = opaque ? 255 : eightBitsOfFloat(sample(3));
                 for (std::size_t c = 0; c < 3; ++c) {
-                    const std::uint8_t colour = eightBitsOfFloat(in[i + c]);
+                    const std::uint8_t colour = eightBitsOfFloat(sample(c));
                     out[i + c] = premultiplied ? colour : premultiplyChannel(colour, a);
                 }
                 out[i + 3] = a;

@@ -46,6 +46,7 @@ namespace corvane {
 enum class ImageDecoderKind {
     qt,   ///< Qt's own readers and its image format plugins
     stb,  ///< stb_image, for formats Qt cannot read or reads badly
+    own,  ///< read by the record itself, or by a library of its own
 };
 
 /// The encoded file as the records see it.

@@ -2,6 +2,7 @@
 // missing blocks as uninitialised pixels, so a file too short for its
 // claimed size is refused before that.
 
+#include "codec/codec_error.h"
 #include "codec/formats/byte_fields.h"
 #include "codec/formats/qt_reader.h"
 
@@ -50,10 +51,43 @@ bool isShort(QByteArrayView file) {
     }
 }
 
+// libjpeg keeps every APPn and comment segment in a list it walks to the end
+// for each new one, so N segments cost time in N²: 60,000 empty ones, 360 KB,
+// take most of a minute before the size is known. No real file has more than
+// a few dozen (EXIF, XMP, ICC profile chunks).
+constexpr int kMostMarkerSegments = 1000;
+
+// Counts the segments before the first scan, as libjpeg would save them.
+int markerSegmentsBeforeScan(QByteArrayView file) {
+    int segments = 0;
+    qsizetype at = 2;  // after the start-of-image marker
+    while (true) {
+        const auto marker = bytes::be(file, at, 2);
+        const auto length = bytes::be(file, at + 2, 2);
+        if (!marker || !length || (*marker >> 8) != 0xff) return segments;
+        const Size code = *marker & 0xff;
+        if (code == 0xda) return segments;
+        if ((code >= 0xe0 && code <= 0xef) || code == 0xfe) ++segments;
+        if (segments > kMostMarkerSegments) return segments;
+        at += 2 + static_cast<qsizetype>(*length);
+    }
+}
+
+ImageHeader header(const EncodedImage& image) {
+    if (markerSegmentsBeforeScan(image.bytes) > kMostMarkerSegments) {
+        throw CodecError(QString(), QStringLiteral("unsupported or corrupt image: more than %1 marker segments before the picture")
+                                        .arg(kMostMarkerSegments));
+    }
+    return qtImageHeader(image);
+}
+
 }  // namespace
 
 ImageFormat jpegFormat() {
-    return qtImageFormat(QStringLiteral("JPEG"), {QStringLiteral("jpg"), QStringLiteral("jpeg")}, "jpeg", {"jpg"}, &isShort);
+    ImageFormat format =
+        qtImageFormat(QStringLiteral("JPEG"), {QStringLiteral("jpg"), QStringLiteral("jpeg")}, "jpeg", {"jpg"}, &isShort);
+    format.readHeader = &header;
+    return format;
 }
 
 }  // namespace corvane

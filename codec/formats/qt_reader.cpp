@@ -1,6 +1,7 @@
 #include "codec/formats/qt_reader.h"
 
 #include "codec/codec_error.h"
+#include "codec/image_formats.h"
 #include "codec/premultiply.h"
 
 #include <QBuffer>
@@ -102,6 +103,10 @@ private:
 
 }  // namespace
 
+QString unsupportedOrCorrupt(const QString& detail) {
+    return QStringLiteral("unsupported or corrupt image (%1; formats read: %2)").arg(detail, readableImageFormatNames());
+}
+
 int qtFrameBytesPerPixel(QImage::Format format) {
     // Narrow formats count as 4: some decoders widen an indexed or grey image
     // to 32 bits while reading.
@@ -137,15 +142,15 @@ ImageHeader qtImageHeader(const EncodedImage& image) {
     return header;
 }
 
-QImage qtImageDecode(const EncodedImage& image, const ImageHeader& header, std::uint64_t bufferBytes) {
+QImage qtImageDecode(const EncodedImage& image, const ImageHeader&, std::uint64_t bufferBytes) {
     QtReading reading(image.bytes);
     QImageReader& reader = reading.reader();
     // Qt's default limit (128 MB) would refuse an 8K texture that bakes fine.
     QImageReader::setAllocationLimit(allocationLimitMb(bufferBytes));
     QImage frame = reader.read();  // the first frame; later frames of an animation are ignored
-    if (frame.isNull()) {
-        refuse(!header.sizeKnown ? QStringLiteral("unsupported or corrupt image: ") + reader.errorString() : reader.errorString());
-    }
+    // Qt's reason alone ("Unable to read image data") tells the user neither
+    // that the file may be damaged nor what would load instead.
+    if (frame.isNull()) refuse(unsupportedOrCorrupt(reader.errorString()));
     if (const auto damage = reading.damage()) refuse(QStringLiteral("truncated or corrupt image (") + *damage + u')');
     return frame;
 }

@@ -20,6 +20,10 @@ ImageHeader qtImageHeader(const EncodedImage& image);
 /// Qt's message handler (libjpeg's "Premature end of JPEG file") refuses it.
 QImage qtImageDecode(const EncodedImage& image, const ImageHeader& header, std::uint64_t bufferBytes);
 
+/// "unsupported or corrupt image (detail; formats read: PNG, …)", for a
+/// decoder whose own reason says nothing of either.
+QString unsupportedOrCorrupt(const QString& detail);
+
 /// A record read by Qt alone.
 ImageFormat qtImageFormat(QString name, QStringList extensions, QByteArray qtFormat, QList<QByteArray> aliases = {},
                           bool (*isShort)(QByteArrayView) = nullptr);

@@ -19,7 +19,7 @@ void* reallocate(void* pointer, std::size_t size);
 void release(void* pointer);
 }  // namespace corvane::stb
 
-// Only the four formats Qt lacks are compiled in, so hostile bytes can never
+// Only the three formats Qt lacks are compiled in, so hostile bytes can never
 // reach stb_image's PNG, JPEG, BMP or GIF code; everything stays private to
 // this file. Sides beyond what a bake could ever hold are refused by stb
 // itself as a second line behind the size check of the caller.
@@ -27,7 +27,6 @@ void release(void* pointer);
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
 #define STBI_ONLY_TGA
-#define STBI_ONLY_PSD
 #define STBI_ONLY_HDR
 #define STBI_ONLY_PIC
 #define STBI_MAX_DIMENSIONS (1 << 20)
@@ -53,8 +52,6 @@ void release(void* pointer);
 #error "stb_image internals changed: check codec/formats/stb_internals.cpp against this stb_image"
 #endif
 static_assert(std::is_same_v<decltype(&stbi__tga_load), void* (*)(stbi__context*, int*, int*, int*, int, stbi__result_info*)>);
-static_assert(std::is_same_v<decltype(&stbi__psd_load),
-                             void* (*)(stbi__context*, int*, int*, int*, int, stbi__result_info*, int)>);
 static_assert(std::is_same_v<decltype(&stbi__hdr_load), float* (*)(stbi__context*, int*, int*, int*, int, stbi__result_info*)>);
 static_assert(std::is_same_v<decltype(&stbi__pic_load), void* (*)(stbi__context*, int*, int*, int*, int, stbi__result_info*)>);
 static_assert(std::is_same_v<decltype(&stbi__tga_info), int (*)(stbi__context*, int*, int*, int*)>);
@@ -179,18 +176,17 @@ QImage floatImageAsData(const float* pixels, int width, int height) {
 // One decode by the format's own loader: stb_image's format probes are
 // skipped, since the format is known, and they would read past the end of
 // a very small file.
-QImage load(StbFormat format, const QByteArray& bytes, bool deep, int& width, int& height) {
+QImage load(StbFormat format, const QByteArray& bytes, int& width, int& height) {
     DecodeBuffers buffers;
     TruncationWatch watch(bytes);
     const stbi_io_callbacks callbacks = TruncationWatch::callbacks();
     stbi__context context;
     stbi__start_callbacks(&context, const_cast<stbi_io_callbacks*>(&callbacks), &watch);
-    stbi__result_info info{8, 0, 0};
+    stbi__result_info info{8, 0, 0};  // these loaders give 8 bits per channel
     int channels = 0;
     void* pixels = nullptr;
     switch (format) {
         case StbFormat::tga: pixels = stbi__tga_load(&context, &width, &height, &channels, 4, &info); break;
-        case StbFormat::psd: pixels = stbi__psd_load(&context, &width, &height, &channels, 4, &info, deep ? 16 : 8); break;
         case StbFormat::pic: pixels = stbi__pic_load(&context, &width, &height, &channels, 4, &info); break;
         case StbFormat::hdr: {
             float* floats = stbi__hdr_load(&context, &width, &height, &channels, 4, &info);
@@ -200,7 +196,6 @@ QImage load(StbFormat format, const QByteArray& bytes, bool deep, int& width, in
     }
     if (!pixels) return {};
     buffers.keep(pixels);
-    if (info.bits_per_channel == 16) return adopt(pixels, width, height, 8, QImage::Format_RGBA64);
     return adopt(pixels, width, height, 4, QImage::Format_RGBA8888);
 }
 
@@ -229,19 +224,18 @@ bool stbHeaderSize(StbFormat format, const QByteArray& bytes, int& width, int& h
     int channels = 0;
     switch (format) {
         case StbFormat::tga: return stbi__tga_info(&context, &width, &height, &channels) != 0;
-        case StbFormat::psd: return stbi__psd_info(&context, &width, &height, &channels) != 0;
         case StbFormat::hdr: return stbi__hdr_info(&context, &width, &height, &channels) != 0;
         case StbFormat::pic: return stbi__pic_info(&context, &width, &height, &channels) != 0;
     }
     return false;
 }
 
-QImage stbDecode(StbFormat format, const QByteArray& bytes, QSize size, bool deep) {
+QImage stbDecode(StbFormat format, const QByteArray& bytes, QSize size) {
     int width = 0;
     int height = 0;
     QImage image;
     try {
-        image = load(format, bytes, deep, width, height);
+        image = load(format, bytes, width, height);
     } catch (const Truncated&) {
         throw CodecError(QString(), QStringLiteral("truncated or corrupt image"));
     } catch (const std::bad_alloc&) {

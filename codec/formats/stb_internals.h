@@ -1,9 +1,9 @@
 #pragma once
 
-// The formats stb_image decodes for the codec (TGA, PSD, Radiance HDR,
-// Softimage PIC), through its format-specific loaders. stb_image is not
+// The formats stb_image decodes for the codec (TGA, Radiance HDR, Softimage
+// PIC), through its format-specific loaders. stb_image is not
 // hardened against hostile files, so it is only ever run after its header
-// has been read and the size accepted, and only these four loaders are
+// has been read and the size accepted, and only these three loaders are
 // compiled in.
 
 #include "codec/formats/image_format.h"
@@ -15,7 +15,7 @@
 
 namespace corvane {
 
-enum class StbFormat { tga, psd, hdr, pic };
+enum class StbFormat { tga, hdr, pic };
 
 /// The size in the format's header as stb_image reads it; false when it
 /// cannot (stbFailureReason() says why).
@@ -29,12 +29,11 @@ QString stbFailureReason();
 /// CodecError (without a path) when stb_image cannot read the header.
 ImageHeader stbHeader(StbFormat format, const QByteArray& bytes, int decoderBytesPerPixel);
 
-/// The image at `size` (as its header claimed): RGBA8888 for 8-bit data,
-/// RGBA64 for 16-bit data (a PSD read with `deep`). Radiance floats are taken
+/// The image at `size` (as its header claimed), as RGBA8888. Radiance floats are taken
 /// as data: each channel clamped to [0, 1], × 255 and rounded half away from
 /// zero. A decode that wants bytes beyond the end of the file stops there.
 /// Raises CodecError (without a path).
-QImage stbDecode(StbFormat format, const QByteArray& bytes, QSize size, bool deep = false);
+QImage stbDecode(StbFormat format, const QByteArray& bytes, QSize size);
 
 /// A record read by stb_image.
 ImageFormat stbImageFormat(QString name, QStringList extensions, bool (*probe)(const EncodedImage&),

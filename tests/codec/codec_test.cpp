@@ -151,6 +151,8 @@ TEST(CodecDecode, DamagedAndHostileFilesAreRefusedBeforeTheirPixelsAreUsed) {
          QStringLiteral("vector images are not supported; export a raster image")},
         {"the same, compressed as SVGZ", test::gzipStored(test::nestedUseSvg(28)),
          QStringLiteral("vector images are not supported; export a raster image")},
+        // Qt would read it, learning its size (any size) only while decoding.
+        {"MNG", test::mngOf(test::noisePng(9, 5, 6)), QStringLiteral("animated MNG is not supported; export a PNG")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,22 +209,13 @@ TEST(CodecPayload, RowsOfKnownSizeMustAllBePresent) {
     }
 }
 
-TEST(CodecDecode, RowsStoredFromTheTopAndImagesOfUnknownSizeLoad) {
+TEST(CodecDecode, RowsStoredFromTheTopLoad) {
     // Covered pixel for pixel among the format cases; here the reader's own
     // view, which the decoder must not take at its word.
     QBuffer topDown;
     topDown.setData(test::bmp24(11, 7, std::vector<QRgb>(77, qRgb(1, 2, 3)), true));
     EXPECT_EQ(QImageReader(&topDown).size(), QSize(11, -7));
     EXPECT_EQ(decodeImageBytes(topDown.data()).height, 7);
-
-    QBuffer mng;
-    mng.setData(test::mngOf(test::noisePng(9, 5, 6)));
-    EXPECT_FALSE(QImageReader(&mng).size().isValid());
-    const DecodedImage decoded = decodeImageBytes(mng.data());
-    EXPECT_EQ(decoded.width, 9);
-    EXPECT_EQ(decoded.height, 5);
-    // The bound still holds once the size is known.
-    EXPECT_THROW(decodeImageBytes(mng.data(), MemoryBudget{1000, 0}), CodecError);
 }
 
 TEST(CodecDecode, AHostileHeaderIsRefusedBeforeAnyPixelBuffer) {

@@ -148,15 +148,15 @@ QByteArray tgaFile(const Pixels& rgba, int width, int height, const TgaLayout& l
 
 namespace {
 
-QByteArray psdHeader(int width, int height, int depth) {
+QByteArray psdHeader(int width, int height, int depth, int channels, int mode) {
     QByteArray out("8BPS");
     put16be(out, 1);
     out.append(QByteArray(6, '\0'));
-    put16be(out, 3);  // channels
+    put16be(out, channels);
     put32be(out, static_cast<std::uint32_t>(height));
     put32be(out, static_cast<std::uint32_t>(width));
     put16be(out, depth);
-    put16be(out, 3);  // RGB
+    put16be(out, mode);
     put32be(out, 0);  // colour mode data
     put32be(out, 0);  // image resources
     put32be(out, 0);  // layers and masks: a flattened file
@@ -171,8 +171,8 @@ namespace {
 // row) raw or PackBits-compressed behind their byte counts. A PackBits row
 // starts with a run for a leading pair of equal bytes, as writers use them,
 // and holds literals after it.
-QByteArray psdOf(int width, int height, int depth, const std::vector<QByteArray>& rows, bool rle) {
-    QByteArray out = psdHeader(width, height, depth);
+QByteArray psdOf(int width, int height, int depth, const std::vector<QByteArray>& rows, bool rle, int mode = 3) {
+    QByteArray out = psdHeader(width, height, depth, static_cast<int>(rows.size()) / height, mode);
     put16be(out, rle ? 1 : 0);
     if (!rle) {
         for (const QByteArray& row : rows) out.append(row);
@@ -219,6 +219,26 @@ QByteArray psdFile16(const std::vector<std::uint16_t>& rgb, int width, int heigh
         }
     }
     return psdOf(width, height, 16, rows, rle);
+}
+
+QByteArray psdPlanes(const std::vector<std::vector<std::uint16_t>>& planes, int width, int height, int depth, int mode,
+                     bool rle) {
+    std::vector<QByteArray> rows;
+    for (const std::vector<std::uint16_t>& plane : planes) {
+        for (int y = 0; y < height; ++y) {
+            QByteArray row;
+            for (int x = 0; x < width; ++x) {
+                const std::uint16_t v = plane[static_cast<std::size_t>(y) * width + x];
+                if (depth == 16) {
+                    put16be(row, v);
+                } else {
+                    put8(row, v);
+                }
+            }
+            rows.push_back(row);
+        }
+    }
+    return psdOf(width, height, depth, rows, rle, mode);
 }
 
 QByteArray hdrFile(const Pixels& rgbe, int width, int height) {

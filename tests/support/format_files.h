@@ -35,6 +35,12 @@ QByteArray tgaFile(const std::vector<std::uint8_t>& rgba, int width, int height,
 QByteArray psdFile(const std::vector<std::uint8_t>& rgba, int width, int height, bool rle = false);
 QByteArray psdFile16(const std::vector<std::uint16_t>& rgb, int width, int height, bool rle = false);
 
+/// A flattened PSD of any channels: `planes` holds each channel's samples,
+/// width × height each at `depth` bits (8 or 16), in colour `mode` (1 grey,
+/// 3 RGB); a channel after the colours is the composite's alpha.
+QByteArray psdPlanes(const std::vector<std::vector<std::uint16_t>>& planes, int width, int height, int depth, int mode,
+                     bool rle = false);
+
 /// A Radiance HDR of flat RGBE pixels (4 bytes each: R, G, B mantissas and a shared exponent).
 QByteArray hdrFile(const std::vector<std::uint8_t>& rgbe, int width, int height);
 

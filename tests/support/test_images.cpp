@@ -372,7 +372,6 @@ std::vector<FormatCase> formatCases() {
          2, firstFramePixels, {}, 2},
         {"BMP stored from the top", "top-down.bmp", bmp24(3, 2, kSixColours, true), 3, 2, opaqueRgba(kSixColours), {}},
         {"BMP stored from the bottom", "bottom-up.bmp", bmp24(3, 2, kSixColours), 3, 2, opaqueRgba(kSixColours), {}},
-        {"MNG", "still.mng", mngOf(encodeWithQt(imageOf(3, 2, kSixColours))), 3, 2, opaqueRgba(kSixColours), {}},
         {"binary PPM", "plain.ppm", encodeWithQt(imageOf(3, 2, kSixColours), "ppm"), 3, 2, opaqueRgba(kSixColours), {}},
         {"PNG bytes under a .jpg name", "misnamed.jpg", straightAlphaPng, 3, 2, premultipliedAlphaPixels(), {3, 2, 8, 6}},
     };
