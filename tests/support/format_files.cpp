@@ -1,6 +1,13 @@
 #include "tests/support/format_files.h"
 
+#include <QFile>
+#include <QFloat16>
+#include <QTemporaryDir>
+
+#include <tiffio.h>
+
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <map>
 #include <stdexcept>
@@ -299,6 +306,91 @@ QByteArray picWithClaimedSize(QByteArray pic, std::uint16_t width, std::uint16_t
     put16be(size, width);
     put16be(size, height);
     return pic.replace(92, 4, size);
+}
+
+QByteArray tiffFile(const TiffLayout& layout, const std::vector<double>& samples) {
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("fixture.tif")));
+    TIFF* tiff = TIFFOpen(path.constData(), "w");
+    if (!tiff) return {};
+    const bool colour = layout.channels >= 3;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, layout.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, layout.height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.channels);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, layout.floats ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, colour ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    if (layout.channels == 2 || layout.channels == 4) {
+        const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    const int sampleBytes = layout.bits / 8;
+    const auto store = [&](std::uint8_t* out, double v) {
+        if (layout.floats && layout.bits == 16) {
+            const qfloat16 h(static_cast<float>(v));
+            std::memcpy(out, &h, 2);
+        } else if (layout.floats && layout.bits == 32) {
+            const auto f = static_cast<float>(v);
+            std::memcpy(out, &f, 4);
+        } else if (layout.floats) {
+            std::memcpy(out, &v, 8);
+        } else if (layout.bits == 8) {
+            *out = static_cast<std::uint8_t>(v);
+        } else if (layout.bits == 16) {
+            const auto w = static_cast<std::uint16_t>(v);
+            std::memcpy(out, &w, 2);
+        } else {
+            const auto w = static_cast<std::uint32_t>(v);
+            std::memcpy(out, &w, 4);
+        }
+    };
+    const int planes = layout.separate ? layout.channels : 1;
+    const int perPixel = layout.separate ? 1 : layout.channels;
+    const auto sampleAt = [&](int x, int y, int channel) {
+        return samples[(static_cast<std::size_t>(y) * layout.width + x) * layout.channels + channel];
+    };
+    if (layout.tiled) {
+        const int side = 16;
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, side);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, side);
+        std::vector<std::uint8_t> tile(static_cast<std::size_t>(side * side * perPixel * sampleBytes), 0);
+        for (int plane = 0; plane < planes; ++plane) {
+            for (int ty = 0; ty < layout.height; ty += side) {
+                for (int tx = 0; tx < layout.width; tx += side) {
+                    std::fill(tile.begin(), tile.end(), 0);
+                    for (int y = ty; y < std::min(ty + side, layout.height); ++y) {
+                        for (int x = tx; x < std::min(tx + side, layout.width); ++x) {
+                            for (int c = 0; c < perPixel; ++c) {
+                                const std::size_t at = (static_cast<std::size_t>(y - ty) * side + (x - tx)) * perPixel + c;
+                                store(tile.data() + at * sampleBytes, sampleAt(x, y, layout.separate ? plane : c));
+                            }
+                        }
+                    }
+                    TIFFWriteTile(tiff, tile.data(), tx, ty, 0, static_cast<std::uint16_t>(plane));
+                }
+            }
+        }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 3);
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(layout.width * perPixel * sampleBytes));
+        for (int plane = 0; plane < planes; ++plane) {
+            for (int y = 0; y < layout.height; ++y) {
+                for (int x = 0; x < layout.width; ++x) {
+                    for (int c = 0; c < perPixel; ++c) {
+                        store(row.data() + (static_cast<std::size_t>(x) * perPixel + c) * sampleBytes,
+                              sampleAt(x, y, layout.separate ? plane : c));
+                    }
+                }
+                TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane));
+            }
+        }
+    }
+    TIFFClose(tiff);
+    QFile file(dir.filePath(QStringLiteral("fixture.tif")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
 }
 
 }  // namespace corvane::test

@@ -47,6 +47,21 @@ QByteArray hdrFile(const std::vector<std::uint8_t>& rgbe, int width, int height)
 /// A Softimage PIC with one uncompressed RGB packet.
 QByteArray picFile(const std::vector<std::uint8_t>& rgba, int width, int height);
 
+struct TiffLayout {
+    int width = 1;
+    int height = 1;
+    int channels = 1;           ///< grey, grey + alpha, RGB or RGBA
+    int bits = 8;               ///< per sample
+    bool floats = false;        ///< IEEE floats (16, 32 or 64 bits), else unsigned integers
+    bool tiled = false;         ///< 16 × 16 tiles, else strips of a few rows
+    bool separate = false;      ///< one plane per channel
+};
+
+/// A Deflate-compressed TIFF written by libtiff: `samples` holds
+/// width × height × channels values, rows from the top, stored as the
+/// layout's type (integers as they are, floats rounded to the type).
+QByteArray tiffFile(const TiffLayout& layout, const std::vector<double>& samples);
+
 /// The same bytes with the size in the header replaced, for hostile-header tests.
 QByteArray tgaWithClaimedSize(QByteArray tga, std::uint16_t width, std::uint16_t height);
 QByteArray psdWithClaimedSize(QByteArray psd, std::uint32_t width, std::uint32_t height);
