@@ -12,6 +12,8 @@ ImageFormat jpegFormat();
 ImageFormat tgaFormat();
 ImageFormat psdFormat();
 ImageFormat tiffFormat();
+ImageFormat openExrFormat();
+ImageFormat pfmFormat();
 ImageFormat bmpFormat();
 ImageFormat webpFormat();
 ImageFormat gifFormat();
@@ -30,8 +32,8 @@ ImageFormat otherQtFormat();
 const std::vector<ImageFormat>& allImageFormats() {
     // The order of the help text's list: the common texture formats first.
     static const std::vector<ImageFormat> formats{
-        pngFormat(),  jpegFormat(), tgaFormat(),  psdFormat(),         tiffFormat(),         bmpFormat(),
-        webpFormat(), gifFormat(),  radianceHdrFormat(), softimagePicFormat(), ppmFormat(), icoFormat(),
+        pngFormat(),  jpegFormat(), tgaFormat(),  psdFormat(),         tiffFormat(),         openExrFormat(), bmpFormat(),
+        webpFormat(), gifFormat(),  radianceHdrFormat(), pfmFormat(), softimagePicFormat(), ppmFormat(), icoFormat(),
         icnsFormat(), xpmFormat(),  xbmFormat(),  wbmpFormat(),
         // Unlisted: refused, or read without being named.
         svgFormat(), mngFormat(),

@@ -1,0 +1,183 @@
+// OpenEXR, read by the OpenEXR library: the first part of the file, its data
+// window as the image, the channels R, G, B and A, or Y and A, at half or
+// float precision, scanline or tiled. Its colour is premultiplied by alpha,
+// as the format holds it; the float rule makes 8 bits of it.
+
+#include "codec/codec_error.h"
+#include "codec/formats/image_format.h"
+#include "codec/png_encoder.h"
+#include "pipeline/parallel.h"
+
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfIO.h>
+#include <ImfInputPart.h>
+#include <ImfMultiPartInputFile.h>
+#include <ImfPartType.h>
+#include <ImfThreading.h>
+#include <Iex.h>
+
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+namespace corvane {
+
+namespace {
+
+[[noreturn]] void corrupt(const QString& reason) {
+    throw CodecError(QString(), QStringLiteral("unsupported or corrupt image: ") + reason);
+}
+
+// The file in memory as the library reads it; a read past its end is a cut file.
+class MemoryStream : public Imf::IStream {
+public:
+    explicit MemoryStream(const QByteArray& bytes) : Imf::IStream("source"), bytes_(bytes) {}
+
+    bool isMemoryMapped() const override { return true; }
+    char* readMemoryMapped(int n) override {
+        require(n);
+        char* at = const_cast<char*>(bytes_.constData()) + position_;
+        position_ += static_cast<std::uint64_t>(n);
+        return at;
+    }
+    bool read(char c[], int n) override {
+        require(n);
+        std::memcpy(c, bytes_.constData() + position_, static_cast<std::size_t>(n));
+        position_ += static_cast<std::uint64_t>(n);
+        return position_ < static_cast<std::uint64_t>(bytes_.size());
+    }
+    std::uint64_t tellg() override { return position_; }
+    void seekg(std::uint64_t position) override { position_ = position; }
+
+private:
+    void require(int n) const {
+        if (n < 0 || position_ > static_cast<std::uint64_t>(bytes_.size()) ||
+            static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(bytes_.size()) - position_) {
+            throw Iex::InputExc("Early end of file");
+        }
+    }
+
+    const QByteArray& bytes_;
+    std::uint64_t position_ = 0;
+};
+
+// Once per process: the library's sanity checks bound what a header may
+// claim before any table is made for it, and its decodes use the cores.
+void prepareLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Imf::Header::setMaxImageSize(kMaxPngSide, kMaxPngSide);
+        Imf::Header::setMaxTileSize(65536, 65536);
+        Imf::setGlobalThreadCount(pipelineThreadCount());
+    });
+}
+
+bool probe(const EncodedImage& image) { return image.bytes.startsWith(QByteArray("\x76\x2f\x31\x01", 4)); }
+
+struct Channels {
+    bool colour = false;  ///< R, G and B (any of them), else Y
+    bool alpha = false;
+};
+
+Channels channelsOf(const Imf::Header& header) {
+    const Imf::ChannelList& list = header.channels();
+    Channels channels;
+    for (const char* name : {"R", "G", "B", "Y", "A"}) {
+        const Imf::Channel* channel = list.findChannel(name);
+        if (!channel) continue;
+        if (channel->xSampling != 1 || channel->ySampling != 1) corrupt(QStringLiteral("OpenEXR channels stored at reduced resolution"));
+        if (name[0] == 'A') {
+            channels.alpha = true;
+        } else if (name[0] != 'Y') {
+            channels.colour = true;
+        }
+    }
+    if (!channels.colour && !list.findChannel("Y")) corrupt(QStringLiteral("an OpenEXR file without R, G, B or Y channels"));
+    return channels;
+}
+
+// The first part's header and what the decode needs of it.
+template <class Use>
+auto withFirstPart(const QByteArray& bytes, Use use) {
+    prepareLibrary();
+    try {
+        MemoryStream stream(bytes);
+        Imf::MultiPartInputFile file(stream, pipelineThreadCount());
+        const Imf::Header& header = file.header(0);
+        if (header.hasType() && Imf::isDeepData(header.type())) corrupt(QStringLiteral("deep OpenEXR data"));
+        return use(file, header);
+    } catch (const CodecError&) {
+        throw;
+    } catch (const Iex::InputExc& e) {
+        throw CodecError(QString(), QStringLiteral("truncated or corrupt image (%1)").arg(QString::fromUtf8(e.what())));
+    } catch (const std::bad_alloc&) {
+        throw CodecError(QString(), QStringLiteral("out of memory decoding the image"));
+    } catch (const std::exception& e) {
+        corrupt(QString::fromUtf8(e.what()));
+    }
+}
+
+// Four floats a pixel, the frame the library's slices fill.
+ImageHeader header(const EncodedImage& image) {
+    return withFirstPart(image.bytes, [](Imf::MultiPartInputFile&, const Imf::Header& header) {
+        channelsOf(header);
+        const Imath::Box2i window = header.dataWindow();
+        ImageHeader result;
+        result.width = static_cast<qint64>(window.max.x) - window.min.x + 1;
+        result.height = static_cast<qint64>(window.max.y) - window.min.y + 1;
+        if (result.width <= 0 || result.height <= 0) corrupt(QStringLiteral("an empty data window"));
+        result.decoderBytesPerPixel = 16;
+        return result;
+    });
+}
+
+QImage decode(const EncodedImage& image, const ImageHeader& size, std::uint64_t) {
+    return withFirstPart(image.bytes, [&](Imf::MultiPartInputFile& file, const Imf::Header& header) {
+        const Channels channels = channelsOf(header);
+        QImage frame(size.size(), channels.alpha ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA32FPx4);
+        if (frame.isNull()) throw CodecError(QString(), QStringLiteral("out of memory decoding the image"));
+        const Imath::Box2i window = header.dataWindow();
+        auto* pixels = reinterpret_cast<float*>(frame.bits());
+        const std::size_t xStride = 4 * sizeof(float);
+        const auto yStride = static_cast<std::size_t>(frame.bytesPerLine());
+        const auto slice = [&](int offset, double fill) {
+            return Imf::Slice::Make(Imf::FLOAT, pixels + offset, window, xStride, yStride, 1, 1, fill);
+        };
+        Imf::FrameBuffer buffer;
+        if (channels.colour) {
+            buffer.insert("R", slice(0, 0.0));
+            buffer.insert("G", slice(1, 0.0));
+            buffer.insert("B", slice(2, 0.0));
+        } else {
+            buffer.insert("Y", slice(0, 0.0));
+        }
+        buffer.insert("A", slice(3, 1.0));
+        Imf::InputPart part(file, 0);
+        part.setFrameBuffer(buffer);
+        part.readPixels(window.min.y, window.max.y);
+        if (!channels.colour) {  // grey: Y in red, copied to green and blue
+            for (int y = 0; y < frame.height(); ++y) {
+                auto* row = reinterpret_cast<float*>(frame.scanLine(y));
+                for (int x = 0; x < frame.width(); ++x) row[4 * x + 1] = row[4 * x + 2] = row[4 * x];
+            }
+        }
+        return frame;
+    });
+}
+
+}  // namespace
+
+ImageFormat openExrFormat() {
+    ImageFormat format;
+    format.name = QStringLiteral("OpenEXR");
+    format.extensions = {QStringLiteral("exr")};
+    format.decoder = ImageDecoderKind::own;
+    format.probe = &probe;
+    format.readHeader = &header;
+    format.decode = &decode;
+    return format;
+}
+
+}  // namespace corvane

@@ -1,0 +1,153 @@
+// OpenEXR and PFM sources, written by other tools (oiiotool, ImageMagick),
+// decode to the pixels of a PNG of the same picture; their hostile headers
+// are refused before any pixel buffer.
+#include "codec/codec_error.h"
+#include "codec/image_decoder.h"
+#include "tests/support/test_images.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace corvane {
+namespace {
+
+using test::Pixels;
+
+QString tool(const char* name) {
+    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    EXPECT_FALSE(path.isEmpty()) << name << " is needed (tools/install-deps installs it)";
+    return path;
+}
+
+void run(const QString& program, const QStringList& arguments) {
+    ASSERT_EQ(QProcess::execute(program, arguments), 0) << program.toStdString() << " " << arguments.join(' ').toStdString();
+}
+
+QString reasonOf(const std::function<void()>& decode) {
+    try {
+        decode();
+    } catch (const CodecError& e) {
+        return e.reason();
+    }
+    return QStringLiteral("(decoded)");
+}
+
+// A checker of levels away from a half, so that the float rule and the
+// tools' own rounding to 8 bits agree.
+const QStringList kChecker{QStringLiteral("--pattern"),
+                           QStringLiteral("checker:width=4:height=3:color1=0.2,0.6,1:color2=0.6,0.2,0"),
+                           QStringLiteral("37x21"), QStringLiteral("3")};
+
+TEST(CodecOpenExr, EveryLayoutDecodesAsThePngOfItsPixels) {
+    const QString oiiotool = tool("oiiotool");
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("same.png"));
+    run(oiiotool, kChecker + QStringList{"-d", "uint8", "-o", png});
+    const Pixels expected = decodeImageFile(png).rgba.toVector();
+    const QString greyPng = dir.filePath(QStringLiteral("grey.png"));
+    run(oiiotool, kChecker + QStringList{"--ch", "R", "-d", "uint8", "-o", greyPng});
+    const Pixels expectedGrey = decodeImageFile(greyPng).rgba.toVector();
+
+    struct Case {
+        const char* name;
+        QStringList arguments;  // after the pattern
+        const Pixels& expected;
+    };
+    const Case cases[] = {
+        {"RGB half, scanlines", {"-d", "half"}, expected},
+        {"RGB float, tiled", {"-d", "float", "--tile", "16", "16"}, expected},
+        {"RGBA half, opaque", {"--ch", "R,G,B,A=1.0", "-d", "half"}, expected},
+        {"Y float", {"--ch", "Y=R", "-d", "float"}, expectedGrey},
+        {"YA half, tiled, opaque", {"--ch", "Y=R,A=1.0", "-d", "half", "--tile", "8", "8"}, expectedGrey},
+        {"RGB half, data window away from the origin", {"--origin", "+5+7", "-d", "half"}, expected},
+        {"RGB piz", {"-d", "half", "--compression", "piz"}, expected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString exr = dir.filePath(QStringLiteral("source.exr"));
+        run(oiiotool, kChecker + c.arguments + QStringList{"-o", exr});
+        const DecodedImage decoded = decodeImageFile(exr);
+        EXPECT_EQ(decoded.width, 37);
+        EXPECT_EQ(decoded.height, 21);
+        EXPECT_EQ(decoded.rgba.toVector(), c.expected);
+    }
+
+    // A multi-part file: its first part is the image.
+    const QString first = dir.filePath(QStringLiteral("first.exr"));
+    const QString second = dir.filePath(QStringLiteral("second.exr"));
+    const QString both = dir.filePath(QStringLiteral("both.exr"));
+    run(oiiotool, kChecker + QStringList{"-d", "half", "-o", first});
+    run(oiiotool, {"--pattern", "constant:color=1,0,0", "37x21", "3", "-d", "half", "-o", second});
+    run(oiiotool, {first, second, "--siappend", "-o", both});
+    EXPECT_EQ(decodeImageFile(both).rgba.toVector(), expected);
+
+    // Colour is stored premultiplied by alpha, as the source bytes are.
+    const QString translucent = dir.filePath(QStringLiteral("translucent.exr"));
+    run(oiiotool, {"--pattern", "constant:color=0.5,0.25,0.1,0.5", "2x1", "4", "-d", "float", "-o", translucent});
+    EXPECT_EQ(decodeImageFile(translucent).rgba.toVector(), (Pixels{128, 64, 26, 128, 128, 64, 26, 128}));
+}
+
+TEST(CodecPfm, GreyAndColourInEitherByteOrderDecodeAsThePngOfTheirPixels) {
+    const QString magick = tool("convert-im6.q16");
+    const QString oiiotool = tool("oiiotool");
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("same.png"));
+    run(oiiotool, kChecker + QStringList{"-d", "uint8", "-o", png});
+    const QString colour = dir.filePath(QStringLiteral("colour.pfm"));
+    const QString grey = dir.filePath(QStringLiteral("grey.pfm"));
+    const QString greyPng = dir.filePath(QStringLiteral("grey.png"));
+    run(magick, {png, colour});
+    run(magick, {png, "-channel", "R", "-separate", grey});
+    run(magick, {png, "-channel", "R", "-separate", greyPng});
+    const Pixels expected = decodeImageFile(png).rgba.toVector();
+    const QByteArray bigEndian = test::readFileBytes(colour);
+    ASSERT_TRUE(bigEndian.startsWith("PF\n37 21\n1.0\n")) << bigEndian.left(16).toStdString();
+    EXPECT_EQ(decodeImageBytes(bigEndian).rgba.toVector(), expected);
+    EXPECT_EQ(decodeImageFile(grey).rgba.toVector(), decodeImageFile(greyPng).rgba.toVector());
+
+    // The same floats little-endian, as most renderers write them: a negative scale.
+    QByteArray littleEndian = "PF\n37 21\n-1.0\n";
+    const QByteArray floats = bigEndian.mid(13);
+    for (qsizetype i = 0; i + 4 <= floats.size(); i += 4) {
+        for (int b = 3; b >= 0; --b) littleEndian.append(floats[i + b]);
+    }
+    EXPECT_EQ(decodeImageBytes(littleEndian).rgba.toVector(), expected);
+    EXPECT_EQ(reasonOf([&] { decodeImageBytes(littleEndian.chopped(4)); }), QStringLiteral("truncated or corrupt image"));
+}
+
+TEST(CodecFloatFormats, HostileHeadersAreRefusedBeforeAnyPixelBuffer) {
+    const QString oiiotool = tool("oiiotool");
+    QTemporaryDir dir;
+    const QString exr = dir.filePath(QStringLiteral("small.exr"));
+    run(oiiotool, {"--pattern", "constant:color=0.5,0.5,0.5", "4x4", "3", "-d", "half", "-o", exr});
+    QByteArray claimed = test::readFileBytes(exr);
+    const qsizetype window = claimed.indexOf(QByteArray("dataWindow\0box2i\0", 17));
+    ASSERT_GT(window, 0);
+    const qsizetype box = window + 17 + 4;  // after the attribute's size
+    const auto putInt = [&](qsizetype at, std::int32_t v) {
+        for (int b = 0; b < 4; ++b) claimed[at + b] = static_cast<char>((v >> (8 * b)) & 0xff);
+    };
+    putInt(box + 8, 199999);  // max x
+    putInt(box + 12, 199999);  // max y
+    const MemoryBudget budget{1ull << 30, 0};
+    const QString exrReason = reasonOf([&] { decodeImageBytes(claimed, budget); });
+    EXPECT_TRUE(exrReason.startsWith(QStringLiteral("image too large to bake: 200000 × 200000")) ||
+                exrReason.startsWith(QStringLiteral("truncated or corrupt image")))
+        << exrReason.toStdString();
+
+    const QByteArray pfm = QByteArray("PF\n100000 90000\n-1.0\n") + QByteArray(64, '\0');
+    EXPECT_TRUE(reasonOf([&] { decodeImageBytes(pfm, budget); }).startsWith(QStringLiteral("image too large to bake: 100000 × 90000")));
+    for (const char* broken : {"PF\n-3 2\n-1.0\n", "Pf\n3 2\nnan\n", "PF\n3\n", "Pf\n0 5\n1\n    "}) {
+        SCOPED_TRACE(broken);
+        EXPECT_TRUE(reasonOf([&] { decodeImageBytes(QByteArray(broken) + QByteArray(100, '\0')); })
+                        .startsWith(QStringLiteral("unsupported or corrupt image")));
+    }
+}
+
+}  // namespace
+}  // namespace corvane
