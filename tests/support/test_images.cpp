@@ -146,6 +146,35 @@ QByteArray pngChunk(const char* type, const QByteArray& data) {
     return chunk;
 }
 
+}  // namespace
+
+QByteArray sixteenBitKeyedPng(const std::vector<std::uint16_t>& samples, int width, int height, int channels,
+                              const std::vector<std::uint16_t>& key) {
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header(13, '\0');
+    writeBigEndian(header, 0, static_cast<std::uint32_t>(width));
+    writeBigEndian(header, 4, static_cast<std::uint32_t>(height));
+    header[8] = 16;
+    header[9] = static_cast<char>(channels == 3 ? 2 : 0);
+    png.append(pngChunk("IHDR", header));
+    QByteArray keyBytes;
+    for (const std::uint16_t k : key) keyBytes.append(static_cast<char>(k >> 8)).append(static_cast<char>(k & 0xff));
+    png.append(pngChunk("tRNS", keyBytes));
+    QByteArray raw;
+    for (int y = 0; y < height; ++y) {
+        raw.append('\0');  // no filter
+        for (int i = 0; i < width * channels; ++i) {
+            const std::uint16_t v = samples[static_cast<std::size_t>(y) * width * channels + i];
+            raw.append(static_cast<char>(v >> 8)).append(static_cast<char>(v & 0xff));
+        }
+    }
+    png.append(pngChunk("IDAT", qCompress(raw).mid(4)));  // a zlib stream without Qt's length prefix
+    png.append(pngChunk("IEND", {}));
+    return png;
+}
+
+namespace {
+
 const std::vector<QRgb> kSixColours{qRgb(200, 30, 40), qRgb(10, 220, 90), qRgb(250, 250, 10),
                                     qRgb(0, 0, 255),   qRgb(90, 91, 92),  qRgb(255, 255, 255)};
 

@@ -31,6 +31,11 @@ void writeFileBytes(const QString& path, const QByteArray& bytes);
 /// believe it. No pixel data to match: only the header is read.
 QByteArray withClaimedSize(QByteArray png, std::uint32_t width, std::uint32_t height);
 
+/// A 16-bit grey (channels 1) or RGB (3) PNG with a tRNS colour key, written
+/// chunk by chunk: `samples` holds width × height × channels values.
+QByteArray sixteenBitKeyedPng(const std::vector<std::uint16_t>& samples, int width, int height, int channels,
+                              const std::vector<std::uint16_t>& key);
+
 /// An opaque RGB image of deterministic noise with some structure, as PNG
 /// or in another format Qt writes ("jpg", "bmp", "ppm", …).
 QByteArray noisePng(int width, int height, std::uint32_t seed);
