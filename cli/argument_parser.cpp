@@ -206,6 +206,14 @@ void takeExportOption(const OptionUse& use, const QString& value, const QStringL
     ExportOptions& options = out.values;
     out.mark(row);
     if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) {
+        const bool allowed = row.choices.empty() || std::any_of(row.choices.begin(), row.choices.end(), [&](const ExportChoice& c) {
+                                 return toQString(c.value) == value;
+                             });
+        if (!allowed) {
+            fail(QStringLiteral("--%1: unknown value %2 (choices: %3)")
+                     .arg(toQString(row.flag), quoted(value),
+                          listOf(row.choices, [](const ExportChoice& c) { return toQString(c.value); })));
+        }
         options.*(*text) = value.toStdString();
     } else if (const auto number = std::get_if<double ExportOptions::*>(&row.member)) {
         options.*(*number) = requireOptionNumber(row.flag, row, value);
@@ -352,6 +360,8 @@ ParsedArguments parseArguments(const QStringList& arguments) {
         if (exports.orm && !options.inputs.isEmpty() && !(baked(MapKind::ao) && baked(MapKind::roughness))) {
             fail(QStringLiteral("--orm needs the ao and roughness kinds"));
         }
+        if (const auto problem = exportOptionsProblem(exports)) fail(QStringLiteral("--format: ") + QString::fromStdString(*problem));
+        const MapFileFormat format = fileFormatOf(exports);
         for (const QString& input : options.inputs) {
             const std::string stem = sourceStem(input).toStdString();
             if (const auto problem = namePatternProblem(exports.namePattern, stem)) {
@@ -359,8 +369,8 @@ ParsedArguments parseArguments(const QStringList& arguments) {
             }
             // Each name the run would write, as the output folder's file system takes it.
             std::vector<std::string> names;
-            for (MapKind kind : options.kinds) names.push_back(patternFileName(exports.namePattern, stem, kind));
-            if (exports.orm) names.push_back(ormFileName(exports.namePattern, stem));
+            for (MapKind kind : options.kinds) names.push_back(patternFileName(exports.namePattern, stem, kind, format));
+            if (exports.orm) names.push_back(ormFileName(exports.namePattern, stem, format));
             for (const std::string& fileName : names) {
                 if (const auto problem = fileNameProblem(options.outDir, QString::fromStdString(fileName))) {
                     fail(QStringLiteral("--name: ") + *problem);

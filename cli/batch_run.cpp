@@ -61,7 +61,7 @@ std::vector<BakedMap> bakeAll(const QString& input, const DecodedImage& source, 
             const MapSettings settings = settingsFor(kind, options);
             const BakeResult result = source.rgba16 ? bakeMap(kind, source.rgba16.view(), source.width, source.height, settings)
                                                     : bakeMap(kind, source.rgba.view(), source.width, source.height, settings);
-            maps.push_back({kind, mapBytes(kind, result), writesSixteenBit(kind, options.exportOptions) ? result.field() : Field(),
+            maps.push_back({kind, mapBytes(kind, result), exportReadsField(kind, options.exportOptions) ? result.field() : Field(),
                             source.width, source.height});
         } catch (const ThreadStartError&) {
             throw;  // the machine's limit, not this input's fault
@@ -264,7 +264,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
     // The finished maps stay in memory until all are baked: 4 bytes per pixel
     // each, and the float field of each map written at 16 bits.
     std::uint64_t keptBytesPerPixel = 4 * static_cast<std::uint64_t>(options.kinds.size());
-    for (MapKind kind : options.kinds) keptBytesPerPixel += writesSixteenBit(kind, options.exportOptions) ? 4 : 0;
+    for (MapKind kind : options.kinds) keptBytesPerPixel += exportReadsField(kind, options.exportOptions) ? 4 : 0;
     // The base colour file is written from the source, which then stays until its write.
     if (options.exportOptions.baseColour) keptBytesPerPixel += 4;
     // Every file records the recipe it was baked with.

@@ -1,7 +1,10 @@
 #include "codec/map_export.h"
 
 #include "codec/codec_error.h"
+#include "codec/exr_encoder.h"
 #include "codec/png_encoder.h"
+#include "codec/tga_encoder.h"
+#include "codec/tiff_encoder.h"
 #include "codec/qt_text.h"
 
 #include <algorithm>
@@ -23,6 +26,18 @@ PngWriteOptions writeOptions(PngLayout layout, const ExportOptions& options, con
     return {layout, options.compression, provenanceChunks(provenance)};
 }
 
+// Pixels in the layout of `write` by the writer of `format` (an 8- or 16-bit
+// one); the provenance and compression are the PNG writer's.
+QByteArray encodePixels(MapFileFormat format, ByteView pixels, int width, int height, const PngWriteOptions& write) {
+    switch (format) {
+        case MapFileFormat::tga: return encodeTga(pixels, width, height, write.layout);
+        case MapFileFormat::tiff: return encodeTiff(pixels, width, height, write.layout);
+        case MapFileFormat::png:
+        case MapFileFormat::exr: break;
+    }
+    return encodePng(pixels, width, height, write);
+}
+
 }  // namespace
 
 std::vector<PlannedFile> plannedFiles(const std::vector<MapKind>& kinds, const ExportOptions& options, const QString& sourceStem) {
@@ -30,24 +45,31 @@ std::vector<PlannedFile> plannedFiles(const std::vector<MapKind>& kinds, const E
     std::vector<PlannedFile> files;
     for (MapKind kind : kAllMapKinds) {
         if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) {
-            files.push_back({nameOf(patternFileName(options.namePattern, stem, kind)), {kind}});
+            files.push_back({nameOf(patternFileName(options.namePattern, stem, kind, fileFormatOf(options))), {kind}});
         }
     }
-    if (options.baseColour) files.push_back({nameOf(baseColourFileName(options.namePattern, stem)), {}});
-    if (options.orm) files.push_back({nameOf(ormFileName(options.namePattern, stem)), {MapKind::ao, MapKind::roughness}});
+    const MapFileFormat format = fileFormatOf(options);
+    if (options.baseColour) files.push_back({nameOf(baseColourFileName(options.namePattern, stem, format)), {}});
+    if (options.orm) files.push_back({nameOf(ormFileName(options.namePattern, stem, format)), {MapKind::ao, MapKind::roughness}});
     return files;
 }
 
 QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, const Provenance& provenance) {
+    const MapFileFormat format = fileFormatOf(options);
+    if (format == MapFileFormat::exr) {
+        // The normal map as its encoded values; the others as their fields.
+        if (map.kind == MapKind::normal) return encodeExrRgb(map.rgba.view(), map.width, map.height);
+        return encodeExrGrey(map.field, map.width, map.height);
+    }
     const bool grey16 = writesSixteenBit(map.kind, options);
     const PngWriteOptions write =
         writeOptions(grey16 ? PngLayout::grey16 : PngLayout::rgba8, options, provenance);
     if (grey16) {
         const std::vector<std::uint16_t> grey = fieldToGray16(map.field);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(grey.data());
-        return encodePng(ByteView(bytes, grey.size() * 2), map.width, map.height, write);
+        return encodePixels(format, ByteView(bytes, grey.size() * 2), map.width, map.height, write);
     }
-    return encodePng(map.rgba.view(), map.width, map.height, write);
+    return encodePixels(format, map.rgba.view(), map.width, map.height, write);
 }
 
 std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
@@ -55,6 +77,7 @@ std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const 
     if (const auto problem = namePatternProblem(options.namePattern, sourceStem.toStdString())) {
         refuse(QString::fromStdString(*problem));
     }
+    if (const auto problem = exportOptionsProblem(options)) refuse(QString::fromStdString(*problem));
     std::vector<MapKind> kinds;
     for (const MapForExport& map : maps) kinds.push_back(map.kind);
     std::vector<ExportFile> files;
@@ -74,9 +97,11 @@ std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const 
 
 ExportFile baseColourExportFile(const SourceForExport& source, const ExportOptions& options, const QString& sourceStem,
                                 const Provenance& provenance) {
-    return {nameOf(baseColourFileName(options.namePattern, sourceStem.toStdString())), [source, options, provenance] {
-                return encodePng(straightRgba8(source.rgba.view()), source.width, source.height,
-                                 writeOptions(PngLayout::rgba8, options, provenance));
+    const MapFileFormat format = fileFormatOf(options);
+    return {nameOf(baseColourFileName(options.namePattern, sourceStem.toStdString(), format)),
+            [source, options, provenance, format = extraFileFormat(format)] {
+                return encodePixels(format, straightRgba8(source.rgba.view()), source.width, source.height,
+                                    writeOptions(PngLayout::rgba8, options, provenance));
             }};
 }
 
@@ -97,16 +122,19 @@ ExportFile ormExportFile(const std::vector<MapForExport>& maps, const ExportOpti
                    .arg(roughness->width)
                    .arg(roughness->height));
     }
-    return {nameOf(ormFileName(options.namePattern, stem)), [ao = *occlusion, rough = *roughness, options, provenance] {
+    const MapFileFormat format = fileFormatOf(options);
+    return {nameOf(ormFileName(options.namePattern, stem, format)),
+            [ao = *occlusion, rough = *roughness, options, provenance, format = extraFileFormat(format)] {
                 const std::vector<std::uint8_t> rgb = packOrm(ao.rgba.view(), rough.rgba.view(), options.metalness);
-                return encodePng(rgb, ao.width, ao.height,
-                                 writeOptions(PngLayout::rgb8, options, provenance));
+                return encodePixels(format, rgb, ao.width, ao.height, writeOptions(PngLayout::rgb8, options, provenance));
             }};
 }
 
 QString suggestedFileName(MapKind kind, const ExportOptions& options, const QString& sourceStem) {
-    if (options.namePattern == kDefaultNamePattern) return QString::fromStdString(savedFileName(kind));
-    return nameOf(patternFileName(options.namePattern, sourceStem.toStdString(), kind));
+    if (options.namePattern == kDefaultNamePattern) {
+        return toQString(fileStem(kind)) + toQString(mapFileFormatInfo(fileFormatOf(options)).extension);
+    }
+    return nameOf(patternFileName(options.namePattern, sourceStem.toStdString(), kind, fileFormatOf(options)));
 }
 
 }  // namespace corvane

@@ -20,7 +20,7 @@ namespace corvane {
 struct MapForExport {
     MapKind kind = MapKind::ao;
     Bytes rgba;   ///< the map's RGBA8 bytes, as shown
-    Field field;  ///< its float field; height and bump at 16 bits are made from it
+    Field field;  ///< its float field; height and bump at 16 bits, and OpenEXR's grey maps, are made from it
     int width = 0;
     int height = 0;
 };
@@ -49,16 +49,19 @@ struct PlannedFile {
 /// is not checked here.
 std::vector<PlannedFile> plannedFiles(const std::vector<MapKind>& kinds, const ExportOptions& options, const QString& sourceStem);
 
-/// The map's PNG: 16-bit grey (colour type 0) for height and bump when the
-/// options ask for it, 8-bit RGBA (colour type 6) otherwise, with its
-/// provenance (program, source, recipe) in text chunks.
+/// The map's file in the options' format: 16-bit grey for height and bump
+/// when the options ask for it (PNG colour type 0, or TIFF), 8-bit RGBA
+/// otherwise, a PNG with its provenance (program, source, recipe) in text
+/// chunks; in OpenEXR the grey maps' float fields and the normal map's
+/// encoded values as floats.
 QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, const Provenance& provenance);
 
 /// Every file an export of `maps` (baked from `source`) writes, as
 /// plannedFiles lists them, each with its provenance. Raises CodecError
 /// (without a path) with a reason for the user when the name pattern cannot
-/// serve, or when the ORM file is asked for without occlusion and roughness
-/// maps of one size; then nothing may be written.
+/// serve, when the format cannot hold an option, or when the ORM file is
+/// asked for without occlusion and roughness maps of one size; then nothing
+/// may be written.
 std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
                                    const ExportOptions& options, const QString& sourceStem, const Provenance& provenance);
 
@@ -72,8 +75,8 @@ ExportFile baseColourExportFile(const SourceForExport& source, const ExportOptio
 ExportFile ormExportFile(const std::vector<MapForExport>& maps, const ExportOptions& options, const QString& sourceStem,
                          const Provenance& provenance);
 
-/// The name the save dialog suggests for one map: fileStem + ".png" under the
-/// default pattern, the pattern's name otherwise.
+/// The name the save dialog suggests for one map: fileStem + the format's
+/// extension (".png") under the default pattern, the pattern's name otherwise.
 QString suggestedFileName(MapKind kind, const ExportOptions& options, const QString& sourceStem);
 
 }  // namespace corvane

@@ -1,20 +1,38 @@
 #include "pipeline/export_options.h"
 
+#include "pipeline/export_maps.h"
+
 #include <array>
+#include <vector>
 
 namespace corvane {
 
 namespace {
 
+// The formats' own table gives the choices.
+const std::vector<ExportChoice> kFileFormats = [] {
+    std::vector<ExportChoice> choices;
+    for (const MapFileFormatInfo& info : mapFileFormats()) choices.push_back({info.name, info.label});
+    return choices;
+}();
+
 const std::array kRows{
     ExportOptionRow{
+        "fileFormat", &ExportOptions::fileFormat, "format", "FORMAT",
+        "the maps' file format: png (default), tga (8-bit, run-length),\n"
+        "tiff (Deflate) or exr (32-bit float: the grey maps hold their\n"
+        "float values, the normal map its encoded values from 0 to 1);\n"
+        "the extension follows it; the ORM and base colour files stay\n"
+        "PNG beside exr",
+        "File format", "export/format", 0, 0, {}, {}, kFileFormats},
+    ExportOptionRow{
         "namePattern", &ExportOptions::namePattern, "name", "PATTERN",
-        "file names, without .png: {source} is the input's name without\n"
+        "file names, without extension: {source} is the input's name without\n"
         "its last extension, {map} the kind's file stem, {suffix} the\n"
         "kind's name (default: {map}-map; {source}_{suffix} gives the\n"
         "names game engines pick up, such as brick_roughness.png)",
         "File names", "export/namePattern"},
-    ExportOptionRow{"depth16", &ExportOptions::depth16, "depth16", "", "write height and bump as 16-bit grey PNG",
+    ExportOptionRow{"depth16", &ExportOptions::depth16, "depth16", "", "write height and bump as 16-bit grey PNG (or TIFF)",
                     "Height and bump as 16-bit grey PNG", "export/depth16"},
     ExportOptionRow{
         "baseColour", &ExportOptions::baseColour, "base-colour", "",

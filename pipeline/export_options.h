@@ -38,7 +38,10 @@ std::optional<PngCompression> compressionFromName(std::string_view name);
 /// What an export writes besides the default 8-bit RGBA maps, all chosen by
 /// the user; the defaults write exactly the plain maps.
 struct ExportOptions {
-    /// File names without ".png": {source} is the source's file stem, {map}
+    /// The maps' file format by its --format name ("png", "tga", "tiff",
+    /// "exr"; see MapFileFormat in export_maps.h); the extension follows it.
+    std::string fileFormat{"png"};
+    /// File names without the extension: {source} is the source's file stem, {map}
     /// the kind's file stem ("ambient-occlusion"), {suffix} its short name ("ao").
     std::string namePattern{kDefaultNamePattern};
     bool depth16 = false;    ///< height and bump as 16-bit grey PNG, from the float field
@@ -50,9 +53,16 @@ struct ExportOptions {
     bool operator==(const ExportOptions&) const = default;
 };
 
+/// One value a text option may take, and how the window names it.
+struct ExportChoice {
+    std::string_view value;
+    std::string_view label;
+};
+
 /// One export option. Its type is its member's: text (an argument, a line
-/// edit), truth (a flag, a check box), number (a value in [min, max], a
-/// spin box) or compression (one of compressionNames(), a drop-down).
+/// edit, or one of its choices: a drop-down), truth (a flag, a check box),
+/// number (a value in [min, max], a spin box) or compression (one of
+/// compressionNames(), a drop-down).
 struct ExportOptionRow {
     using Member = std::variant<std::string ExportOptions::*, bool ExportOptions::*, double ExportOptions::*,
                                 PngCompression ExportOptions::*>;
@@ -75,6 +85,8 @@ struct ExportOptionRow {
     std::string_view valueRow = {};
     /// The truth row a dependent option needs: the dialog offers it only while that row is on.
     std::string_view enabledBy = {};
+    /// A text row that takes only these values; empty: any text.
+    std::span<const ExportChoice> choices = {};
 };
 
 /// Every export option, in the order help and dialog show them.

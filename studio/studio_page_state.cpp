@@ -54,11 +54,11 @@ MapForExport exported(MapKind kind, const MapPixels& pixels) {
 MapForExport sizeOf(MapKind kind, const MapPixels& pixels) { return MapForExport{kind, Bytes(), Field(), pixels.width, pixels.height}; }
 
 // How to make the file of one kind under `options`, from the bytes stored now:
-// 16-bit height and bump come from the field, baked again from the source
+// 16-bit height and bump, and OpenEXR's grey maps, come from the field, baked again from the source
 // (on the writer's thread) since the studio does not keep fields.
 std::function<QByteArray()> encoderOf(MapKind kind, const KindOutput& output, const std::optional<DisplayImage>& source,
                                       const ExportOptions& options, const Provenance& provenance) {
-    std::optional<DisplayImage> from = writesSixteenBit(kind, options) ? source : std::nullopt;
+    std::optional<DisplayImage> from = exportReadsField(kind, options) ? source : std::nullopt;
     return [kind, pixels = *output.pixels, options, provenance, from = std::move(from), settings = output.bakedWith] {
         MapForExport map = exported(kind, pixels);
         if (from) map.field = fieldForExport(kind, *from, settings);
@@ -530,12 +530,14 @@ QFuture<void> StudioPageState::exportAll() {
             if (const auto problem = namePatternProblem(run->options.namePattern, run->sourceStem.toStdString())) {
                 throw CodecError(QString(), QString::fromStdString(*problem));
             }
+            if (const auto problem = exportOptionsProblem(run->options)) throw CodecError(QString(), QString::fromStdString(*problem));
             if (run->options.baseColour && !source_) throw CodecError(QString(), QStringLiteral("the base colour needs a source"));
             if (run->options.orm) ormExportFile(exportedMaps(), run->options, run->sourceStem, exportProvenance(run->options));
             const std::string stem = run->sourceStem.toStdString();
             std::vector<std::string> names;
-            for (MapKind kind : kAllMapKinds) names.push_back(patternFileName(run->options.namePattern, stem, kind));
-            if (run->options.orm) names.push_back(ormFileName(run->options.namePattern, stem));
+            const MapFileFormat format = fileFormatOf(run->options);
+            for (MapKind kind : kAllMapKinds) names.push_back(patternFileName(run->options.namePattern, stem, kind, format));
+            if (run->options.orm) names.push_back(ormFileName(run->options.namePattern, stem, format));
             for (const std::string& name : names) {
                 if (const auto problem = fileNameProblem(run->folder, QString::fromStdString(name))) throw CodecError(QString(), *problem);
             }
@@ -565,6 +567,7 @@ std::optional<QString> StudioPageState::setExportOptions(const ExportOptions& op
     if (const auto problem = namePatternProblem(options.namePattern, sourceStem_.toStdString())) {
         return QString::fromStdString(*problem);
     }
+    if (const auto problem = exportOptionsProblem(options)) return QString::fromStdString(*problem);
     const bool differs = exportOptions_ != options;
     exportOptions_ = options;
     announce();
@@ -737,7 +740,8 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
         if (run->next < kMapKindCount) {
             const MapKind kind = kAllMapKinds[static_cast<std::size_t>(run->next++)];
             // Each kind's bytes are taken when the export reaches it.
-            file = {QString::fromStdString(patternFileName(run->options.namePattern, run->sourceStem.toStdString(), kind)),
+            file = {QString::fromStdString(
+                        patternFileName(run->options.namePattern, run->sourceStem.toStdString(), kind, fileFormatOf(run->options))),
                     encoderOf(kind, outputs_[index(kind)], source_, run->options, exportProvenance(run->options))};
         } else {
             isMap = false;

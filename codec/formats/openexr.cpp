@@ -5,6 +5,7 @@
 
 #include "codec/codec_error.h"
 #include "codec/formats/image_format.h"
+#include "codec/formats/openexr_library.h"
 #include "codec/png_encoder.h"
 #include "pipeline/parallel.h"
 
@@ -63,17 +64,6 @@ private:
     std::uint64_t position_ = 0;
 };
 
-// Once per process: the library's sanity checks bound what a header may
-// claim before any table is made for it, and its decodes use the cores.
-void prepareLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Imf::Header::setMaxImageSize(kMaxPngSide, kMaxPngSide);
-        Imf::Header::setMaxTileSize(65536, 65536);
-        Imf::setGlobalThreadCount(pipelineThreadCount());
-    });
-}
-
 bool probe(const EncodedImage& image) { return image.bytes.startsWith(QByteArray("\x76\x2f\x31\x01", 4)); }
 
 struct Channels {
@@ -101,7 +91,7 @@ Channels channelsOf(const Imf::Header& header) {
 // The first part's header and what the decode needs of it.
 template <class Use>
 auto withFirstPart(const QByteArray& bytes, Use use) {
-    prepareLibrary();
+    prepareOpenExrLibrary();
     try {
         MemoryStream stream(bytes);
         Imf::MultiPartInputFile file(stream, pipelineThreadCount());
@@ -178,6 +168,17 @@ ImageFormat openExrFormat() {
     format.readHeader = &header;
     format.decode = &decode;
     return format;
+}
+
+// Once per process: the library's sanity checks bound what a header may
+// claim before any table is made for it, and its decodes and encodes use the cores.
+void prepareOpenExrLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Imf::Header::setMaxImageSize(kMaxPngSide, kMaxPngSide);
+        Imf::Header::setMaxTileSize(65536, 65536);
+        Imf::setGlobalThreadCount(pipelineThreadCount());
+    });
 }
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 // Runs the real corvane-bake on real files and checks that what it writes is
 // exactly what the pipeline computes from the same decoded pixels.
+#include "codec/exr_encoder.h"
 #include "codec/image_decoder.h"
 #include "codec/image_formats.h"
 #include "codec/png_text.h"
@@ -400,6 +401,40 @@ TEST_F(BakeCli, ASavedRecipeBakesTheSameBytesAsTheOptionsThatMadeIt) {
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("none"))));
 }
 
+TEST_F(BakeCli, EachFileFormatWritesEveryMapUnderItsExtension) {
+    const QString input = writeInput(QStringLiteral("brick.png"), test::noisePng(21, 13, 8));
+    const DecodedImage source = decodeImageFile(path(input));
+    const struct {
+        const char* format;
+        const char* extension;
+    } cases[] = {{"tga", ".tga"}, {"tiff", ".tif"}, {"exr", ".exr"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const QString out = QStringLiteral("out-") + QLatin1String(c.format);
+        const BakeRun run = bake({"-q", "--format", c.format, "--orm", "-o", out, input});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QStringList expected;
+        for (MapKind kind : kAllMapKinds) expected << qtext(fileStem(kind)) + "-map" + c.extension;
+        // The packed file is a picture: PNG beside OpenEXR data.
+        expected << QStringLiteral("orm-map") + (QLatin1String(c.format) == "exr" ? QStringLiteral(".png") : QString::fromLatin1(c.extension));
+        expected.sort();
+        EXPECT_EQ(filesIn(out), expected);
+        for (MapKind kind : kAllMapKinds) {
+            SCOPED_TRACE(std::string(name(kind)));
+            const BakeResult baked = bakeMap(kind, source.rgba.view(), source.width, source.height, MapSettings::defaults(kind));
+            const QByteArray written = test::readFileBytes(path(out + "/" + qtext(fileStem(kind)) + "-map" + c.extension));
+            if (QLatin1String(c.format) == "exr") {
+                // The grey maps hold their fields, the normal map its bytes; each read back in the codec's own tests.
+                const QByteArray expectedBytes = kind == MapKind::normal ? encodeExrRgb(mapBytes(kind, baked).view(), 21, 13)
+                                                                         : encodeExrGrey(baked.field(), 21, 13);
+                EXPECT_EQ(written, expectedBytes);
+            } else {
+                EXPECT_EQ(decodeImageBytes(written).rgba.toVector(), mapBytes(kind, baked).toVector());
+            }
+        }
+    }
+}
+
 QString histogramLine(const Pixels& rgba) {
     QStringList values;
     for (int v : histogram(rgba)) values << QString::number(v);
@@ -505,6 +540,9 @@ TEST_F(BakeCli, UsageErrorsExitWithTwoOnOneLineAndWriteNothing) {
         {{"--orm=1.5", "in.png"}, "--orm expects a metalness from 0 to 1, got '1.5'"},
         {{"--orm=metal", "in.png"}, "--orm expects a metalness from 0 to 1, got 'metal'"},
         {{"--depth16=yes", "in.png"}, "option --depth16 takes no value"},
+        {{"--format", "jpeg", "in.png"}, "--format: unknown value 'jpeg' (choices: png, tga, tiff, exr)"},
+        {{"--format", "tga", "--depth16", "in.png"}, "--format: 16-bit height and bump need PNG or TIFF"},
+        {{"--format=exr", "--depth16", "in.png"}, "OpenEXR height and bump hold the float heights already"},
         {{"one/brick.png", "two/Brick.png"}, "inputs one/brick.png and two/Brick.png would both write to the subfolder"},
         {{"--flat", "--name", "{source}_{suffix}", "one/brick.png", "two/Brick.png"},
          "inputs one/brick.png and two/Brick.png would both write Brick_ao.png with --flat"},

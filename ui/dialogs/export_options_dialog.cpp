@@ -3,9 +3,9 @@
 #include "codec/qt_text.h"
 #include "studio/studio_page_state.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QAction>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -43,7 +43,14 @@ ExportOptionsDialog::ExportOptionsDialog(const ExportOptions& options, QString s
     auto* form = new QFormLayout;
     for (const ExportOptionRow& row : exportOptionRows()) {
         QWidget* editor = nullptr;
-        if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) {
+        if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member); text && !row.choices.empty()) {
+            auto* choice = new QComboBox(this);
+            for (const ExportChoice& c : row.choices) choice->addItem(toQString(c.label), toQString(c.value));
+            choice->setCurrentIndex(std::max(0, choice->findData(QString::fromStdString(options.*(*text)))));
+            form->addRow(toQString(row.dialogLabel), choice);
+            connect(choice, &QComboBox::currentIndexChanged, this, &ExportOptionsDialog::showExample);
+            editor = choice;
+        } else if (text) {
             auto* edit = new QLineEdit(QString::fromStdString(options.*(*text)), this);
             form->addRow(toQString(row.dialogLabel), edit);
             editor = edit;
@@ -84,6 +91,7 @@ ExportOptionsDialog::ExportOptionsDialog(const ExportOptions& options, QString s
         editors_[i]->setEnabled(needed->isChecked());
         connect(needed, &QCheckBox::toggled, editors_[i], &QWidget::setEnabled);
     }
+    offerWhatFits();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -114,12 +122,40 @@ void ExportOptionsDialog::addPatternHelpers(QFormLayout& form) {
     form.addRow(QString(), problem_);
 }
 
+// A switch the other choices leave no room for (16-bit height and bump in
+// a TGA) is not offered, and counts as off.
+void ExportOptionsDialog::offerWhatFits() {
+    const ExportOptions chosen = shownOptions();
+    for (std::size_t i = 0; i < editors_.size(); ++i) {
+        const ExportOptionRow& row = exportOptionRows()[i];
+        const auto truth = std::get_if<bool ExportOptions::*>(&row.member);
+        if (!truth || !row.enabledBy.empty()) continue;
+        ExportOptions with = chosen;
+        with.*(*truth) = true;
+        editors_[i]->setEnabled(!exportOptionsProblem(with));
+    }
+}
+
 ExportOptions ExportOptionsDialog::options() const {
+    ExportOptions options = shownOptions();
+    for (std::size_t i = 0; i < editors_.size(); ++i) {
+        if (const auto truth = std::get_if<bool ExportOptions::*>(&exportOptionRows()[i].member); truth && !editors_[i]->isEnabled()) {
+            options.*(*truth) = false;
+        }
+    }
+    return options;
+}
+
+ExportOptions ExportOptionsDialog::shownOptions() const {
     ExportOptions options;
     for (std::size_t i = 0; i < editors_.size(); ++i) {
         const ExportOptionRow::Member& member = exportOptionRows()[i].member;
         if (const auto text = std::get_if<std::string ExportOptions::*>(&member)) {
-            options.*(*text) = static_cast<QLineEdit*>(editors_[i])->text().toStdString();
+            if (const auto* choice = qobject_cast<QComboBox*>(editors_[i])) {
+                options.*(*text) = choice->currentData().toString().toStdString();
+            } else {
+                options.*(*text) = static_cast<QLineEdit*>(editors_[i])->text().toStdString();
+            }
         } else if (const auto truth = std::get_if<bool ExportOptions::*>(&member)) {
             options.*(*truth) = static_cast<QCheckBox*>(editors_[i])->isChecked();
         } else if (const auto compression = std::get_if<PngCompression ExportOptions::*>(&member)) {
@@ -134,14 +170,16 @@ ExportOptions ExportOptionsDialog::options() const {
 void ExportOptionsDialog::showExample() {
     const std::string pattern = pattern_->text().toStdString();
     const std::string stem = sourceStem_.toStdString();
+    const MapFileFormat format = fileFormatOf(shownOptions());
+    offerWhatFits();
     if (namePatternProblem(pattern, stem)) {
         example_->clear();
         return;
     }
     problem_->hide();
     example_->setText(QStringLiteral("For example %1, %2")
-                          .arg(QString::fromStdString(patternFileName(pattern, stem, MapKind::height)),
-                               QString::fromStdString(patternFileName(pattern, stem, MapKind::roughness))));
+                          .arg(QString::fromStdString(patternFileName(pattern, stem, MapKind::height, format)),
+                               QString::fromStdString(patternFileName(pattern, stem, MapKind::roughness, format))));
 }
 
 void ExportOptionsDialog::accept() {

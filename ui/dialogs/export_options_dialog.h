@@ -35,6 +35,9 @@ public:
 private:
     void addPatternHelpers(QFormLayout& form);
     void showExample();
+    void offerWhatFits();
+    /// The options as the editors show them, switches that are not offered included.
+    ExportOptions shownOptions() const;
 
     QString sourceStem_;
     std::vector<QWidget*> editors_;  ///< one per row of exportOptionRows(), in order

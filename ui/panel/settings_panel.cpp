@@ -406,7 +406,8 @@ void SettingsPanel::rebuild() {
     generateButton_->setText(QStringLiteral("Generate ") + toQString(label(kind)));
     generateButton_->setEnabled(!busy);
     generateAllButton_->setEnabled(!busy);
-    exportButton_->setText(QStringLiteral("Export ") + toQString(label(kind)) + QStringLiteral(" · PNG"));
+    exportButton_->setText(QStringLiteral("Export ") + toQString(label(kind)) + QStringLiteral(" · ") +
+                           toQString(mapFileFormatInfo(fileFormatOf(state_.exportOptions())).label));
     exportButton_->setEnabled(state_.hasResult(kind));
     exportAllButton_->setEnabled(state_.hasAnyMapPixels());
     // Files written of all an export writes; a bake alone has no measure.

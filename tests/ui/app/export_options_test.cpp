@@ -99,6 +99,49 @@ TEST_F(ExportOptionsMenu, ChoicesReachTheExportsAndAreRememberedBetweenRuns) {
     EXPECT_EQ(rememberedExportOptions(nextRun), expected);
 }
 
+TEST_F(ExportOptionsMenu, TheFileFormatNamesTheFilesAndOffersSixteenBitsWhereItFits) {
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    buildMenuBar(window, page(), nullptr, &settings);
+    waitForFirstSource();
+
+    ExportOptionsDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* format = dialog->findChild<QComboBox*>(QStringLiteral("fileFormat"));
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->currentText(), QStringLiteral("PNG"));
+    auto* depth16 = dialog->findChild<QCheckBox*>(QStringLiteral("depth16"));
+    auto* example = dialog->findChild<QLabel*>(QStringLiteral("nameExample"));
+    depth16->click();
+    const struct {
+        const char* label;
+        bool sixteenBits;
+        const char* example;
+    } cases[] = {
+        {"TGA", false, "For example height-map.tga, roughness-map.tga"},
+        {"OpenEXR", false, "For example height-map.exr, roughness-map.exr"},
+        {"TIFF", true, "For example height-map.tif, roughness-map.tif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        format->setCurrentText(QString::fromUtf8(c.label));
+        EXPECT_EQ(depth16->isEnabled(), c.sixteenBits);
+        EXPECT_EQ(example->text(), QString::fromUtf8(c.example));
+    }
+    format->setCurrentText(QStringLiteral("TGA"));
+    clickOk(*dialog);
+    ASSERT_TRUE(spinUntil([&] { return window.findChild<ExportOptionsDialog*>() == nullptr; }));
+    EXPECT_EQ(state().exportOptions().fileFormat, "tga");
+    EXPECT_FALSE(state().exportOptions().depth16);  // a TGA cannot hold it
+
+    bake(false);
+    dialogs->saveAnswers.push_back(ScriptedDialogs::cancelled());
+    waitFor(state().exportMap());
+    EXPECT_EQ(dialogs->saveSuggestions, QStringList{QStringLiteral("ambient-occlusion.tga")});
+    QSettings nextRun(settingsPath(), QSettings::IniFormat);
+    EXPECT_EQ(rememberedExportOptions(nextRun).fileFormat, "tga");
+}
+
 TEST_F(ExportOptionsMenu, APatternThatCannotNameTheFilesKeepsTheDialogOpen) {
     QSettings settings(settingsPath(), QSettings::IniFormat);
     buildMenuBar(window, page(), nullptr, &settings);

@@ -1,0 +1,89 @@
+#include "codec/tga_encoder.h"
+
+#include "codec/codec_error.h"
+#include "pipeline/parallel.h"
+
+#include <cstring>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+constexpr int kMostPacketPixels = 128;
+
+// One row as packets: a run of equal pixels (header 0x80 | count − 1, one
+// BGRA pixel) where two or more repeat, raw pixels (count − 1, then each) between.
+void packRow(const std::uint8_t* pixels, int width, int bytesPerPixel, std::vector<std::uint8_t>& out) {
+    const auto size = static_cast<std::size_t>(bytesPerPixel);
+    const auto same = [&](int a, int b) { return std::memcmp(pixels + size * a, pixels + size * b, size) == 0; };
+    const auto pixel = [&](int x) {
+        const std::uint8_t* p = pixels + size * x;
+        out.insert(out.end(), {p[2], p[1], p[0]});  // stored B, G, R
+        if (bytesPerPixel == 4) out.push_back(p[3]);
+    };
+    int x = 0;
+    while (x < width) {
+        int run = 1;
+        while (x + run < width && run < kMostPacketPixels && same(x, x + run)) ++run;
+        if (run >= 2) {
+            out.push_back(static_cast<std::uint8_t>(0x80 | (run - 1)));
+            pixel(x);
+            x += run;
+            continue;
+        }
+        int raw = 1;  // up to the next pair of equal pixels
+        while (x + raw < width && raw < kMostPacketPixels && !(x + raw + 1 < width && same(x + raw, x + raw + 1))) ++raw;
+        out.push_back(static_cast<std::uint8_t>(raw - 1));
+        for (int i = 0; i < raw; ++i) pixel(x + i);
+        x += raw;
+    }
+}
+
+void put16(QByteArray& out, int value) {
+    out.append(static_cast<char>(value & 0xff));
+    out.append(static_cast<char>((value >> 8) & 0xff));
+}
+
+}  // namespace
+
+QByteArray encodeTga(ByteView pixels, int width, int height, PngLayout layout) {
+    if (layout == PngLayout::grey16) throw CodecError(QString(), QStringLiteral("a TGA holds 8 bits per channel"));
+    const int bytesPerPixel = layout == PngLayout::rgb8 ? 3 : 4;
+    if (width <= 0 || height <= 0 || width > kMaxTgaSide || height > kMaxTgaSide) {
+        throw CodecError(QString(), QStringLiteral("a TGA holds 1 to %1 px on a side, not %2 × %3 px").arg(kMaxTgaSide).arg(width).arg(height));
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerPixel);
+    if (pixels.size() != rowBytes * static_cast<std::size_t>(height)) {
+        throw CodecError(QString(), QStringLiteral("the pixels do not match a %1 × %2 px map").arg(width).arg(height));
+    }
+    std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(height));
+    parallelFor(rows.size(), 16, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t y = begin; y < end; ++y) {
+            rows[y].reserve(rowBytes + static_cast<std::size_t>(width) / kMostPacketPixels + 1);
+            packRow(pixels.data() + y * rowBytes, width, bytesPerPixel, rows[y]);
+        }
+    });
+
+    QByteArray out;
+    std::size_t total = 18 + 26;
+    for (const auto& row : rows) total += row.size();
+    out.reserve(static_cast<qsizetype>(total));
+    out.append(static_cast<char>(0));   // no image ID
+    out.append(static_cast<char>(0));   // no colour map
+    out.append(static_cast<char>(10));  // run-length true colour
+    out.append(QByteArray(5, '\0'));    // colour map specification
+    put16(out, 0);                      // x origin
+    put16(out, 0);                      // y origin
+    put16(out, width);
+    put16(out, height);
+    out.append(static_cast<char>(8 * bytesPerPixel));
+    out.append(static_cast<char>(0x20 | (bytesPerPixel == 4 ? 8 : 0)));  // rows from the top; the alpha bits
+    for (const auto& row : rows) out.append(reinterpret_cast<const char*>(row.data()), static_cast<qsizetype>(row.size()));
+    out.append(QByteArray(8, '\0'));  // no extension or developer area
+    out.append("TRUEVISION-XFILE.", 17);
+    out.append('\0');
+    return out;
+}
+
+}  // namespace corvane
