@@ -75,8 +75,10 @@ TEST(CliArguments, EveryExportOptionRowIsReachedFromTheCommandLine) {
         QStringList arguments;
         ExportOptions expected;
         if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) {
-            arguments << QStringLiteral("--%1").arg(QString::fromUtf8(row.flag.data(), row.flag.size())) << QStringLiteral("x{map}");
-            expected.*(*text) = "x{map}";
+            // Any text, or the last of its choices.
+            const std::string value = row.choices.empty() ? "x{map}" : std::string(row.choices.back().value);
+            arguments << QStringLiteral("--%1").arg(QString::fromUtf8(row.flag.data(), row.flag.size())) << QString::fromStdString(value);
+            expected.*(*text) = value;
         } else if (const auto truth = std::get_if<bool ExportOptions::*>(&row.member)) {
             arguments << QStringLiteral("--%1").arg(QString::fromUtf8(row.flag.data(), row.flag.size()));
             expected.*(*truth) = true;

@@ -4,6 +4,7 @@
 
 #include "tests/ui/app/page_fixture.h"
 
+#include "pipeline/export_maps.h"
 #include "ui/dialogs/export_options_dialog.h"
 #include "ui/shell/menu_bar.h"
 
@@ -192,6 +193,19 @@ TEST(ExportOptionRows, EachHasAnEditorAndAKeyOfItsOwn) {
         EXPECT_FALSE(key.isEmpty());
         EXPECT_FALSE(keys.contains(key)) << key.toStdString() << " twice";
         keys.insert(key);
+    }
+    // A row of choices takes one away from its default that the other options fit with.
+    for (const ExportOptionRow& row : exportOptionRows()) {
+        const auto text = std::get_if<std::string ExportOptions::*>(&row.member);
+        if (!text || row.choices.empty()) continue;
+        for (const ExportChoice& choice : row.choices) {
+            ExportOptions candidate = chosen;
+            candidate.*(*text) = std::string(choice.value);
+            if (candidate.*(*text) != ExportOptions{}.*(*text) && !exportOptionsProblem(candidate)) {
+                chosen = candidate;
+                break;
+            }
+        }
     }
     ExportOptionsDialog dialog(chosen, QStringLiteral("brick"));
     for (const ExportOptionRow& row : exportOptionRows()) {
