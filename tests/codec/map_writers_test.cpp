@@ -158,7 +158,7 @@ TEST(MapWriters, AnExportPlanNamesAndEncodesEachFileInTheChosenFormat) {
     for (const auto& c : cases) {
         options.fileFormat = std::string(mapFileFormatInfo(c.format).name);
         SCOPED_TRACE(mapFileFormatInfo(c.format).label.data());
-        const std::vector<ExportFile> files = planExport(maps, SourceForExport{}, options, QStringLiteral("brick"));
+        const std::vector<ExportFile> files = planExport(maps, SourceForExport{}, options, QStringLiteral("brick"), Provenance{});
         QStringList names;
         for (const ExportFile& file : files) names << file.fileName;
         EXPECT_EQ(names, c.names);
@@ -171,10 +171,10 @@ TEST(MapWriters, AnExportPlanNamesAndEncodesEachFileInTheChosenFormat) {
     for (const char* format : {"tga", "exr"}) {
         options.fileFormat = format;
         options.depth16 = true;
-        EXPECT_THROW(planExport(maps, SourceForExport{}, options, QStringLiteral("brick")), CodecError);
+        EXPECT_THROW(planExport(maps, SourceForExport{}, options, QStringLiteral("brick"), Provenance{}), CodecError);
     }
     options.fileFormat = "tiff";
-    EXPECT_EQ(planExport(maps, SourceForExport{}, options, QStringLiteral("brick")).size(), 4u);
+    EXPECT_EQ(planExport(maps, SourceForExport{}, options, QStringLiteral("brick"), Provenance{}).size(), 4u);
 }
 
 }  // namespace
