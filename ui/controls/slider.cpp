@@ -22,7 +22,7 @@ namespace corvane {
 
 namespace {
 
-constexpr double kTopGap = 6;
+constexpr double kTopGap = 3;
 constexpr double kTrackThickness = 3;
 constexpr double kThumbRadius = 7;
 // The halo sets the height of the track band and how far the track stays

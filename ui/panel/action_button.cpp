@@ -11,9 +11,13 @@ namespace corvane {
 namespace {
 
 // The style sheets' padding and border, and the gap between icon and text.
-constexpr int kSidePadding = 10;
+constexpr int kSidePadding = 6;
 constexpr int kTopPadding = 4;
-constexpr int kIconGap = 6;
+constexpr int kIconGap = 4;
+// A text that fits no two lines at the button's font is drawn smaller, in
+// steps, down to three quarters of its size.
+constexpr double kShrinkStep = 0.94;
+constexpr double kSmallestScale = 0.75;
 
 }  // namespace
 
@@ -24,8 +28,20 @@ ActionButton::ActionButton(QRgb text, QRgb disabledText, QWidget* parent)
     setSizePolicy(policy);
 }
 
-QStringList ActionButton::lines(int room) const {
-    const QFontMetrics metrics(font());
+QFont ActionButton::fittedFont(int room) const {
+    QFont fitted = font();
+    const double smallest = fitted.pointSizeF() * kSmallestScale;
+    for (;;) {
+        const QFontMetrics metrics(fitted);
+        int widest = 0;
+        for (const QString& line : lines(room, fitted)) widest = std::max(widest, metrics.horizontalAdvance(line));
+        if (widest <= room || fitted.pointSizeF() * kShrinkStep < smallest) return fitted;
+        fitted.setPointSizeF(fitted.pointSizeF() * kShrinkStep);
+    }
+}
+
+QStringList ActionButton::lines(int room, const QFont& font) const {
+    const QFontMetrics metrics(font);
     const QString whole = text();
     if (metrics.horizontalAdvance(whole) <= room) return {whole};
     // The break that leaves the longer line shortest.
@@ -50,14 +66,17 @@ QRect ActionButton::labelRect(int width, int height) const {
 }
 
 int ActionButton::heightForWidth(int width) const {
-    const int lineCount = static_cast<int>(lines(labelRect(width, 0).width()).size());
-    const int textHeight = lineCount * QFontMetrics(font()).height();
+    const int room = labelRect(width, 0).width();
+    const QFont fitted = fittedFont(room);
+    const int lineCount = static_cast<int>(lines(room, fitted).size());
+    const int textHeight = lineCount * QFontMetrics(fitted).height();
     return std::max(textHeight, iconSize().height()) + 2 * kTopPadding;
 }
 
 QSize ActionButton::sizeHint() const {
-    const int width = QPushButton::sizeHint().width();
-    return {width, heightForWidth(width)};
+    // No width of its own: buttons side by side share their row equally, whatever their texts.
+    const QSize least = minimumSizeHint();
+    return {least.width(), heightForWidth(least.width())};
 }
 
 QSize ActionButton::minimumSizeHint() const {
@@ -75,8 +94,9 @@ void ActionButton::paintEvent(QPaintEvent*) {
     painter.drawControl(QStyle::CE_PushButton, option);
 
     const QRect room = labelRect(width(), height());
-    const QStringList shown = lines(room.width());
-    const QFontMetrics metrics(font());
+    const QFont fitted = fittedFont(room.width());
+    const QStringList shown = lines(room.width(), fitted);
+    const QFontMetrics metrics(fitted);
     int textWidth = 0;
     for (const QString& line : shown) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
     textWidth = std::min(textWidth, room.width());
@@ -88,6 +108,7 @@ void ActionButton::paintEvent(QPaintEvent*) {
         icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     }
     painter.setPen(QColor(isEnabled() ? text_ : disabledText_));
+    painter.setFont(fitted);
     const QRect textRect(left + iconWidth, room.top(), textWidth, room.height());
     painter.drawText(textRect, Qt::AlignCenter, shown.join(u'\n'));
 }

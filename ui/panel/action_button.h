@@ -25,8 +25,10 @@ protected:
 private:
     /// The room the label has inside the padding, and where it goes.
     QRect labelRect(int width, int height) const;
-    /// The label's lines at `width` pixels of room: one, or two split at a space.
-    QStringList lines(int room) const;
+    /// The label's lines in `room` pixels at `font`: one, or two split at a space.
+    QStringList lines(int room, const QFont& font) const;
+    /// The button's font, or a smaller one where the text fits no two lines of `room`.
+    QFont fittedFont(int room) const;
 
     QRgb text_;
     QRgb disabledText_;

@@ -173,6 +173,7 @@ QWidget* SettingsPanel::buildGenerateSection() {
     connect(exportAllButton_, &QPushButton::clicked, this, [this] { state_.exportAll(); });
     // Two rows of two, in the rows' order: Generate, Generate all maps, then the two exports.
     auto* grid = new QGridLayout;
+    actionGrid_ = grid;
     grid->setSpacing(5);
     grid->addWidget(generateButton_, 0, 0);
     grid->addWidget(generateAllButton_, 0, 1);
@@ -203,8 +204,23 @@ void SettingsPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void SettingsPanel::placeGenerateSection() {
-    // Its buttons wrap their texts at the panel's width, so the height follows the width.
+    // Its buttons wrap their texts at the panel's width, so the height follows
+    // the width; the two buttons of a row keep one height.
     QLayout& layout = *generateSection_->layout();
+    const QMargins sectionMargins = layout.contentsMargins();
+    const int columnWidth = (width() - sectionMargins.left() - std::max(sectionMargins.right(), 16 + width() - viewport()->width()) -
+                             actionGrid_->horizontalSpacing()) / 2;
+    for (const auto& [left, right] : {std::pair{generateButton_, generateAllButton_}, std::pair{exportButton_, exportAllButton_}}) {
+        // The grid may round a column a pixel or two either way; the row fits them all.
+        int rowHeight = 0;
+        for (int w = columnWidth - 2; w <= columnWidth + 2; ++w) {
+            rowHeight = std::max({rowHeight, left->heightForWidth(w), right->heightForWidth(w)});
+        }
+        if (left->height() != rowHeight || left->minimumHeight() != rowHeight) {
+            left->setFixedHeight(rowHeight);
+            right->setFixedHeight(rowHeight);
+        }
+    }
     const int height = layout.hasHeightForWidth() ? layout.totalHeightForWidth(width()) : generateSection_->sizeHint().height();
     // Pinned while that leaves two slider rows in view under the preset row;
     // in a shorter window the settings come first and the section goes back
@@ -231,7 +247,7 @@ void SettingsPanel::placeGenerateSection() {
         }
     }
     if (!pin) return;
-    setViewportMargins(0, 0, 0, height);
+    if (viewportMargins() != QMargins(0, 0, 0, height)) setViewportMargins(0, 0, 0, height);
     generateSection_->setGeometry(0, this->height() - height, width(), height);
     // Its buttons line up with the rows above, beside the scroll bar when there is one.
     QMargins margins = generateSection_->layout()->contentsMargins();
@@ -419,6 +435,8 @@ void SettingsPanel::rebuild() {
         progress_->setRange(0, 0);
     }
     progress_->setVisible(busy || exporting);
+    // The buttons' texts follow the kind, and a long name takes two lines.
+    placeGenerateSection();
 }
 
 }  // namespace corvane

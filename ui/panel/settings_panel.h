@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QGridLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -96,6 +97,7 @@ private:
     QProgressBar* progress_ = nullptr;
     QWidget* generateSection_ = nullptr;
     QVBoxLayout* column_ = nullptr;
+    QGridLayout* actionGrid_ = nullptr;
     QWidget* presetRow_ = nullptr;
     bool pinned_ = true;
 };

@@ -38,11 +38,11 @@ void styleChip(QPushButton& button) {
     button.setFont(theme::font(11, QFont::Medium));
     button.setStyleSheet(
         QStringLiteral(
-            "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; padding: 2px 8px; outline: none; }"
+            "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 9px; padding: 2px 4px; outline: none; }"
             "QPushButton:hover { background: %4; }"
             "QPushButton:pressed { background: %5; }"
             "QPushButton:disabled { color: %6; }"
-            "QPushButton:focus { border: 2px solid %7; padding: 1px 7px; }")
+            "QPushButton:focus { border: 2px solid %7; padding: 1px 3px; }")
             .arg(css(theme::surfaceHighest), css(theme::chipText), css(theme::chipOutline), css(theme::chipHover), css(theme::chipPressed), css(theme::mutedText), css(theme::focusRing)));
 }
 

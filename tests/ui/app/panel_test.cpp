@@ -353,6 +353,11 @@ TEST_F(Panel, TheFirstSettingRowsOfEveryKindAreInReachAtBothWindowSizes) {
                                                            << ", the rows' view at " << viewport.bottom();
             }
             EXPECT_EQ(panel().generateSectionPinned(), size.window.height() == 800);
+            // Two to a row, each button is tall enough for its text (wrapped at a long kind name).
+            for (const QPushButton* button : {&panel().generateButton(), &panel().generateAllButton(), &panel().exportButton(),
+                                              &panel().exportAllButton()}) {
+                EXPECT_LE(button->heightForWidth(button->width()), button->height()) << button->text().toStdString();
+            }
             if (kind == MapKind::normal || kind == MapKind::ao) {
                 spin(100);
                 saveScreenshot(QString::fromUtf8(size.shot) + u'-' + toQString(name(kind)) + QStringLiteral(".png"));
