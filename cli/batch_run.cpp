@@ -103,9 +103,7 @@ void writeAll(const InputTarget& target, const std::vector<BakedMap>& maps, cons
     std::vector<FileSetEntry> files;
     try {
         // The extra files (base colour, packed ORM) are entries of the same set, so they land with the maps or not at all.
-        for (ExportFile& file : planExport(maps, source, exportOptions, sourceStem(target.input), provenance)) {
-            files.push_back({std::move(file.fileName), std::move(file.encode)});
-        }
+        files = planExport(maps, source, exportOptions, sourceStem(target.input), provenance);
     } catch (const CodecError& e) {
         for (const std::filesystem::path& made : created) std::filesystem::remove(made, error);
         throw InputFailure(printable(target.input) + ": " + e.what());

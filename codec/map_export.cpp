@@ -72,7 +72,7 @@ QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, cons
     return encodePixels(format, map.rgba.view(), map.width, map.height, write);
 }
 
-std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
+std::vector<FileSetEntry> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
                                    const ExportOptions& options, const QString& sourceStem, const Provenance& provenance) {
     if (const auto problem = namePatternProblem(options.namePattern, sourceStem.toStdString())) {
         refuse(QString::fromStdString(*problem));
@@ -80,7 +80,7 @@ std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const 
     if (const auto problem = exportOptionsProblem(options)) refuse(QString::fromStdString(*problem));
     std::vector<MapKind> kinds;
     for (const MapForExport& map : maps) kinds.push_back(map.kind);
-    std::vector<ExportFile> files;
+    std::vector<FileSetEntry> files;
     for (PlannedFile& planned : plannedFiles(kinds, options, sourceStem)) {
         if (planned.madeOf.empty()) {
             files.push_back(baseColourExportFile(source, options, sourceStem, provenance));
@@ -95,7 +95,7 @@ std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const 
     return files;
 }
 
-ExportFile baseColourExportFile(const SourceForExport& source, const ExportOptions& options, const QString& sourceStem,
+FileSetEntry baseColourExportFile(const SourceForExport& source, const ExportOptions& options, const QString& sourceStem,
                                 const Provenance& provenance) {
     const MapFileFormat format = fileFormatOf(options);
     return {nameOf(baseColourFileName(options.namePattern, sourceStem.toStdString(), format)),
@@ -105,7 +105,7 @@ ExportFile baseColourExportFile(const SourceForExport& source, const ExportOptio
             }};
 }
 
-ExportFile ormExportFile(const std::vector<MapForExport>& maps, const ExportOptions& options, const QString& sourceStem,
+FileSetEntry ormExportFile(const std::vector<MapForExport>& maps, const ExportOptions& options, const QString& sourceStem,
                          const Provenance& provenance) {
     const std::string stem = sourceStem.toStdString();
     const MapForExport* occlusion = find(maps, MapKind::ao);

@@ -3,6 +3,7 @@
 // The files an export writes, shared by the window and corvane-bake: names
 // from the pattern, 16-bit height and bump, the base colour, the packed ORM file.
 
+#include "codec/file_set.h"
 #include "codec/provenance.h"
 #include "pipeline/bake_result.h"
 #include "pipeline/export_maps.h"
@@ -32,12 +33,6 @@ struct SourceForExport {
     int height = 0;
 };
 
-/// One file of an export: its name in the folder and how to make its bytes.
-struct ExportFile {
-    QString fileName;
-    std::function<QByteArray()> encode;
-};
-
 /// One file an export writes: its name and the maps it holds.
 struct PlannedFile {
     QString fileName;
@@ -62,17 +57,17 @@ QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, cons
 /// serve, when the format cannot hold an option, or when the ORM file is
 /// asked for without occlusion and roughness maps of one size; then nothing
 /// may be written.
-std::vector<ExportFile> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
+std::vector<FileSetEntry> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
                                    const ExportOptions& options, const QString& sourceStem, const Provenance& provenance);
 
 /// The base colour file: the source's pixels as the bake read them, as an
 /// 8-bit RGBA PNG with straight alpha (an opaque source exactly as decoded).
-ExportFile baseColourExportFile(const SourceForExport& source, const ExportOptions& options, const QString& sourceStem,
+FileSetEntry baseColourExportFile(const SourceForExport& source, const ExportOptions& options, const QString& sourceStem,
                                 const Provenance& provenance);
 
 /// The packed ORM file of `maps` alone; raises CodecError as planExport does
 /// when occlusion and roughness maps of one size are not both there.
-ExportFile ormExportFile(const std::vector<MapForExport>& maps, const ExportOptions& options, const QString& sourceStem,
+FileSetEntry ormExportFile(const std::vector<MapForExport>& maps, const ExportOptions& options, const QString& sourceStem,
                          const Provenance& provenance);
 
 /// The name the save dialog suggests for one map: fileStem + the format's

@@ -68,11 +68,11 @@ std::function<QByteArray()> encoderOf(MapKind kind, const KindOutput& output, co
 
 // The packed ORM file of the occlusion and roughness maps kept now; its
 // name and its checks come from `checked`, made on the interface thread.
-ExportFile ormFile(const ExportFile& checked, const MapPixels& occlusion, const MapPixels& roughness, const ExportOptions& options,
+FileSetEntry ormFile(const FileSetEntry& checked, const MapPixels& occlusion, const MapPixels& roughness, const ExportOptions& options,
                    const QString& sourceStem, const Provenance& provenance) {
     return {checked.fileName, [occlusion, roughness, options, sourceStem, provenance] {
                 const std::vector<MapForExport> maps{exported(MapKind::ao, occlusion), exported(MapKind::roughness, roughness)};
-                return ormExportFile(maps, options, sourceStem, provenance).encode();
+                return ormExportFile(maps, options, sourceStem, provenance).bytes();
             }};
 }
 
@@ -734,7 +734,7 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
     setExportProgress(run->serial, ExportProgress{run->count + extrasWritten, total});
     announce();
 
-    ExportFile file;
+    FileSetEntry file;
     bool isMap = true;
     try {
         if (run->next < kMapKindCount) {
@@ -751,7 +751,7 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
                     break;
                 case ExtraFile::orm:
                     // From the occlusion and roughness as they are now.
-                    const ExportFile checked = ormExportFile(exportedMaps(), run->options, run->sourceStem, exportProvenance(run->options));  // raises without both maps
+                    const FileSetEntry checked = ormExportFile(exportedMaps(), run->options, run->sourceStem, exportProvenance(run->options));  // raises without both maps
             file = ormFile(checked, *outputs_[index(MapKind::ao)].pixels, *outputs_[index(MapKind::roughness)].pixels,
                            run->options, run->sourceStem, exportProvenance(run->options));
                     break;
@@ -764,7 +764,7 @@ void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
         return;
     }
     const QString path = run->folder + u'/' + file.fileName;
-    QFuture<void> written = runInBackground(pool(), [encode = file.encode, path] { writeFileAtomically(path, encode()); });
+    QFuture<void> written = runInBackground(pool(), [bytes = file.bytes, path] { writeFileAtomically(path, bytes()); });
     QFuture<void> next = whenDone(this, written, [this, run, isMap, name = file.fileName] {
         if (isMap) ++run->count;
         else run->extrasWritten << name;
