@@ -59,8 +59,7 @@ std::vector<BakedMap> bakeAll(const QString& input, const DecodedImage& source, 
         try {
             // A 16-bit source bakes from its 16-bit pixels.
             const MapSettings settings = settingsFor(kind, options);
-            const BakeResult result = source.rgba16 ? bakeMap(kind, source.rgba16.view(), source.width, source.height, settings)
-                                                    : bakeMap(kind, source.rgba.view(), source.width, source.height, settings);
+            const BakeResult result = bakeMap(kind, source.pixels(), settings);
             maps.push_back({kind, mapBytes(kind, result), exportReadsField(kind, options.exportOptions) ? result.field() : Field(),
                             source.width, source.height});
         } catch (const ThreadStartError&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codec/memory_budget.h"
+#include "pipeline/map_pipeline.h"
 #include "pipeline/shared_array.h"
 
 #include <QByteArray>
@@ -17,6 +18,9 @@ struct DecodedImage {
     /// For a source with 16 bits per channel, the same pixels at 16 bits
     /// (premultiplied at 16 bits), which the bake reads instead; none otherwise.
     Words rgba16;
+
+    /// What a bake reads, shared with this image.
+    SourcePixels pixels() const { return {rgba, rgba16, width, height}; }
 };
 
 /// Decodes the image file at `path` as the studio reads a source: the format

@@ -49,6 +49,11 @@ BakeJob makeBakeJob(MapKind kind, Words pixels, int width, int height, const Map
     return jobOf(kind, std::move(pixels), width, height, settings);
 }
 
+BakeJob makeBakeJob(MapKind kind, const SourcePixels& source, const MapSettings& settings) {
+    if (source.rgba16) return jobOf(kind, source.rgba16, source.width, source.height, settings);
+    return jobOf(kind, source.rgba, source.width, source.height, settings);
+}
+
 BakeRequest readBakeJob(const BakeJob& job) {
     BakeRequest request;
     request.kind = entry<MapKind>(job, "kind", "a map kind");
@@ -67,8 +72,7 @@ BakeRequest readBakeJob(const BakeJob& job) {
 BakeResult bakeTask(const BakeJob& job) {
     // Every entry is checked before anything is computed.
     const BakeRequest request = readBakeJob(job);
-    if (request.pixels16) return bakeMap(request.kind, request.pixels16.view(), request.width, request.height, request.settings);
-    return bakeMap(request.kind, request.pixels.view(), request.width, request.height, request.settings);
+    return bakeMap(request.kind, request.source(), request.settings);
 }
 
 }  // namespace corvane

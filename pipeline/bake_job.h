@@ -2,6 +2,7 @@
 
 #include "pipeline/bake_result.h"
 #include "pipeline/map_kind.h"
+#include "pipeline/map_pipeline.h"
 #include "pipeline/map_settings.h"
 #include "pipeline/shared_array.h"
 
@@ -36,11 +37,16 @@ struct BakeRequest {
     int width = 0;
     int height = 0;
     MapSettings settings;
+
+    /// The pixels as one value, for the bake.
+    SourcePixels source() const { return {pixels, pixels16, width, height}; }
 };
 
 /// Builds the job. The pixels are shared, never written; the settings are copied.
 BakeJob makeBakeJob(MapKind kind, Bytes pixels, int width, int height, const MapSettings& settings);
 BakeJob makeBakeJob(MapKind kind, Words pixels, int width, int height, const MapSettings& settings);
+/// The job of a source: its 16-bit pixels when it has them, else its bytes.
+BakeJob makeBakeJob(MapKind kind, const SourcePixels& source, const MapSettings& settings);
 
 /// Checks the five entries in the order kind, pixels, w, h, settings and
 /// returns them typed; raises JobTypeError for the first missing or wrongly

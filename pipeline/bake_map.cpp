@@ -100,6 +100,17 @@ std::optional<BakeResult> bakeMap(MapKind kind, WordView rgba, int width, int he
     return cancellableBake(kind, rgba, width, height, settings, cancel);
 }
 
+BakeResult bakeMap(MapKind kind, const SourcePixels& source, const MapSettings& settings) {
+    if (source.rgba16) return bakeMap(kind, source.rgba16.view(), source.width, source.height, settings);
+    return bakeMap(kind, source.rgba.view(), source.width, source.height, settings);
+}
+
+std::optional<BakeResult> bakeMap(MapKind kind, const SourcePixels& source, const MapSettings& settings,
+                                  const CancelToken& cancel) {
+    if (source.rgba16) return bakeMap(kind, source.rgba16.view(), source.width, source.height, settings, cancel);
+    return bakeMap(kind, source.rgba.view(), source.width, source.height, settings, cancel);
+}
+
 Bytes mapBytes(MapKind kind, const BakeResult& result) {
     if (kind == MapKind::normal && result.rgba()) return result.rgba();
     return fieldToGray(result.field());

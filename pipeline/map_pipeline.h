@@ -88,6 +88,21 @@ std::optional<BakeResult> bakeMap(MapKind kind, ByteView rgba, int width, int he
 std::optional<BakeResult> bakeMap(MapKind kind, WordView rgba, int width, int height, const MapSettings& settings,
                                   const CancelToken& cancel);
 
+/// A source's pixels as every bake takes them: premultiplied RGBA8 bytes,
+/// and for a source with 16 bits per channel the same pixels as RGBA16
+/// words, which the bake then reads instead.
+struct SourcePixels {
+    Bytes rgba;
+    Words rgba16;  ///< none for an 8-bit source
+    int width = 0;
+    int height = 0;
+};
+
+/// The one bake entry for a source: its 16-bit samples when it has them, else its bytes.
+BakeResult bakeMap(MapKind kind, const SourcePixels& source, const MapSettings& settings);
+std::optional<BakeResult> bakeMap(MapKind kind, const SourcePixels& source, const MapSettings& settings,
+                                  const CancelToken& cancel);
+
 /// The bytes a map of this kind shows: the normal map's RGBA, or the grey of its field.
 Bytes mapBytes(MapKind kind, const BakeResult& result);
 

@@ -51,8 +51,7 @@ PreparedOutput prepareOutput(MapKind kind, BakeResult result, const MapSettings&
 }
 
 Field fieldForExport(MapKind kind, const DisplayImage& source, const MapSettings& bakedWith) {
-    const BakeResult result = source.rgba16 ? bakeMap(kind, source.rgba16.view(), source.width(), source.height(), bakedWith)
-                                            : bakeMap(kind, source.rgba.view(), source.width(), source.height(), bakedWith);
+    const BakeResult result = bakeMap(kind, source.pixels(), bakedWith);
     return result.field();
 }
 

@@ -28,12 +28,7 @@ constexpr double kCoarserAbove = 1.25;
 constexpr double kFinerBelow = 0.8;
 
 // The pixels a preview bakes: the source's own or a reduced copy of them.
-struct Pixels {
-    Bytes rgba;
-    Words rgba16;  ///< set for a source with 16 bits per channel
-    int width = 0;
-    int height = 0;
-};
+using Pixels = SourcePixels;
 
 Pixels reduced(const DisplayImage& source, int factor) {
     Pixels p;
@@ -177,8 +172,7 @@ LivePreview::Outcome LivePreview::bake(Job job) {
         const auto began = std::chrono::steady_clock::now();
         const CancelScope scope(job.token);
         const std::optional<BakeResult> result =
-            pixels.rgba16 ? bakeMap(job.kind, pixels.rgba16.view(), pixels.width, pixels.height, settings, job.token)
-                          : bakeMap(job.kind, pixels.rgba.view(), pixels.width, pixels.height, settings, job.token);
+            bakeMap(job.kind, pixels, settings, job.token);
         if (!result) return outcome;
         const Bytes bytes = mapBytes(job.kind, *result);
         outcome.image = imageFromRgba(bytes, pixels.width, pixels.height);

@@ -23,6 +23,8 @@ struct DisplayImage {
 
     int width() const { return image.width(); }
     int height() const { return image.height(); }
+    /// What a bake reads, shared with this image.
+    SourcePixels pixels() const { return {rgba, rgba16, width(), height()}; }
 };
 
 /// Wraps `rgba` (width × height × 4 bytes) as a displayable image without

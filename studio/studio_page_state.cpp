@@ -337,8 +337,7 @@ void StudioPageState::bakeNext(const std::shared_ptr<BakeRun>& run) {
     run->sentEdit = edit_;
     // A 16-bit source bakes from its 16-bit pixels, as the command-line baker does.
     const DisplayImage& source = run->source;
-    BakeJob job = source.rgba16 ? makeBakeJob(kind, source.rgba16, source.width(), source.height(), settings)
-                                : makeBakeJob(kind, source.rgba, source.width(), source.height(), settings);
+    BakeJob job = makeBakeJob(kind, source.pixels(), settings);
     // The bytes and the image are made on the thread that ran the bake, so the
     // interface thread only stores the finished record.
     QFuture<PreparedOutput> prepared =
