@@ -9,45 +9,105 @@ namespace corvane {
 
 namespace {
 
-SliderRow slider(const char* label, std::string_view fieldName, const char* unit) {
-    const SettingField* setting = findSettingField(fieldName);
-    if (!setting || !setting->isNumber()) throw std::logic_error("no number setting " + std::string(fieldName));
-    const double scale = setting->panelScale;
-    // The products are whole numbers: the table's ranges are whole slider units divided by the scale.
-    return {label, std::get<double MapSettings::*>(setting->member), std::round(setting->panelMin * scale),
-            std::round(setting->panelMax * scale), scale, unit};
+// The panel's table, top to bottom: label, field, unit (sliders) and group.
+struct RowSpec {
+    RowGroup group;
+    const char* label;
+    std::string_view field;
+    const char* unit;  ///< a number field's; unused for a truth
+};
+
+constexpr RowSpec kRows[] = {
+    {RowGroup::occlusion, "Search radius", "searchRadius", " px"},
+    {RowGroup::occlusion, "Height strength", "heightStrength", "%"},
+    {RowGroup::occlusion, "AO intensity", "aoIntensity", "%"},
+    {RowGroup::normal, "Slope strength ×100", "slopeStrength", "%"},
+    {RowGroup::normal, "DirectX (Y−) green channel", "directXGreen", ""},
+    {RowGroup::levels, "Blur radius", "blurRadius", " px"},
+    {RowGroup::levels, "Detail scale", "detailScale", "%"},
+    {RowGroup::levels, "Black point", "blackPoint", ""},
+    {RowGroup::levels, "White point", "whitePoint", ""},
+    {RowGroup::levels, "Midtone gamma", "midtoneGamma", "%"},
+    {RowGroup::contrast, "Contrast", "contrast", "%"},
+    {RowGroup::options, "Seamless / wrap edges", "seamless", ""},
+    {RowGroup::options, "Invert source height", "invertHeight", ""},
+};
+
+const SettingField& settingNamed(std::string_view name) {
+    const SettingField* setting = findSettingField(name);
+    if (!setting) throw std::logic_error("no setting " + std::string(name));
+    return *setting;
+}
+
+struct Tables {
+    std::vector<SliderRow> sliders;
+    std::vector<SwitchRow> switches;
+    std::vector<PanelRow> rows;
+
+    Tables() {
+        for (const RowSpec& spec : kRows) {
+            const SettingField& setting = settingNamed(spec.field);
+            if (setting.isNumber()) {
+                const double scale = setting.panelScale;
+                // The products are whole numbers: the table's ranges are whole slider units divided by the scale.
+                sliders.push_back({spec.label, std::get<double MapSettings::*>(setting.member), std::round(setting.panelMin * scale),
+                                   std::round(setting.panelMax * scale), scale, spec.unit, spec.group});
+            } else {
+                switches.push_back({spec.label, std::get<bool MapSettings::*>(setting.member), spec.group});
+            }
+        }
+        // Pointers into the vectors once they no longer grow.
+        std::size_t slider = 0;
+        std::size_t toggle = 0;
+        for (const RowSpec& spec : kRows) {
+            if (settingNamed(spec.field).isNumber()) rows.push_back({&sliders[slider++], nullptr});
+            else rows.push_back({nullptr, &switches[toggle++]});
+        }
+    }
+};
+
+const Tables& tables() {
+    static const Tables built;
+    return built;
+}
+
+template <class Rows, class Field>
+std::size_t indexOf(const Rows& rows, Field field) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].field == field) return i;
+    }
+    throw std::logic_error("the panel has no row for this field");
 }
 
 }  // namespace
 
-const std::array<SliderRow, 10>& sliderRows() {
-    static const std::array<SliderRow, 10> rows{{
-        slider("Search radius", "searchRadius", " px"),
-        slider("Height strength", "heightStrength", "%"),
-        slider("AO intensity", "aoIntensity", "%"),
-        slider("Slope strength ×100", "slopeStrength", "%"),
-        slider("Blur radius", "blurRadius", " px"),
-        slider("Detail scale", "detailScale", "%"),
-        slider("Black point", "blackPoint", ""),
-        slider("White point", "whitePoint", ""),
-        slider("Midtone gamma", "midtoneGamma", "%"),
-        slider("Contrast", "contrast", "%"),
-    }};
-    return rows;
+bool groupShownFor(RowGroup group, MapKind kind) {
+    switch (group) {
+        case RowGroup::occlusion: return kind == MapKind::ao;
+        case RowGroup::normal: return kind == MapKind::normal;
+        case RowGroup::levels: return kind != MapKind::ao;
+        case RowGroup::contrast: return kind == MapKind::roughness || kind == MapKind::cavity;
+        case RowGroup::options: return true;
+    }
+    return false;
 }
 
-const SliderRow& sliderRow(SliderId id) { return sliderRows()[static_cast<std::size_t>(id)]; }
-
-const std::array<SwitchRow, 3>& switchRows() {
-    static const std::array<SwitchRow, 3> rows{{
-        {"DirectX (Y−) green channel", &MapSettings::directXGreen},
-        {"Seamless / wrap edges", &MapSettings::seamless},
-        {"Invert source height", &MapSettings::invertHeight},
-    }};
-    return rows;
+const char* blockHeading(RowGroup group) {
+    switch (group) {
+        case RowGroup::levels: return "Levels";
+        case RowGroup::options: return "Options";
+        default: return nullptr;
+    }
 }
 
-const SwitchRow& switchRow(SwitchId id) { return switchRows()[static_cast<std::size_t>(id)]; }
+const std::vector<PanelRow>& panelRows() { return tables().rows; }
+const std::vector<SliderRow>& sliderRows() { return tables().sliders; }
+const std::vector<SwitchRow>& switchRows() { return tables().switches; }
+
+std::size_t rowIndex(SliderId id) { return indexOf(sliderRows(), id.field); }
+std::size_t rowIndex(SwitchId id) { return indexOf(switchRows(), id.field); }
+const SliderRow& sliderRow(SliderId id) { return sliderRows()[rowIndex(id)]; }
+const SwitchRow& switchRow(SwitchId id) { return switchRows()[rowIndex(id)]; }
 
 QString sliderValueText(const SliderRow& row, double fieldValue) {
     const double shown = std::round(fieldValue * row.scale);  // halves away from zero
@@ -56,18 +116,6 @@ QString sliderValueText(const SliderRow& row, double fieldValue) {
     if (std::isfinite(shown) && std::abs(shown) < 9.0e15) number = QString::number(static_cast<qint64>(shown));
     else number = QString::number(shown, 'g', 6);
     return number + QString::fromUtf8(row.unit);
-}
-
-KindRows rowsFor(MapKind kind) {
-    switch (kind) {
-        case MapKind::ao: return {true, false, false, false};
-        case MapKind::height:
-        case MapKind::bump: return {false, false, true, false};
-        case MapKind::normal: return {false, true, true, false};
-        case MapKind::roughness:
-        case MapKind::cavity: return {false, false, true, true};
-    }
-    return {};
 }
 
 }  // namespace corvane

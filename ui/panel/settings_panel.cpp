@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <optional>
+
 namespace corvane {
 
 namespace {
@@ -114,21 +116,23 @@ SettingsPanel::SettingsPanel(StudioPageState& state, QWidget* parent) : QScrollA
 
     groupHeading_ = sectionLabel(QString(), content);
     column->addWidget(groupHeading_);
-    for (SliderId id : {SliderId::searchRadius, SliderId::heightStrength, SliderId::aoIntensity, SliderId::slopeStrength}) {
-        column->addWidget(makeSlider(id, content));
+    // The rows in table order: a group that opens a block brings its
+    // heading, and the histogram closes the levels block.
+    std::optional<RowGroup> previous;
+    for (const PanelRow& row : panelRows()) {
+        const RowGroup group = row.group();
+        if (previous && inLevelsBlock(*previous) && !inLevelsBlock(group)) column->addWidget(buildHistogramBox(content));
+        if (group != previous && blockHeading(group)) {
+            QLabel* heading = sectionLabel(QString::fromUtf8(blockHeading(group)), content);
+            column->addWidget(heading);
+            blockHeadings_.push_back({group, heading});
+            if (group == RowGroup::levels) levelsHeading_ = heading;
+        }
+        if (row.slider) column->addWidget(makeSlider(*row.slider, content));
+        else column->addWidget(makeSwitch(*row.toggle, content));
+        previous = group;
     }
-    column->addWidget(makeSwitch(SwitchId::directXGreen, content));
-    levelsHeading_ = sectionLabel(QStringLiteral("Levels"), content);
-    column->addWidget(levelsHeading_);
-    for (SliderId id : {SliderId::blurRadius, SliderId::detailScale, SliderId::blackPoint, SliderId::whitePoint,
-                        SliderId::midtoneGamma, SliderId::contrast}) {
-        column->addWidget(makeSlider(id, content));
-    }
-    column->addWidget(buildHistogramBox(content));
-
-    column->addWidget(sectionLabel(QStringLiteral("Options"), content));
-    column->addWidget(makeSwitch(SwitchId::seamless, content));
-    column->addWidget(makeSwitch(SwitchId::invertHeight, content));
+    if (previous && inLevelsBlock(*previous)) column->addWidget(buildHistogramBox(content));
 
     column->addStretch(1);
 
@@ -353,24 +357,22 @@ QWidget* SettingsPanel::buildHistogramBox(QWidget* parent) {
     return box;
 }
 
-Slider* SettingsPanel::makeSlider(SliderId id, QWidget* parent) {
+Slider* SettingsPanel::makeSlider(const SliderRow& row, QWidget* parent) {
     auto* slider = new Slider(parent);
-    const SliderRow& row = sliderRow(id);
     // The field takes the exact quotient: the sliders are continuous, only the text rounds.
     connect(slider, &Slider::changed, this, [this, &row](double position) { state_.setNumber(row.field, position / row.scale); });
     connect(slider, &Slider::released, this, [this] { state_.regenerateLive(); });
-    sliders_[static_cast<std::size_t>(id)] = slider;
+    sliders_.push_back(slider);
     return slider;
 }
 
-Switch* SettingsPanel::makeSwitch(SwitchId id, QWidget* parent) {
+Switch* SettingsPanel::makeSwitch(const SwitchRow& row, QWidget* parent) {
     auto* toggle = new Switch(parent);
-    const SwitchRow& row = switchRow(id);
     connect(toggle, &Switch::toggled, this, [this, &row](bool value) {
         state_.setTruth(row.field, value);
         state_.regenerateLive();  // a toggle has no separate release
     });
-    switches_[static_cast<std::size_t>(id)] = toggle;
+    switches_.push_back(toggle);
     return toggle;
 }
 
@@ -390,34 +392,24 @@ void SettingsPanel::rebuild() {
     resetButton_->setAccessibleName(resetText);  // an icon alone says nothing to a screen reader
     groupHeading_->setText(toQString(settingsHeading(kind)).toUpper());
 
-    const KindRows rows = rowsFor(kind);
-    const auto showSlider = [&](SliderId id, bool shown) {
-        Slider& s = slider(id);
-        s.setVisible(shown);
-        if (!shown) return;
-        const SliderRow& row = sliderRow(id);
+    for (std::size_t i = 0; i < sliderRows().size(); ++i) {
+        const SliderRow& row = sliderRows()[i];
+        const bool shown = groupShownFor(row.group, kind);
+        sliders_[i]->setVisible(shown);
+        if (!shown) continue;
         const double field = settings.*row.field;
-        s.present(QString::fromUtf8(row.label), sliderValueText(row, field), field * row.scale, row.min, row.max);
-    };
-    for (SliderId id : {SliderId::searchRadius, SliderId::heightStrength, SliderId::aoIntensity}) showSlider(id, rows.occlusion);
-    showSlider(SliderId::slopeStrength, rows.normal);
-    levelsHeading_->setVisible(rows.levels);
-    for (SliderId id : {SliderId::blurRadius, SliderId::detailScale, SliderId::blackPoint, SliderId::whitePoint, SliderId::midtoneGamma}) {
-        showSlider(id, rows.levels);
+        sliders_[i]->present(QString::fromUtf8(row.label), sliderValueText(row, field), field * row.scale, row.min, row.max);
     }
-    showSlider(SliderId::contrast, rows.contrast);
-    const bool histogramShown = rows.levels && state_.histogram();
+    for (std::size_t i = 0; i < switchRows().size(); ++i) {
+        const SwitchRow& row = switchRows()[i];
+        const bool shown = groupShownFor(row.group, kind);
+        switches_[i]->setVisible(shown);
+        if (shown) switches_[i]->present(QString::fromUtf8(row.label), settings.*row.field);
+    }
+    for (const auto& [group, heading] : blockHeadings_) heading->setVisible(groupShownFor(group, kind));
+    const bool histogramShown = groupShownFor(RowGroup::levels, kind) && state_.histogram();
     histogramBox_->setVisible(histogramShown);
     if (histogramShown) histogramView_->present(state_.histogram());
-
-    const auto showSwitch = [&](SwitchId id, bool shown) {
-        Switch& s = optionSwitch(id);
-        s.setVisible(shown);
-        if (shown) s.present(QString::fromUtf8(switchRow(id).label), settings.*switchRow(id).field);
-    };
-    showSwitch(SwitchId::directXGreen, rows.normal);
-    showSwitch(SwitchId::seamless, true);
-    showSwitch(SwitchId::invertHeight, true);
 
     generateButton_->setText(QStringLiteral("Generate ") + toQString(label(kind)));
     generateButton_->setEnabled(!busy);

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -48,8 +49,8 @@ public:
     QComboBox& presetBox() const { return *presetBox_; }
     QToolButton& resetButton() const { return *resetButton_; }
     QLabel& groupHeading() const { return *groupHeading_; }
-    Slider& slider(SliderId id) const { return *sliders_[static_cast<std::size_t>(id)]; }
-    Switch& optionSwitch(SwitchId id) const { return *switches_[static_cast<std::size_t>(id)]; }
+    Slider& slider(SliderId id) const { return *sliders_[rowIndex(id)]; }
+    Switch& optionSwitch(SwitchId id) const { return *switches_[rowIndex(id)]; }
     QWidget& levelsHeading() const { return *levelsHeading_; }
     QWidget& histogramBox() const { return *histogramBox_; }
     HistogramView& histogram() const { return *histogramView_; }
@@ -73,8 +74,8 @@ private:
     QWidget* buildHistogramBox(QWidget* parent);
     QWidget* buildGenerateSection();
     void placeGenerateSection();
-    Slider* makeSlider(SliderId id, QWidget* parent);
-    Switch* makeSwitch(SwitchId id, QWidget* parent);
+    Slider* makeSlider(const SliderRow& row, QWidget* parent);
+    Switch* makeSwitch(const SwitchRow& row, QWidget* parent);
 
     StudioPageState& state_;
     QPushButton* openButton_ = nullptr;
@@ -85,8 +86,9 @@ private:
     QComboBox* presetBox_ = nullptr;
     QToolButton* resetButton_ = nullptr;
     QLabel* groupHeading_ = nullptr;
-    std::array<Slider*, 10> sliders_{};
-    std::array<Switch*, 3> switches_{};
+    std::vector<Slider*> sliders_;    ///< one per row of sliderRows(), in order
+    std::vector<Switch*> switches_;   ///< one per row of switchRows(), in order
+    std::vector<std::pair<RowGroup, QWidget*>> blockHeadings_;  ///< "Levels", "Options"
     QWidget* levelsHeading_ = nullptr;
     QWidget* histogramBox_ = nullptr;
     HistogramView* histogramView_ = nullptr;
