@@ -158,13 +158,13 @@ TEST(MapWriters, AnExportPlanNamesAndEncodesEachFileInTheChosenFormat) {
     for (const auto& c : cases) {
         options.fileFormat = std::string(mapFileFormatInfo(c.format).name);
         SCOPED_TRACE(mapFileFormatInfo(c.format).label.data());
-        const std::vector<ExportFile> files = planExport(maps, SourceForExport{}, options, QStringLiteral("brick"), Provenance{});
+        const std::vector<FileSetEntry> files = planExport(maps, SourceForExport{}, options, QStringLiteral("brick"), Provenance{});
         QStringList names;
-        for (const ExportFile& file : files) names << file.fileName;
+        for (const FileSetEntry& file : files) names << file.fileName;
         EXPECT_EQ(names, c.names);
-        for (const ExportFile& file : files) {
+        for (const FileSetEntry& file : files) {
             if (c.format == MapFileFormat::exr && file.fileName.endsWith(QLatin1String(".exr"))) continue;
-            EXPECT_EQ(decodeImageBytes(file.encode()).width, 6) << file.fileName.toStdString();
+            EXPECT_EQ(decodeImageBytes(file.bytes()).width, 6) << file.fileName.toStdString();
         }
     }
     // A format that cannot hold an option is refused before anything is made.
