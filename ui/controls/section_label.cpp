@@ -34,7 +34,7 @@ void dropdownDecoration(QComboBox& comboBox) {
     // The open list has the dark fill of an unselected map tile; the entry
     // under the pointer takes the divider tone, the current one the accent.
     const QString sheet = QStringLiteral(
-        "QComboBox { border: 1px solid %1; border-radius: 8px; padding: 5px 10px; background: transparent; color: %2;"
+        "QComboBox { border: 1px solid %1; border-radius: 8px; padding: 3px 10px; background: transparent; color: %2;"
         " combobox-popup: 0; }"
         "QComboBox::drop-down { border: none; width: 28px; }"
         "QComboBox::down-arrow { image: url(:/ui/controls/chevron_down.svg); width: 12px; height: 12px; }"

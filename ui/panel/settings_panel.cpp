@@ -271,7 +271,7 @@ QWidget* SettingsPanel::buildSource(QWidget* parent) {
     rows->addWidget(openButton_);
 
     auto* examples = new QWidget(block);
-    auto* flow = new FlowLayout(examples, 5);
+    auto* flow = new FlowLayout(examples, 4);
     for (const ExampleAsset& example : exampleAssets()) {
         auto* chip = new QPushButton(example.buttonText(), examples);
         styleChip(*chip);

@@ -35,7 +35,7 @@ QString footerVersionText() {
 
 FooterBar::FooterBar(const StudioPageState& state, QWidget* parent) : QWidget(parent), state_(state) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 7, 16, 7);
+    row->setContentsMargins(16, 5, 16, 5);  // low, for the panel's room at small window heights
     row->setSpacing(0);
 
     auto* info = new QLabel(this);

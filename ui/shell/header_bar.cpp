@@ -23,7 +23,7 @@ constexpr QRgb kBusyPill = 0xFF2A3140;
 constexpr QRgb kReadyPill = 0xFF173B2F;
 constexpr int kLogoSize = 36;
 constexpr int kMarginX = 16;
-constexpr int kMarginY = 6;  // low, so the panel below keeps its room at small window heights
+constexpr int kMarginY = 4;  // low, so the panel below keeps its room at small window heights
 
 // The vector logo, scaled to fit its box and centred.
 class Logo : public QWidget {

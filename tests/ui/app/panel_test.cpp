@@ -319,9 +319,9 @@ TEST_F(Panel, GenerateAndExportAreInReachWithoutScrolling) {
     saveScreenshot("panel-generate-pinned.png");
 }
 
-// At the window's first size and at its smallest, every kind's first two
-// setting rows show without a scroll: at 1280 × 800 with Generate and Export
-// pinned below them, at 1024 × 680 with those at the end of the rows.
+// Without a scroll every kind's first three setting rows show at the
+// window's first size, with Generate and Export pinned below them, and the
+// first two at its smallest size, with those at the end of the rows.
 TEST_F(Panel, TheFirstSettingRowsOfEveryKindAreInReachAtBothWindowSizes) {
     buildMenuBar(window, page());  // the room the real window gives the page
     waitForFirstSource();
@@ -330,7 +330,7 @@ TEST_F(Panel, TheFirstSettingRowsOfEveryKindAreInReachAtBothWindowSizes) {
         int rows;
         const char* shot;
     };
-    for (const Size& size : {Size{QSize(1280, 800), 2, "panel-1280x800"}, Size{QSize(1024, 680), 2, "panel-1024x680"}}) {
+    for (const Size& size : {Size{QSize(1280, 800), 3, "panel-1280x800"}, Size{QSize(1024, 680), 2, "panel-1024x680"}}) {
         window.resize(size.window);
         for (MapKind kind : kAllMapKinds) {
             SCOPED_TRACE(std::string(name(kind)) + " at " + std::to_string(size.window.width()));
