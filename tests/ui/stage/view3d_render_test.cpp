@@ -222,13 +222,16 @@ TEST_F(View3DRender, SmallerLevelsKeepTheTexturesColours) {
 // nothing changes while it is off.
 TEST_F(View3DRender, DisplacementMovesTheOutline) {
     View3DInputs inputs;
-    inputs.height = filled(16, qRgb(255, 255, 255));
+    // Grey, one byte a pixel, as the state keeps its grey maps.
+    inputs.height = filled(256, qRgb(255, 255, 255)).convertToFormat(QImage::Format_Grayscale8);
     const int flat = coverage(render(inputs));
     inputs.look.displacement = 1;
     EXPECT_EQ(coverage(render(inputs)), flat) << "displacement is off by default";
     inputs.look.displace = true;
     EXPECT_EQ(preview().view()->triangleCount() > 0, true);
-    const int lifted = coverage(render(inputs));
+    const QImage liftedPicture = render(inputs);
+    saveArtifact(liftedPicture, QStringLiteral("view3d-displaced-white"));
+    const int lifted = coverage(liftedPicture);
     // Radius 1.1 instead of 1: about a fifth more area.
     EXPECT_GT(lifted, flat * 1.12);
     EXPECT_LT(lifted, flat * 1.3);

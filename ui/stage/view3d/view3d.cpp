@@ -75,6 +75,8 @@ View3D::~View3D() {
 
 void View3D::present(const View3DInputs& inputs) {
     const bool same = sameImages(inputs_, inputs) && inputs_.directXGreen == inputs.directXGreen && inputs_.look == inputs.look;
+    // Until a drawing binds the new maps, the last one does not show them.
+    if (!sameImages(inputs_, inputs)) lastComplete_ = false;
     inputs_ = inputs;
     // The texels are prepared when the images change, not when drawing.
     textures_.want(texturesWanted());
