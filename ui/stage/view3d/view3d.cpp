@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QOpenGLExtraFunctions>
+#include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QWheelEvent>
 
@@ -74,9 +74,10 @@ View3D::~View3D() {
 }
 
 void View3D::present(const View3DInputs& inputs) {
-    const bool same = sameImages(inputs_, inputs) && inputs_.directXGreen == inputs.directXGreen && inputs_.look == inputs.look;
+    const bool sameMaps = sameImages(inputs_, inputs);
+    const bool same = sameMaps && inputs_.directXGreen == inputs.directXGreen && inputs_.look == inputs.look;
     // Until a drawing binds the new maps, the last one does not show them.
-    if (!sameImages(inputs_, inputs)) lastComplete_ = false;
+    if (!sameMaps) lastComplete_ = false;
     inputs_ = inputs;
     // The texels are prepared when the images change, not when drawing.
     textures_.want(texturesWanted());
