@@ -10,6 +10,7 @@
 #include "codec/png_encoder.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/parallel.h"
+#include "process/usable_resources.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -119,6 +120,7 @@ void encodeSix(benchmark::State& state, Writer writer, int threads, const std::s
 int main(int argc, char** argv) {
     using namespace corvane;
     using namespace corvane::bench;
+    setUsableCpus(usableCpuCount());  // "all cores" are the CPUs this process may use
     QCoreApplication app(argc, argv);
     const char* sourcePath = nullptr;
     int kept = 1;

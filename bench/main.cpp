@@ -7,6 +7,9 @@
 #include "bench/machine_info.h"
 #include "bench/summary_reporter.h"
 
+#include "pipeline/parallel.h"
+#include "process/usable_resources.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -33,6 +36,7 @@ bool takeFlag(int& argc, char** argv, const char* flag) {
 
 int main(int argc, char** argv) {
     using namespace corvane::bench;
+    corvane::setUsableCpus(corvane::usableCpuCount());  // "all cores" are the CPUs this process may use
     const bool huge = takeFlag(argc, argv, "--huge");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;

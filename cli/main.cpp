@@ -4,6 +4,8 @@
 #include "cli/help_text.h"
 #include "codec/codec_error.h"
 #include "codec/printable_text.h"
+#include "pipeline/parallel.h"
+#include "process/usable_resources.h"
 #include "recipe/recipe_file.h"
 
 #include <QCoreApplication>
@@ -24,6 +26,8 @@ void dropQtWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
 
 int main(int argc, char* argv[]) {
     qtDefaultHandler = qInstallMessageHandler(dropQtWarnings);
+    // The pipeline's threads follow the CPUs this process may use (mask and quota).
+    corvane::setUsableCpus(corvane::usableCpuCount());
     QCoreApplication app(argc, argv);  // image plugins need an application, not a display
     using namespace corvane::cli;
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/map_kind.h"
+#include "process/usable_resources.h"
 
 #include <QString>
 
@@ -8,16 +9,6 @@
 #include <string>
 
 namespace corvane {
-
-/// Where the memory check reads the system's state. The defaults are the
-/// running process's own files; tests point them at files of their own.
-struct MemorySources {
-    std::string meminfo = "/proc/meminfo";
-    std::string selfCgroup = "/proc/self/cgroup";  ///< which control group the process is in
-    std::string cgroupRoot = "/sys/fs/cgroup";     ///< where the control group file systems are mounted
-    std::string selfStatus = "/proc/self/status";  ///< the process's address space in use (VmSize)
-    bool useAddressSpaceLimit = true;              ///< consult RLIMIT_AS
-};
 
 /// What a decode may plan with before it allocates anything.
 struct MemoryBudget {
@@ -36,17 +27,6 @@ struct MemoryBudget {
 /// which their displayed images share (the float fields are not kept).
 constexpr std::uint64_t kStudioKeptBytesPerPixel = 4 + (kMapKindCount - 1) * 1;
 
-/// The smallest of what the machine, the process's control group and its
-/// address-space limit leave free:
-/// - MemAvailable from /proc/meminfo (where that is absent, the free pages
-///   sysconf reports);
-/// - for the control group and each group above it that sets a limit, the
-///   limit less what the group uses: memory.max − memory.current (cgroup v2)
-///   or memory.limit_in_bytes − memory.usage_in_bytes (cgroup v1);
-/// - RLIMIT_AS less the address space the process already holds.
-/// The largest value when nothing can be found, so that an unknown system
-/// refuses nothing.
-std::uint64_t availableMemoryBytes(const MemorySources& sources = {});
 
 /// Peak bytes to decode and bake a source of this size: the decoder's own
 /// buffer, the RGBA8 source, the five float fields a bake holds at most, and

@@ -2,6 +2,8 @@
 
 #include "host/display_check.h"
 #include "host/file_dialogs.h"
+#include "pipeline/parallel.h"
+#include "process/usable_resources.h"
 #include "product/product_info.h"
 #include "studio/studio_page_state.h"
 #include "ui/shell/corvane_app.h"
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
     QSurfaceFormat::setDefaultFormat(format);
 
     qtHandler = qInstallMessageHandler(quietRuntimeDirWarning);
+    // The pipeline's threads follow the CPUs this process may use (mask and quota).
+    corvane::setUsableCpus(corvane::usableCpuCount());
     const QStringList startFiles = readCommandLine(argc, argv);
 
     corvane::DisplayFailureReport displayFailure;

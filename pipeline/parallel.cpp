@@ -4,22 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <vector>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 namespace corvane {
 
@@ -190,59 +181,12 @@ private:
     std::deque<std::shared_ptr<Batch>> queue_;
     std::vector<std::thread> workers_;
     bool stopping_ = false;
-    int threadCount_ = usableCpuCount();
+    int threadCount_ = usableCpus();
 };
 
-int hardwareThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
-
-// CPUs in the calling thread's affinity mask; none where it cannot be read.
-std::optional<int> affinityCpuCount() {
-#if defined(__linux__)
-    // The mask may be larger than cpu_set_t on machines with over 1024 CPUs.
-    for (int cpus = CPU_SETSIZE; cpus <= (1 << 20); cpus *= 2) {
-        cpu_set_t* set = CPU_ALLOC(cpus);
-        if (!set) return std::nullopt;
-        const std::size_t size = CPU_ALLOC_SIZE(cpus);
-        const int status = sched_getaffinity(0, size, set);
-        const int count = status == 0 ? CPU_COUNT_S(size, set) : 0;
-        CPU_FREE(set);
-        if (status == 0) return count > 0 ? std::optional<int>(count) : std::nullopt;
-        if (errno != EINVAL) return std::nullopt;
-    }
-#endif
-    return std::nullopt;
-}
-
-std::optional<std::string> fileText(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The tightest cpu.max quota from the process's own cgroup v2 group up to the
-// root. Lines of /proc/self/cgroup read "id:controllers:path"; the unified
-// hierarchy's is "0::/path". A container sees only its part of the tree, so
-// the path may name groups above the mount: those are passed over.
-std::optional<int> cgroupCpuQuota(const CpuSources& sources) {
-    const std::optional<std::string> self = fileText(sources.selfCgroup);
-    if (!self) return std::nullopt;
-    std::istringstream lines(*self);
-    std::optional<int> tightest;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with("0::")) continue;
-        std::filesystem::path group = std::filesystem::path(line.substr(3)).relative_path();
-        for (;;) {
-            if (const auto text = fileText(std::filesystem::path(sources.cgroupRoot) / group / "cpu.max")) {
-                const std::optional<int> quota = cpuQuotaOf(*text);
-                if (quota && (!tightest || *quota < *tightest)) tightest = quota;
-            }
-            if (group.empty()) break;
-            group = group.parent_path();
-        }
-    }
-    return tightest;
+std::atomic<int>& usableCpuSetting() {
+    static std::atomic<int> cpus{static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
+    return cpus;
 }
 
 Pool& pool() {
@@ -264,35 +208,15 @@ ThreadStartError::ThreadStartError(int threads, const std::system_error& cause)
                          cause.code().message()) {}
 
 int cappedThreadCount(int asked) {
-    const int usable = usableCpuCount();
+    const int usable = usableCpus();
     if (asked <= 0) return usable;
     return std::min(asked, usable * kThreadsPerCpuCap);
 }
 
 void setPipelineThreadCount(int count) { pool().setThreadCount(count); }
 
-std::optional<int> cpuQuotaOf(std::string_view cpuMax) {
-    // "QUOTA PERIOD" in microseconds, or "max PERIOD" for no quota.
-    const std::size_t space = cpuMax.find(' ');
-    if (space == std::string_view::npos) return std::nullopt;
-    const auto number = [](std::string_view text) -> std::optional<unsigned long long> {
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
-        unsigned long long value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
-        return value;
-    };
-    const auto quota = number(cpuMax.substr(0, space));
-    const auto period = number(cpuMax.substr(space + 1));
-    if (!quota || !period) return std::nullopt;
-    const unsigned long long cpus = (*quota + *period - 1) / *period;
-    return static_cast<int>(std::min<unsigned long long>(cpus, 1u << 20));
-}
+void setUsableCpus(int cpus) { usableCpuSetting() = std::max(1, cpus); }
 
-int usableCpuCount(const CpuSources& sources) {
-    int count = affinityCpuCount().value_or(hardwareThreads());
-    if (const auto quota = cgroupCpuQuota(sources)) count = std::min(count, *quota);
-    return std::max(1, count);
-}
+int usableCpus() { return usableCpuSetting(); }
 
 }  // namespace corvane

@@ -2,10 +2,8 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <system_error>
 
 namespace corvane {
@@ -23,7 +21,7 @@ public:
 /// cost memory and start-up time.
 inline constexpr int kThreadsPerCpuCap = 4;
 
-/// `asked` threads (0: all usable CPUs), at most kThreadsPerCpuCap × usableCpuCount().
+/// `asked` threads (0: all usable CPUs), at most kThreadsPerCpuCap × usableCpus().
 int cappedThreadCount(int asked);
 
 /// Runs body(begin, end) over bands of [0, count), each at least `minGrain`
@@ -39,27 +37,14 @@ void parallelFor(std::size_t count, std::size_t minGrain,
 /// Threads parallelFor uses, the caller included.
 int pipelineThreadCount();
 
-/// Sets that number: 1 runs everything on the caller, 0 means usableCpuCount();
+/// Sets that number: 1 runs everything on the caller, 0 means usableCpus();
 /// larger numbers are capped as cappedThreadCount() does.
 void setPipelineThreadCount(int count);
 
-/// Where usableCpuCount reads the process's limits. The defaults are the
-/// running process's own files; tests point them at files of their own.
-struct CpuSources {
-    std::string selfCgroup = "/proc/self/cgroup";  ///< which control group the process is in
-    std::string cgroupRoot = "/sys/fs/cgroup";     ///< where the cgroup v2 file system is mounted
-};
-
-/// The CPUs this process may run on: those of the calling thread's affinity
-/// mask (sched_getaffinity; which taskset and container runtimes set), no more
-/// than the CPU quota of its cgroup v2 group or of any group above it (cpu.max,
-/// quota / period rounded up). Where the mask cannot be read, the hardware's
-/// thread count. At least 1. std::thread::hardware_concurrency() alone would
-/// count CPUs the process is not allowed to use.
-int usableCpuCount(const CpuSources& sources = {});
-
-/// The CPUs a cgroup v2 cpu.max text allows ("150000 100000" → 2, rounded
-/// up); none for "max" (no quota) or text that is not of that form.
-std::optional<int> cpuQuotaOf(std::string_view cpuMax);
+/// The CPUs the process may use, as the program found them at start (the
+/// process unit's usableCpuCount(); the pipeline reads no system files). Set
+/// before the first parallelFor; until then, the hardware's thread count.
+void setUsableCpus(int cpus);
+int usableCpus();
 
 }  // namespace corvane

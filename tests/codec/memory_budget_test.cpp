@@ -21,8 +21,8 @@ public:
         QDir(dir_.path()).mkpath(QFileInfo(name).path());
         test::writeFileBytes(dir_.filePath(name), text);
     }
-    MemorySources sources() const {
-        MemorySources s;
+    ProcessSources sources() const {
+        ProcessSources s;
         s.meminfo = path("meminfo");
         s.selfCgroup = path("self-cgroup");
         s.cgroupRoot = path("cgroup");
@@ -104,7 +104,7 @@ TEST(MemoryBudget, AnAddressSpaceLimitCountsWhatTheProcessAlreadyHolds) {
     MemoryFiles files;
     files.write("meminfo", "MemAvailable:    83886080 kB\n");  // 80 GB
     files.write("status", "Name:\ttest\nVmPeak:\t  900000 kB\nVmSize:\t  819200 kB\n");  // 800 MB held
-    MemorySources sources = files.sources();
+    ProcessSources sources = files.sources();
     sources.useAddressSpaceLimit = true;
 
     rlimit saved{};

@@ -1,4 +1,5 @@
 #include "pipeline/parallel.h"
+#include "process/usable_resources.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST(CpuCount, TheAffinityMaskIsCappedByTheTightestQuotaUpToTheRoot) {
     std::filesystem::create_directories(root / "outer" / "inner");
     const auto write = [](const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; };
     write(root / "self", "0::/outer/inner\n");
-    const CpuSources sources{(root / "self").string(), root.string()};
+    const ProcessSources sources{(root / "self").string(), root.string()};
 
     struct Case {
         const char* name;
@@ -140,7 +141,7 @@ TEST(CpuCount, TheAffinityMaskIsCappedByTheTightestQuotaUpToTheRoot) {
         }
         EXPECT_EQ(usableCpuCount(sources), c.expected);
     }
-    EXPECT_EQ(usableCpuCount(CpuSources{(root / "missing").string(), root.string()}), 3) << "no cgroup file: the mask alone";
+    EXPECT_EQ(usableCpuCount(ProcessSources{(root / "missing").string(), root.string()}), 3) << "no cgroup file: the mask alone";
     std::filesystem::remove_all(root);
 }
 
