@@ -414,8 +414,9 @@ void SettingsPanel::rebuild() {
     generateButton_->setText(QStringLiteral("Generate ") + toQString(label(kind)));
     generateButton_->setEnabled(!busy);
     generateAllButton_->setEnabled(!busy);
+    // The format by its short name ("EXR"): the button is narrow.
     exportButton_->setText(QStringLiteral("Export ") + toQString(label(kind)) + QStringLiteral(" · ") +
-                           toQString(mapFileFormatInfo(fileFormatOf(state_.exportOptions())).label));
+                           toQString(mapFileFormatInfo(fileFormatOf(state_.exportOptions())).name).toUpper());
     exportButton_->setEnabled(state_.hasResult(kind));
     exportAllButton_->setEnabled(state_.hasAnyMapPixels());
     // Files written of all an export writes; a bake alone has no measure.
