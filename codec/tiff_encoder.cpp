@@ -87,10 +87,20 @@ std::vector<std::uint8_t> packStrip(ByteView pixels, std::size_t rowBytes, int f
             for (std::size_t i = rowBytes - 1; i >= step; --i) row[i] = static_cast<std::uint8_t>(row[i] - row[i - step]);
         }
     }
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> packed(size);
-    if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) throw std::bad_alloc();
-    packed.resize(size);
+    // zlib's level 6 with half its match search, as the PNG writer uses it:
+    // about two thirds of the time for files within a few per cent.
+    z_stream stream{};
+    if (deflateInit(&stream, 6) != Z_OK) throw std::bad_alloc();
+    deflateTune(&stream, 8, 16, 64, 64);
+    std::vector<std::uint8_t> packed(deflateBound(&stream, static_cast<uLong>(raw.size())));
+    stream.next_in = raw.data();
+    stream.avail_in = static_cast<uInt>(raw.size());
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    const int result = deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) throw std::bad_alloc();
     return packed;
 }
 
