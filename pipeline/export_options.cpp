@@ -27,9 +27,9 @@ const std::array kRows{
         "File format", "export/format", 0, 0, {}, {}, kFileFormats},
     ExportOptionRow{
         "namePattern", &ExportOptions::namePattern, "name", "PATTERN",
-        "file names, without extension: {source} is the input's name without\n"
-        "its last extension, {map} the kind's file stem, {suffix} the\n"
-        "kind's name (default: {map}-map; {source}_{suffix} gives the\n"
+        "file names, without extension: {source} is the input's name\n"
+        "without its last extension, {map} the kind's file stem, {suffix}\n"
+        "the kind's name (default: {map}-map; {source}_{suffix} gives the\n"
         "names game engines pick up, such as brick_roughness.png)",
         "File names", "export/namePattern"},
     ExportOptionRow{"depth16", &ExportOptions::depth16, "depth16", "", "write height and bump as 16-bit grey PNG (or TIFF)",
