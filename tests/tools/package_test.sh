@@ -3,11 +3,13 @@
 # unpacked into a private root with dpkg -x, and run from there. Its desktop
 # entry and metainfo pass the freedesktop validators. Runs under
 # tools/with-virtual-display.
-# Usage: package_test.sh BUILD_DIR VERSION DESKTOP_ID
+# Usage: package_test.sh BUILD_DIR VERSION DESKTOP_ID PRIVATE_LIBDIR MAINTAINER
 set -euo pipefail
 build=$1
 version=$2
 id=$3
+libdir=$4
+maintainer=$5
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -33,7 +35,11 @@ done
 expected=(
   usr/bin/corvane
   usr/bin/corvane-bake
-  usr/lib/corvane/libcorvane-app.so
+  "usr/$libdir/libcorvane-app.so"
+  usr/share/man/man1/corvane.1.gz
+  usr/share/man/man1/corvane-bake.1.gz
+  usr/share/doc/corvane/copyright
+  usr/share/doc/corvane/changelog.gz
   "usr/share/applications/$id.desktop"
   "usr/share/metainfo/$id.metainfo.xml"
   "usr/share/icons/hicolor/scalable/apps/$id.svg"
@@ -51,7 +57,7 @@ done
 # its relative RPATH, never the build tree.
 [ "$("$root/usr/bin/corvane-bake" --version)" = "corvane-bake $version" ] ||
   fail "corvane-bake --version: $("$root/usr/bin/corvane-bake" --version 2>&1)"
-readelf -d "$root/usr/bin/corvane" | grep -q 'R.*PATH.*\[\$ORIGIN/\.\./lib/corvane\]' ||
+readelf -d "$root/usr/bin/corvane" | grep -qF "[\$ORIGIN/../$libdir]" ||
   fail "host RPATH: $(readelf -d "$root/usr/bin/corvane" | grep PATH)"
 output="$("$root/usr/bin/corvane" --check-display 2>&1)" || fail "the unpacked host does not start: $output"
 
@@ -66,5 +72,25 @@ done
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
   fail "appstreamcli: $(cat "$work/appstream.log")"
 
+# Policy: one maintainer from the build, no maintainer scripts (the private
+# library needs no ldconfig), manual pages that man reads, and no error from
+# lintian (its warnings are printed for the log).
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] || fail "Maintainer: $(dpkg-deb -f "$deb" Maintainer), expected $maintainer"
+dpkg-deb -e "$deb" "$work/control"
+for script in preinst postinst prerm postrm; do
+  [ ! -e "$work/control/$script" ] || fail "the package has a $script script: $(cat "$work/control/$script")"
+done
+for page in corvane corvane-bake; do
+  zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH \"\?${page^^}" || fail "$page.1 has no manual page header"
+  zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q -- "$page" || fail "$page.1 does not name $page"
+done
+zcat "$root/usr/share/man/man1/corvane-bake.1.gz" | grep -q -- 'shard' || fail "corvane-bake.1 lacks the options of --help"
+if command -v lintian >/dev/null; then
+  lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || fail "lintian reports errors: $(grep '^E:' "$work/lintian.log")"
+  cat "$work/lintian.log"
+else
+  fail "lintian is missing (tools/install-deps installs it)"
+fi
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "1 passed, 0 failed"
+echo "2 passed, 0 failed"
