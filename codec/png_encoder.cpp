@@ -21,7 +21,8 @@ namespace {
 // matches Z_FILTERED drops make a noisy occlusion map 12 % smaller.
 const DeflateOptions kBalanced{DeflateEngine::zlib, 6, DeflateTuning{8, 16, 64, 64}};
 // ISA-L's level 2: on the six maps of a photo-like 4096² source about a
-// tenth of the balanced processor time for about a quarter more bytes.
+// fifth of the balanced processor time for about a third more bytes; its
+// levels 1 and 3 take more time and write more bytes on such maps.
 const DeflateOptions kFast{DeflateEngine::isal, 2, std::nullopt};
 
 // A PNG chunk holds at most 2^31 − 1 data bytes.

@@ -50,14 +50,14 @@ const std::array kRows{
     ExportOptionRow{
         "compression", &ExportOptions::compression, "compression", "MODE",
         "balanced (the default) deflates with zlib; fast with ISA-L in\n"
-        "the same bands: about a tenth of the processor time for about\n"
-        "a quarter more bytes, the same pixels",
+        "the same bands: about a fifth of the processor time for about\n"
+        "a third more bytes, the same pixels",
         "Compression", "export/compression"},
 };
 
 const std::array kCompressionNames{
     CompressionName{PngCompression::balanced, "balanced", "Balanced · smaller files"},
-    CompressionName{PngCompression::fast, "fast", "Fast · about a tenth of the time, larger files"},
+    CompressionName{PngCompression::fast, "fast", "Fast · about a fifth of the processor time, larger files"},
 };
 
 }  // namespace

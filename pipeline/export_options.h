@@ -21,7 +21,7 @@ inline constexpr std::string_view kEngineNamePattern = "{source}_{suffix}";
 /// How hard the PNG writer compresses. The pixels are the same either way.
 enum class PngCompression {
     balanced,  ///< zlib: the smaller files
-    fast,      ///< ISA-L: about a tenth of the processor time, about a quarter more bytes
+    fast,      ///< ISA-L: about a fifth of the processor time, about a third more bytes
 };
 
 /// Every compression by the name the command line, recipes and the remembered
