@@ -1,5 +1,6 @@
 #include "ui/stage/view3d/view3d_bar.h"
 
+#include "codec/qt_text.h"
 #include "ui/theme/theme.h"
 
 #include <QCheckBox>
@@ -46,7 +47,7 @@ View3DBar::View3DBar(QWidget* parent) : QWidget(parent) {
     setFont(theme::font(11.5));
 
     shape_ = new QComboBox(this);
-    for (Shape shape : kAllShapes) shape_->addItem(QString::fromUtf8(shapeLabel(shape).data(), static_cast<int>(shapeLabel(shape).size())));
+    for (Shape shape : kAllShapes) shape_->addItem(toQString(shapeLabel(shape)));
     shape_->setAccessibleName(QStringLiteral("Shape"));
     shape_->setToolTip(QStringLiteral("Shape"));
     repeat_ = new QComboBox(this);
