@@ -47,9 +47,11 @@ inline constexpr Cuts kCoarseCuts{96, 48, 1};
 /// For displacement by the height map while the camera or the light moves:
 /// what a software renderer still turns smoothly at the window's size.
 inline constexpr Cuts kMovingCuts{256, 128, 192};
-/// For displacement at rest, drawn once the pointer stops (see the 3D view's
+/// For displacement at rest, drawn once the pointer stops: about 150 000
+/// triangles, which keeps a redraw (a live preview's step, say) inside a
+/// frame of the interface thread on a software renderer (see the 3D view's
 /// benchmark for the curve of speed against cuts).
-inline constexpr Cuts kFineCuts{512, 256, 384};
+inline constexpr Cuts kFineCuts{384, 192, 224};
 
 /// The shape's mesh. The texture covers it so that its texels are about
 /// square: twice round the sphere's equator, three times round the
