@@ -22,6 +22,10 @@ Q_LOGGING_CATEGORY(lcPreview, "corvane.preview")
 double assumedNsPerPixel(MapKind kind) { return kind == MapKind::ao ? 30.0 : 5.0; }
 
 constexpr int kLargestFactor = 64;
+// What a bake costs whatever its size (handing its steps to the pipeline's
+// threads and back). Left out of the per-pixel rate, so small proxies do not
+// look dearer per pixel and push the factor ever higher.
+constexpr double kFixedNs = 1.0e6;
 // The factor changes only when the estimate leaves this band around the
 // budget, so a drag does not flip between two sizes of preview.
 constexpr double kCoarserAbove = 1.25;
@@ -87,15 +91,29 @@ LivePreview::~LivePreview() {
 int LivePreview::factorFor(MapKind kind, std::uint64_t pixels) const {
     const auto k = static_cast<std::size_t>(index(kind));
     const double nsPerPixel = nsPerPixel_[k] > 0 ? nsPerPixel_[k] : assumedNsPerPixel(kind);
-    const double budgetNs = std::chrono::duration<double, std::nano>(kBudget).count();
-    const auto cost = [&](int f) { return nsPerPixel * std::ceil(static_cast<double>(pixels) / (double(f) * f)); };
-    int factor = std::clamp(lastFactor_[k], 1, kLargestFactor);
+    const double budgetNs = this->budgetNs();
+    const auto cost = [&](int f) { return kFixedNs + nsPerPixel * std::ceil(static_cast<double>(pixels) / (double(f) * f)); };
+    const int last = std::clamp(lastFactor_[k], 1, kLargestFactor);
+    int factor = last;
     while (factor < kLargestFactor && cost(factor) > budgetNs * kCoarserAbove) ++factor;
     while (factor > 1 && cost(factor - 1) <= budgetNs * kFinerBelow) --factor;
-    return factor;
+    // At most double or halve from one preview to the next: one slow frame
+    // (another program's burst) should not turn the map into a blur.
+    return std::clamp(factor, std::max(1, last / 2), last * 2);
+}
+
+double LivePreview::budgetNs() const {
+    const double most = std::chrono::duration<double, std::nano>(kBudget).count();
+    const double least = std::chrono::duration<double, std::nano>(kLeastBudget).count();
+    return stepNs_ > 0 ? std::clamp(0.75 * stepNs_, least, most) : most;
 }
 
 void LivePreview::request(const DisplayImage& source, MapKind kind, const MapSettings& settings, std::uint64_t edit) {
+    // A pause of a tenth of a second is no step rate: a new drag or a typed value.
+    const auto now = std::chrono::steady_clock::now();
+    const double sinceLast = std::chrono::duration<double, std::nano>(now - lastRequest_).count();
+    lastRequest_ = now;
+    if (sinceLast < 1e8) stepNs_ = stepNs_ > 0 ? 0.8 * stepNs_ + 0.2 * sinceLast : sinceLast;
     auto job = std::make_unique<Job>();
     job->source = source;
     job->kind = kind;
@@ -123,9 +141,17 @@ void LivePreview::finished(Outcome outcome) {
     running_ = false;
     const auto k = static_cast<std::size_t>(index(outcome.job.kind));
     if (outcome.bakeNs > 0 && outcome.bakedPixels > 0) {
-        // A running mean, so one slow frame (another program's burst) moves it only a little.
-        const double measured = outcome.bakeNs / static_cast<double>(outcome.bakedPixels);
-        nsPerPixel_[k] = nsPerPixel_[k] > 0 ? 0.7 * nsPerPixel_[k] + 0.3 * measured : measured;
+        const double measured = std::max(0.0, outcome.bakeNs - kFixedNs) / static_cast<double>(outcome.bakedPixels);
+        const double known = nsPerPixel_[k] > 0 ? nsPerPixel_[k] : assumedNsPerPixel(outcome.job.kind);
+        if (outcome.image) {
+            // A running mean, so one slow frame (another program's burst) moves it only a little.
+            nsPerPixel_[k] = nsPerPixel_[k] > 0 ? 0.7 * known + 0.3 * measured : measured;
+        } else if (measured > known) {
+            // Cancelled after this long unfinished: it costs at least that. Without
+            // this, previews that never finish before the next step would never
+            // teach the estimate that they are too slow to be seen.
+            nsPerPixel_[k] = 0.6 * known + 0.4 * measured;
+        }
     }
     const bool current = outcome.image && !outcome.job.token.cancelled() && outcome.job.edit > exactEdit_[k];
     if (current) {
@@ -171,15 +197,15 @@ LivePreview::Outcome LivePreview::bake(Job job) {
         const MapSettings settings = settingsAtReduction(job.settings, job.factor);
         const auto began = std::chrono::steady_clock::now();
         const CancelScope scope(job.token);
-        const std::optional<BakeResult> result =
-            bakeMap(job.kind, pixels, settings, job.token);
-        if (!result) return outcome;
-        const Bytes bytes = mapBytes(job.kind, *result);
-        outcome.image = imageFromRgba(bytes, pixels.width, pixels.height);
-        outcome.bakeNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - began).count();
         outcome.bakedPixels = static_cast<std::uint64_t>(pixels.width) * static_cast<std::uint64_t>(pixels.height);
-    } catch (const BakeCancelled&) {
-        outcome.image.reset();
+        const auto elapsed = [&] { return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - began).count(); };
+        try {
+            const std::optional<BakeResult> result = bakeMap(job.kind, pixels, settings, job.token);
+            if (result) outcome.image = imageFromRgba(mapBytes(job.kind, *result), pixels.width, pixels.height);
+        } catch (const BakeCancelled&) {
+            outcome.image.reset();
+        }
+        outcome.bakeNs = elapsed();
     } catch (...) {
         // Settings a bake refuses show no preview; the exact bake on release says why.
         qCDebug(lcPreview).noquote() << "Preview failed:" << currentExceptionText();

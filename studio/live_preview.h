@@ -46,10 +46,12 @@ class LivePreview : public QObject {
     Q_OBJECT
 
 public:
-    /// The bake time a preview aims at. Pointer steps come every 8–16 ms and
-    /// each supersedes the preview before it, so a preview much slower than
-    /// that would rarely be seen during a drag.
+    /// The most bake time a preview aims at. Each step of a drag supersedes
+    /// the preview before it, so a preview must also fit between two steps:
+    /// the budget is three quarters of the recent step interval (a 125 Hz
+    /// mouse: 6 ms), at most this and at least kLeastBudget.
     static constexpr std::chrono::milliseconds kBudget{12};
+    static constexpr std::chrono::milliseconds kLeastBudget{4};
 
     explicit LivePreview(QObject* parent = nullptr);
     ~LivePreview() override;
@@ -69,6 +71,8 @@ public:
     const PreviewCounts& counts() const { return counts_; }
     /// The reduction the next preview of `kind` from a source of `pixels` would use.
     int factorFor(MapKind kind, std::uint64_t pixels) const;
+    /// The bake time the next preview aims at, in nanoseconds.
+    double budgetNs() const;
 
 signals:
     /// The shown preview changed (a new one, or none).
@@ -95,6 +99,9 @@ private:
     /// Measured bake time per source pixel of each kind, in nanoseconds.
     std::array<double, kMapKindCount> nsPerPixel_{};
     std::array<int, kMapKindCount> lastFactor_{};
+    /// Recent time between two requests of a drag, in nanoseconds; 0 before the first.
+    double stepNs_ = 0;
+    std::chrono::steady_clock::time_point lastRequest_{};
     PreviewCounts counts_;
 };
 

@@ -7,12 +7,17 @@
 #include "pipeline/map_pipeline.h"
 #include "ui/controls/slider.h"
 #include "ui/panel/settings_panel.h"
+#include "ui/shell/menu_bar.h"
 #include "ui/stage/map_strip.h"
 #include "ui/stage/map_thumb.h"
 #include "ui/stage/stage_area.h"
 #include "ui/stage/stage_surface.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
 #include <QTest>
 
 namespace corvane::test {
@@ -83,6 +88,39 @@ TEST_F(DragPreview, SwitchedOffNothingChangesBeforeTheRelease) {
     EXPECT_FALSE(caption().contains("Preview"));
     release();
     ASSERT_TRUE(spinUntil([&] { return stagePixels() != before && !state().busy(); }));
+}
+
+class LivePreviewSwitch : public PageTest {
+protected:
+    QAction* liveSwitch(QMainWindow& in) {
+        for (QAction* menu : in.menuBar()->actions()) {
+            if (!menu->menu() || menu->text().remove(u'&') != "View") continue;
+            for (QAction* entry : menu->menu()->actions()) {
+                if (entry->text() == "Live preview while dragging") return entry;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(LivePreviewSwitch, OnByDefaultAndRememberedBetweenRuns) {
+    QSettings settings(tempDir.filePath("settings.ini"), QSettings::IniFormat);
+    buildMenuBar(window, page(), nullptr, &settings);
+    QAction* live = liveSwitch(window);
+    ASSERT_NE(live, nullptr);
+    EXPECT_TRUE(live->isCheckable());
+    EXPECT_TRUE(live->isChecked());
+    EXPECT_TRUE(state().livePreview());
+    live->trigger();
+    EXPECT_FALSE(state().livePreview());
+
+    // The next run's menu starts from what was chosen.
+    QSettings again(tempDir.filePath("settings.ini"), QSettings::IniFormat);
+    QMainWindow next;
+    buildMenuBar(next, page(), nullptr, &again);
+    ASSERT_NE(liveSwitch(next), nullptr);
+    EXPECT_FALSE(liveSwitch(next)->isChecked());
+    EXPECT_FALSE(state().livePreview());
 }
 
 }  // namespace
