@@ -117,7 +117,8 @@ StudioPageState::StudioPageState(StudioServices services, QObject* parent)
     preview_ = new LivePreview(this);
     recycledTimer_.setSingleShot(true);
     recycledTimer_.setInterval(kRecycledKeptFor);
-    connect(&recycledTimer_, &QTimer::timeout, this, [] { dropCachedBuffers(); });
+    // Returning a gigabyte to the system takes a while: never on the interface thread.
+    connect(&recycledTimer_, &QTimer::timeout, this, [this] { pool()->start([] { dropCachedBuffers(); }); });
     connect(preview_, &LivePreview::shownChanged, this, &StudioPageState::announce);
 }
 
@@ -283,9 +284,12 @@ void StudioPageState::adopt(LoadedSource loaded, const QString& name, const QStr
     releaseInBackground(pool(), std::move(previous), std::exchange(outputs_, {}));
     preview_->forgetSource();
     // The old source's arrays have other sizes; this one's re-bakes keep theirs.
-    dropCachedBuffers();
-    setBufferCacheLimit(kRecycledBytesPerPixel * static_cast<std::size_t>(source_->width()) *
-                        static_cast<std::size_t>(source_->height()));
+    const std::size_t recycled =
+        kRecycledBytesPerPixel * static_cast<std::size_t>(source_->width()) * static_cast<std::size_t>(source_->height());
+    pool()->start([recycled] {
+        dropCachedBuffers();
+        setBufferCacheLimit(recycled);
+    });
     view_ = StageView::source;
     // The history belongs to the old source's maps.
     undoSteps_.clear();
