@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QSignalBlocker>
 
+#include <cstdlib>
+
 namespace corvane {
 
 CheckableButton::CheckableButton(Checking checking, int accessibleRole, QWidget* parent)
@@ -42,7 +44,35 @@ void CheckableButton::keyPressEvent(QKeyEvent* event) {
         click();
         return;
     }
+    if (checking_ == Checking::byOwner && (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)) {
+        moveAlong(key);  // at the group's edge, nothing: the arrow does not scroll the panel either
+        return;
+    }
     QAbstractButton::keyPressEvent(event);
+}
+
+void CheckableButton::moveAlong(int key) {
+    if (!parentWidget()) return;
+    const QPoint from = geometry().center();
+    CheckableButton* nearest = nullptr;
+    int nearestDistance = 0;
+    for (CheckableButton* other : parentWidget()->findChildren<CheckableButton*>(Qt::FindDirectChildrenOnly)) {
+        if (other == this || other->metaObject() != metaObject() || !other->isVisible() || !other->isEnabled()) continue;
+        const QPoint to = other->geometry().center();
+        const int along = key == Qt::Key_Left ? from.x() - to.x() : key == Qt::Key_Right ? to.x() - from.x()
+                          : key == Qt::Key_Up ? from.y() - to.y() : to.y() - from.y();
+        if (along <= 0) continue;
+        // Straight on first: a step across counts double.
+        const int across = key == Qt::Key_Left || key == Qt::Key_Right ? std::abs(to.y() - from.y()) : std::abs(to.x() - from.x());
+        const int distance = along + 2 * across;
+        if (!nearest || distance < nearestDistance) {
+            nearest = other;
+            nearestDistance = distance;
+        }
+    }
+    if (!nearest) return;
+    nearest->setFocus(Qt::TabFocusReason);  // a keyboard move: the ring follows
+    nearest->click();
 }
 
 void CheckableButton::focusInEvent(QFocusEvent* event) {

@@ -17,6 +17,9 @@ namespace corvane {
 ///   (a click asks, and the owner's next present() shows the answer).
 /// - present() of a subclass sets the checked state under a QSignalBlocker,
 ///   so only the user's actions are reported.
+/// - Tiles and tabs left to their owner form a group with their siblings of
+///   the same class, as radio buttons do: an arrow key moves the focus to the
+///   nearest one that way and presses it.
 class CheckableButton : public QAbstractButton {
     Q_OBJECT
 
@@ -41,6 +44,8 @@ protected:
     bool hitButton(const QPoint& position) const override;
 
 private:
+    void moveAlong(int key);
+
     Checking checking_;
     int accessibleRole_;
     bool keyboardFocus_ = false;

@@ -3,6 +3,8 @@
 
 #include "tests/ui/app/page_fixture.h"
 
+#include "codec/qt_text.h"
+
 #include "ui/controls/map_chip.h"
 #include "ui/panel/settings_panel.h"
 #include "ui/theme/theme.h"
@@ -116,6 +118,20 @@ TEST_F(Keyboard, ASessionSelectsAKindMovesASliderTogglesASwitchAndGenerates) {
     EXPECT_EQ(job.kind, MapKind::normal);
     EXPECT_TRUE(job.settings.directXGreen);
     EXPECT_EQ(job.settings.slopeStrength, after);
+}
+
+// The six tiles are one group: the arrows move through their grid and select as they go.
+TEST_F(Keyboard, ArrowsMoveAmongTheMapTilesAndSelect) {
+    ASSERT_TRUE(tabTo(QAccessible::RadioButton, "AO"));
+    const std::pair<Qt::Key, MapKind> steps[] = {{Qt::Key_Right, MapKind::height}, {Qt::Key_Down, MapKind::roughness},
+                                                 {Qt::Key_Right, MapKind::cavity}, {Qt::Key_Right, MapKind::cavity},
+                                                 {Qt::Key_Up, MapKind::normal},    {Qt::Key_Left, MapKind::height}};
+    for (const auto& [key, kind] : steps) {
+        press(key);
+        EXPECT_EQ(state().kind(), kind);
+        EXPECT_EQ(said(focused()), toQString(shortLabel(kind)));
+        EXPECT_TRUE(focused().state().checked);
+    }
 }
 
 // The ring shows where the keyboard is, in the theme's colour, and only there.
