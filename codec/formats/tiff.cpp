@@ -93,6 +93,10 @@ struct Layout {
     std::uint16_t planar = PLANARCONFIG_CONTIG;
     bool associatedAlpha = false;
     bool tiled = false;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+
+    bool turned() const { return orientation > ORIENTATION_TOPLEFT && orientation <= ORIENTATION_LEFTBOT; }
+    bool sidesSwapped() const { return orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT; }
 
     bool grey() const { return photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE; }
     bool rgb() const { return photometric == PHOTOMETRIC_RGB; }
@@ -126,6 +130,7 @@ std::optional<Layout> layoutOf(TIFF* tiff) {
         layout.associatedAlpha = extra[0] == EXTRASAMPLE_ASSOCALPHA;
     }
     layout.tiled = TIFFIsTiled(tiff) != 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &layout.orientation);
     return layout;
 }
 
@@ -150,11 +155,14 @@ ImageHeader header(const EncodedImage& image) {
     const std::optional<Layout> layout = libtiffLayout(image.bytes);
     if (!layout) return qtImageHeader(image);
     ImageHeader header;
-    header.width = layout->width;
-    header.height = layout->height;
+    // As the decode turns it.
+    header.width = layout->sidesSwapped() ? layout->height : layout->width;
+    header.height = layout->sidesSwapped() ? layout->width : layout->height;
     if (header.width == 0 || header.height == 0) corrupt(QStringLiteral("no valid size in its header"));
     const int frameBytes = QImage::toPixelFormat(frameFormat(*layout)).bitsPerPixel() / 8;
-    header.decoderBytesPerPixel = frameBytes + (layout->bits >= 16 && !layout->isFloat() ? kSixteenBitSourceBytesPerPixel : 0);
+    // Turning the picture upright makes a second frame of its size.
+    header.decoderBytesPerPixel = frameBytes * (layout->turned() ? 2 : 1) +
+                                  (layout->bits >= 16 && !layout->isFloat() ? kSixteenBitSourceBytesPerPixel : 0);
     return header;
 }
 
@@ -240,6 +248,41 @@ private:
     const Layout& layout_;
 };
 
+// The frame as viewers show it, by its orientation tag, as Qt's reader turns
+// the TIFFs it reads: mirrored and flipped as the tag says, then a quarter
+// turn clockwise for the orientations whose rows are the picture's columns.
+// Pixels are moved whole, so no sample changes.
+QImage upright(const QImage& stored, std::uint16_t orientation) {
+    bool mirror = false, flip = false, quarter = false;
+    switch (orientation) {
+        case ORIENTATION_TOPRIGHT: mirror = true; break;
+        case ORIENTATION_BOTRIGHT: mirror = flip = true; break;
+        case ORIENTATION_BOTLEFT: flip = true; break;
+        case ORIENTATION_LEFTTOP: flip = quarter = true; break;
+        case ORIENTATION_RIGHTTOP: quarter = true; break;
+        case ORIENTATION_RIGHTBOT: mirror = quarter = true; break;
+        case ORIENTATION_LEFTBOT: mirror = flip = quarter = true; break;
+        default: return stored;
+    }
+    const int w = stored.width();
+    const int h = stored.height();
+    QImage turned(quarter ? h : w, quarter ? w : h, stored.format());
+    if (turned.isNull()) throw CodecError(QString(), QStringLiteral("out of memory decoding the image"));
+    const auto size = static_cast<std::size_t>(stored.depth() / 8);
+    for (int y = 0; y < turned.height(); ++y) {
+        uchar* out = turned.scanLine(y);
+        for (int x = 0; x < turned.width(); ++x) {
+            // The pixel of the mirrored and flipped picture the quarter turn brings here.
+            int sx = quarter ? y : x;
+            int sy = quarter ? h - 1 - x : y;
+            if (mirror) sx = w - 1 - sx;
+            if (flip) sy = h - 1 - sy;
+            std::memcpy(out + static_cast<std::size_t>(x) * size, stored.constScanLine(sy) + static_cast<std::size_t>(sx) * size, size);
+        }
+    }
+    return turned;
+}
+
 QImage readWithLibtiff(const QByteArray& bytes) {
     MemoryFile file{bytes, 0, {}};
     const TiffHandle tiff = openTiff(file);
@@ -297,7 +340,7 @@ QImage readWithLibtiff(const QByteArray& bytes) {
         }
     }
     if (!file.error.isEmpty()) failed();
-    return frame;
+    return layout.turned() ? upright(frame, layout.orientation) : frame;
 }
 
 QImage decode(const EncodedImage& image, const ImageHeader& header, std::uint64_t bufferBytes) {

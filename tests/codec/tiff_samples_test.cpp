@@ -88,6 +88,26 @@ TEST(CodecTiff, GreyWithAlphaAtSixteenBitsKeepsItsAlphaAndItsSixteenBits) {
                                                                      0, 0, 0, 0}));
 }
 
+TEST(CodecTiff, EveryOrientationIsTurnedAsQtsReaderTurnsTheTiffsItReads) {
+    // The same grey picture as RGB, which Qt's reader turns, and as grey with
+    // alpha, which libtiff reads here.
+    std::vector<double> rgb;
+    std::vector<double> greyAlpha;
+    for (int i = 0; i < 5 * 3; ++i) {
+        const double g = i * 17;
+        rgb.insert(rgb.end(), {g, g, g});
+        greyAlpha.insert(greyAlpha.end(), {g, 255});
+    }
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const DecodedImage byQt = decodeImageBytes(test::tiffFile({5, 3, 3, 8, false, false, false, orientation}, rgb));
+        const DecodedImage byLibtiff = decodeImageBytes(test::tiffFile({5, 3, 2, 8, false, false, false, orientation}, greyAlpha));
+        EXPECT_EQ(byLibtiff.width, orientation >= 5 ? 3 : 5);
+        EXPECT_EQ(byLibtiff.width, byQt.width);
+        EXPECT_EQ(byLibtiff.rgba.toVector(), byQt.rgba.toVector());
+    }
+}
+
 TEST(CodecTiff, ClaimsBeyondTheBudgetAndCutFilesAreRefused) {
     // A flat 3000 × 3000 float compresses to little: its claim is refused from the header.
     const QByteArray flat = test::tiffFile({3000, 3000, 1, 32, true}, std::vector<double>(3000 * 3000, 0.5));

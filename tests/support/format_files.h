@@ -55,6 +55,7 @@ struct TiffLayout {
     bool floats = false;        ///< IEEE floats (16, 32 or 64 bits), else unsigned integers
     bool tiled = false;         ///< 16 × 16 tiles, else strips of a few rows
     bool separate = false;      ///< one plane per channel
+    int orientation = 1;        ///< the orientation tag: 1 top-left, … 8 left-bottom
 };
 
 /// A Deflate-compressed TIFF written by libtiff: `samples` holds
