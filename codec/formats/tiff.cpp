@@ -213,6 +213,18 @@ public:
     void put(const std::uint8_t* samples, int y, int x0, int count, int sample) {
         const int perPixel = sample < 0 ? layout_.samples : 1;
         uchar* line = frame_.scanLine(y);
+        // A terrain tool's height: one or two 32-bit floats a pixel, interleaved.
+        if (sample < 0 && layout_.grey() && layout_.isFloat() && layout_.bits == 32 && layout_.samples <= 2 &&
+            layout_.photometric == PHOTOMETRIC_MINISBLACK) {
+            auto* out = reinterpret_cast<float*>(line) + 4 * static_cast<std::size_t>(x0);
+            for (int i = 0; i < count; ++i, out += 4) {
+                float v[2] = {0.0f, 1.0f};
+                std::memcpy(v, samples + static_cast<std::size_t>(i) * perPixel * 4, static_cast<std::size_t>(perPixel) * 4);
+                out[0] = out[1] = out[2] = v[0];
+                out[3] = v[1];
+            }
+            return;
+        }
         for (int i = 0; i < count; ++i) {
             const int x = x0 + i;
             for (int s = 0; s < perPixel; ++s) {
