@@ -6,11 +6,11 @@
 #include "cli/stderr_silencer.h"
 #include "codec/codec_error.h"
 #include "codec/file_set.h"
+#include "codec/file_text.h"
 #include "codec/image_decoder.h"
 #include "codec/map_export.h"
 #include "codec/printable_text.h"
 #include "codec/png_encoder.h"
-#include "codec/png_text.h"
 #include "codec/provenance.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/parallel.h"
@@ -181,7 +181,7 @@ bool upToDate(const InputTarget& target, const std::vector<PlannedFile>& files, 
     if (!source) return false;
     const QByteArray expected = provenanceJson(Provenance{*source, recipe});
     for (const PlannedFile& file : files) {
-        const auto stored = readPngText(QDir(target.folder).filePath(file.fileName), kProvenanceKeyword);
+        const auto stored = readFileText(QDir(target.folder).filePath(file.fileName), kProvenanceKeyword);
         if (!stored || *stored != expected) return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include <ImfHeader.h>
 #include <ImfIO.h>
 #include <ImfOutputFile.h>
+#include <ImfStringAttribute.h>
 
 #include <cstring>
 #include <vector>
@@ -44,11 +45,12 @@ struct Channel {
     std::size_t xStride;
 };
 
-QByteArray encode(const std::vector<Channel>& channels, int width, int height) {
+QByteArray encode(const std::vector<Channel>& channels, int width, int height, const std::vector<PngText>& texts) {
     prepareOpenExrLibrary();
     try {
         Imf::Header header(width, height);
         header.compression() = Imf::ZIP_COMPRESSION;
+        for (const PngText& text : texts) header.insert(text.keyword, Imf::StringAttribute(text.text.toStdString()));
         Imf::FrameBuffer buffer;
         for (const Channel& channel : channels) {
             header.channels().insert(channel.name, Imf::Channel(Imf::FLOAT));
@@ -78,12 +80,12 @@ void requireSize(std::size_t values, int width, int height, int perPixel) {
 
 }  // namespace
 
-QByteArray encodeExrGrey(const Field& field, int width, int height) {
+QByteArray encodeExrGrey(const Field& field, int width, int height, const std::vector<PngText>& texts) {
     requireSize(field.size(), width, height, 1);
-    return encode({{"Y", field.data(), sizeof(float)}}, width, height);
+    return encode({{"Y", field.data(), sizeof(float)}}, width, height, texts);
 }
 
-QByteArray encodeExrRgb(ByteView rgba, int width, int height) {
+QByteArray encodeExrRgb(ByteView rgba, int width, int height, const std::vector<PngText>& texts) {
     requireSize(rgba.size(), width, height, 4);
     std::vector<float> rgb(rgba.size() / 4 * 3);
     parallelFor(rgba.size() / 4, 1 << 16, [&](std::size_t begin, std::size_t end) {
@@ -92,7 +94,7 @@ QByteArray encodeExrRgb(ByteView rgba, int width, int height) {
         }
     });
     const std::size_t stride = 3 * sizeof(float);
-    return encode({{"B", rgb.data() + 2, stride}, {"G", rgb.data() + 1, stride}, {"R", rgb.data(), stride}}, width, height);
+    return encode({{"B", rgb.data() + 2, stride}, {"G", rgb.data() + 1, stride}, {"R", rgb.data(), stride}}, width, height, texts);
 }
 
 }  // namespace corvane

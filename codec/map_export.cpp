@@ -27,11 +27,11 @@ PngWriteOptions writeOptions(PngLayout layout, const ExportOptions& options, con
 }
 
 // Pixels in the layout of `write` by the writer of `format` (an 8- or 16-bit
-// one); the provenance and compression are the PNG writer's.
+// one), each holding the provenance in its own way; the compression is the PNG writer's.
 QByteArray encodePixels(MapFileFormat format, ByteView pixels, int width, int height, const PngWriteOptions& write) {
     switch (format) {
-        case MapFileFormat::tga: return encodeTga(pixels, width, height, write.layout);
-        case MapFileFormat::tiff: return encodeTiff(pixels, width, height, write.layout);
+        case MapFileFormat::tga: return encodeTga(pixels, width, height, write.layout, write.texts);
+        case MapFileFormat::tiff: return encodeTiff(pixels, width, height, write.layout, write.texts);
         case MapFileFormat::png:
         case MapFileFormat::exr: break;
     }
@@ -58,8 +58,9 @@ QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, cons
     const MapFileFormat format = fileFormatOf(options);
     if (format == MapFileFormat::exr) {
         // The normal map as its encoded values; the others as their fields.
-        if (map.kind == MapKind::normal) return encodeExrRgb(map.rgba.view(), map.width, map.height);
-        return encodeExrGrey(map.field, map.width, map.height);
+        const std::vector<PngText> texts = provenanceChunks(provenance);
+        if (map.kind == MapKind::normal) return encodeExrRgb(map.rgba.view(), map.width, map.height, texts);
+        return encodeExrGrey(map.field, map.width, map.height, texts);
     }
     const bool grey16 = writesSixteenBit(map.kind, options);
     const PngWriteOptions write =

@@ -46,9 +46,9 @@ std::vector<PlannedFile> plannedFiles(const std::vector<MapKind>& kinds, const E
 
 /// The map's file in the options' format: 16-bit grey for height and bump
 /// when the options ask for it (PNG colour type 0, or TIFF), 8-bit RGBA
-/// otherwise, a PNG with its provenance (program, source, recipe) in text
-/// chunks; in OpenEXR the grey maps' float fields and the normal map's
-/// encoded values as floats.
+/// otherwise; in OpenEXR the grey maps' float fields and the normal map's
+/// encoded values as floats. Every format carries the provenance (program,
+/// source, recipe) where readFileText finds it.
 QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, const Provenance& provenance);
 
 /// Every file an export of `maps` (baked from `source`) writes, as

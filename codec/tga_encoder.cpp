@@ -45,9 +45,35 @@ void put16(QByteArray& out, int value) {
     out.append(static_cast<char>((value >> 8) & 0xff));
 }
 
+void put32(QByteArray& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.append(static_cast<char>((value >> shift) & 0xff));
+}
+
+// The texts' data, then the directory that points at them; the directory's offset, or 0 without texts.
+std::uint32_t appendDeveloperArea(QByteArray& out, const std::vector<PngText>& texts) {
+    // Offsets are 32 bits: a file past 4 GB goes without (and is baked again by an update).
+    if (texts.empty() || out.size() > qsizetype{0xf0000000}) return 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;  // offset, size
+    for (const PngText& text : texts) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        out.append(text.keyword.data(), static_cast<qsizetype>(text.keyword.size()));
+        out.append('\0');
+        out.append(text.text);
+        entries.emplace_back(offset, static_cast<std::uint32_t>(out.size()) - offset);
+    }
+    const auto directory = static_cast<std::uint32_t>(out.size());
+    put16(out, static_cast<int>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        put16(out, static_cast<int>(i + 1));
+        put32(out, entries[i].first);
+        put32(out, entries[i].second);
+    }
+    return directory;
+}
+
 }  // namespace
 
-QByteArray encodeTga(ByteView pixels, int width, int height, PngLayout layout) {
+QByteArray encodeTga(ByteView pixels, int width, int height, PngLayout layout, const std::vector<PngText>& texts) {
     if (layout == PngLayout::grey16) throw CodecError(QString(), QStringLiteral("a TGA holds 8 bits per channel"));
     const int bytesPerPixel = layout == PngLayout::rgb8 ? 3 : 4;
     if (width <= 0 || height <= 0 || width > kMaxTgaSide || height > kMaxTgaSide) {
@@ -80,7 +106,9 @@ QByteArray encodeTga(ByteView pixels, int width, int height, PngLayout layout) {
     out.append(static_cast<char>(8 * bytesPerPixel));
     out.append(static_cast<char>(0x20 | (bytesPerPixel == 4 ? 8 : 0)));  // rows from the top; the alpha bits
     for (const auto& row : rows) out.append(reinterpret_cast<const char*>(row.data()), static_cast<qsizetype>(row.size()));
-    out.append(QByteArray(8, '\0'));  // no extension or developer area
+    const std::uint32_t developerArea = appendDeveloperArea(out, texts);
+    put32(out, 0);  // no extension area
+    put32(out, developerArea);
     out.append("TRUEVISION-XFILE.", 17);
     out.append('\0');
     return out;

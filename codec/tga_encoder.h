@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codec/png_encoder.h"
+#include "codec/png_text.h"
 #include "pipeline/shared_array.h"
 
 #include <QByteArray>
@@ -17,7 +18,10 @@ inline constexpr int kMaxTgaSide = 65535;
 /// from the top (the header says so), each row's packets kept within it, and
 /// the TGA 2.0 footer. Rows are packed on the pipeline's threads. Raises
 /// CodecError when the size is empty, above kMaxTgaSide, or does not match
-/// the bytes.
-QByteArray encodeTga(ByteView pixels, int width, int height, PngLayout layout = PngLayout::rgba8);
+/// the bytes. Each of `texts` is an entry of the TGA 2.0 developer area
+/// (tag 1, 2, …), holding its keyword, a NUL and its text; readers that do not
+/// know our tags pass over them.
+QByteArray encodeTga(ByteView pixels, int width, int height, PngLayout layout = PngLayout::rgba8,
+                     const std::vector<PngText>& texts = {});
 
 }  // namespace corvane

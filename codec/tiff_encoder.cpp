@@ -1,6 +1,7 @@
 #include "codec/tiff_encoder.h"
 
 #include "codec/codec_error.h"
+#include "codec/provenance.h"
 #include "pipeline/parallel.h"
 
 #include <tiffio.h>
@@ -106,7 +107,12 @@ std::vector<std::uint8_t> packStrip(ByteView pixels, std::size_t rowBytes, int f
 
 }  // namespace
 
-QByteArray encodeTiff(ByteView pixels, int width, int height, PngLayout pngLayout) {
+int tiffTextTag(const std::string& keyword) {
+    if (keyword == "Software") return TIFFTAG_SOFTWARE;
+    return keyword == kProvenanceKeyword ? TIFFTAG_IMAGEDESCRIPTION : 0;
+}
+
+QByteArray encodeTiff(ByteView pixels, int width, int height, PngLayout pngLayout, const std::vector<PngText>& texts) {
     const Layout layout = layoutOf(pngLayout);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(layout.samples * layout.bits / 8);
     if (width <= 0 || height <= 0 || pixels.size() != rowBytes * static_cast<std::size_t>(height)) {
@@ -144,6 +150,9 @@ QByteArray encodeTiff(ByteView pixels, int width, int height, PngLayout pngLayou
     if (layout.samples == 4) {
         const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    for (const PngText& text : texts) {
+        if (const int tag = tiffTextTag(text.keyword)) TIFFSetField(tiff, tag, text.text.constData());
     }
     bool written = true;
     for (std::size_t s = 0; s < packed.size() && written; ++s) {

@@ -3,6 +3,7 @@
 #include "codec/exr_encoder.h"
 #include "codec/image_decoder.h"
 #include "codec/image_formats.h"
+#include "codec/file_text.h"
 #include "codec/png_text.h"
 #include "codec/provenance.h"
 #include "pipeline/map_pipeline.h"
@@ -425,8 +426,10 @@ TEST_F(BakeCli, EachFileFormatWritesEveryMapUnderItsExtension) {
             const QByteArray written = test::readFileBytes(path(out + "/" + qtext(fileStem(kind)) + "-map" + c.extension));
             if (QLatin1String(c.format) == "exr") {
                 // The grey maps hold their fields, the normal map its bytes; each read back in the codec's own tests.
-                const QByteArray expectedBytes = kind == MapKind::normal ? encodeExrRgb(mapBytes(kind, baked).view(), 21, 13)
-                                                                         : encodeExrGrey(baked.field(), 21, 13);
+                const std::vector<PngText> texts{{"Software", softwareText()},
+                                                 {kProvenanceKeyword, readFileText(path(out + "/" + qtext(fileStem(kind)) + "-map" + c.extension), kProvenanceKeyword).value_or("")}};
+                const QByteArray expectedBytes = kind == MapKind::normal ? encodeExrRgb(mapBytes(kind, baked).view(), 21, 13, texts)
+                                                                         : encodeExrGrey(baked.field(), 21, 13, texts);
                 EXPECT_EQ(written, expectedBytes);
             } else {
                 EXPECT_EQ(decodeImageBytes(written).rgba.toVector(), mapBytes(kind, baked).toVector());
@@ -773,6 +776,19 @@ TEST_F(BakeCli, UpdateSkipsAnInputOnlyWhileEachOfItsFilesIsCurrent) {
         // Baked again, the files are current for the same command line.
         EXPECT_EQ(bake(QStringList{QStringLiteral("-u")} + c.extra + kinds).errLines().value(0),
                   QStringLiteral("[1/1] wall.png: up to date"));
+    }
+}
+
+TEST_F(BakeCli, UpdateSkipsTheFilesOfEveryFormatWhileTheyAreCurrent) {
+    const QString input = writeInput(QStringLiteral("wall.png"), test::noisePng(12, 10, 32));
+    for (const char* format : {"tga", "tiff", "exr"}) {
+        SCOPED_TRACE(format);
+        const QStringList command{"--format", format, "-k", "ao", "-k", "roughness", "--orm", "--base-colour", "-o",
+                                  QStringLiteral("out-") + format, input};
+        ASSERT_EQ(bake(command).exitCode, 0);
+        EXPECT_EQ(bake(QStringList{"-u"} + command).errLines().value(0), QStringLiteral("[1/1] wall.png: up to date"));
+        const BakeRun changed = bake(QStringList{"-u", "--set", "ao.searchRadius=9"} + command);
+        EXPECT_TRUE(changed.errLines().value(0).startsWith(QStringLiteral("[1/1] wall.png: 4 maps in "))) << changed.err.toStdString();
     }
 }
 

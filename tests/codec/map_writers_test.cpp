@@ -3,6 +3,7 @@
 // by the OpenEXR library itself; the same values come back.
 #include "codec/codec_error.h"
 #include "codec/exr_encoder.h"
+#include "codec/file_text.h"
 #include "codec/image_decoder.h"
 #include "codec/map_export.h"
 #include "codec/tga_encoder.h"
@@ -175,6 +176,49 @@ TEST(MapWriters, AnExportPlanNamesAndEncodesEachFileInTheChosenFormat) {
     }
     options.fileFormat = "tiff";
     EXPECT_EQ(planExport(maps, SourceForExport{}, options, QStringLiteral("brick"), Provenance{}).size(), 4u);
+}
+
+TEST(MapWriters, EveryFormatCarriesTheProvenanceWhereTheReaderFindsIt) {
+    const Pixels grey = mapPixels(6, 4);
+    const std::vector<MapForExport> maps{{MapKind::ao, Bytes(grey), Field(std::vector<float>(24, 0.5f)), 6, 4},
+                                         {MapKind::roughness, Bytes(grey), Field(std::vector<float>(24, 0.25f)), 6, 4}};
+    const Provenance provenance{{QStringLiteral("wall.png"), 1234, 5678}, R"({"format":"corvane-recipe"})"};
+    const QByteArray expected = provenanceJson(provenance);
+    QTemporaryDir dir;
+    for (const MapFileFormat format : {MapFileFormat::png, MapFileFormat::tga, MapFileFormat::tiff, MapFileFormat::exr}) {
+        SCOPED_TRACE(mapFileFormatInfo(format).label.data());
+        ExportOptions options;
+        options.fileFormat = std::string(mapFileFormatInfo(format).name);
+        options.orm = true;
+        for (const FileSetEntry& file : planExport(maps, SourceForExport{}, options, QStringLiteral("wall"), provenance)) {
+            SCOPED_TRACE(file.fileName.toStdString());
+            const QString path = dir.filePath(file.fileName);
+            const QByteArray bytes = file.bytes();
+            test::writeFileBytes(path, bytes);
+            EXPECT_EQ(readFileText(path, kProvenanceKeyword), expected);
+            EXPECT_EQ(readFileText(path, "Software"), softwareText());
+            EXPECT_FALSE(readFileText(path, "Comment"));
+            // The texts leave the pixels as they were.
+            if (!file.fileName.endsWith(QLatin1String(".exr"))) {
+                EXPECT_EQ(decodeImageBytes(bytes).width, 6);
+            }
+        }
+    }
+    // A TGA that lies about its texts, or is cut short, holds none; so does a file we did not write.
+    QByteArray tga = encodeTga(grey, 6, 4, PngLayout::rgba8, provenanceChunks(provenance));
+    const auto lying = [&](qsizetype at, char byte) {
+        QByteArray copy = tga;
+        copy[at] = byte;
+        test::writeFileBytes(dir.filePath(QStringLiteral("lying.tga")), copy);
+        return readFileText(dir.filePath(QStringLiteral("lying.tga")), kProvenanceKeyword);
+    };
+    EXPECT_FALSE(lying(tga.size() - 26 + 7, '\x7f'));  // the directory far past the end
+    EXPECT_FALSE(lying(tga.size() - 26 - 1, '\x7f'));  // the provenance's length past the end
+    test::writeFileBytes(dir.filePath(QStringLiteral("cut.tga")), tga.left(tga.size() - 30));
+    EXPECT_FALSE(readFileText(dir.filePath(QStringLiteral("cut.tga")), kProvenanceKeyword));
+    test::writeFileBytes(dir.filePath(QStringLiteral("plain.tga")), encodeTga(grey, 6, 4));
+    EXPECT_FALSE(readFileText(dir.filePath(QStringLiteral("plain.tga")), kProvenanceKeyword));
+    EXPECT_FALSE(readFileText(dir.filePath(QStringLiteral("missing.exr")), kProvenanceKeyword));
 }
 
 }  // namespace
