@@ -36,9 +36,10 @@ const std::array kRows{
                     "Height and bump as 16-bit grey PNG", "export/depth16"},
     ExportOptionRow{
         "baseColour", &ExportOptions::baseColour, "base-colour", "",
-        "also write the input as the base colour map beside its maps, an\n"
-        "8-bit RGBA PNG (PATTERN with {map} as base-color and {suffix} as\n"
-        "basecolor: base-color-map.png, brick_basecolor.png)",
+        "also write the input as the base colour map beside its maps, 8-bit\n"
+        "RGBA in their format (PNG beside exr; PATTERN with {map} as\n"
+        "base-color and {suffix} as basecolor: base-color-map.png,\n"
+        "brick_basecolor.png)",
         "Also write the source as base colour", "export/baseColour"},
     ExportOptionRow{
         "orm", &ExportOptions::orm, "orm", "[METALNESS]",
