@@ -66,6 +66,12 @@ TEST_F(DragPreview, TheStageAndThumbnailFollowTheDragAndTheExactMapFollowsTheRel
     EXPECT_EQ(page().stage().strip().thumb(MapKind::normal)->image().cacheKey(), state().shownMap(MapKind::normal).image->image.cacheKey());
     EXPECT_EQ(worker->jobs.size(), jobs) << "a step starts no stored bake";
     saveScreenshot("drag-preview-mid.png");
+    // The smallest window the page allows still shows the whole caption.
+    const QSize size = window.size();
+    window.resize(1024, 680);
+    spin(200);
+    saveScreenshot("drag-preview-mid-1024x680.png");
+    window.resize(size);
 
     release();
     ASSERT_TRUE(spinUntil([&] { return worker->jobs.size() == jobs + 1 && !state().busy(); }));

@@ -318,5 +318,32 @@ TEST_F(StageZoomTest, TheSplitViewShowsSourceAndMapEitherSideOfADividerTheUserDr
     EXPECT_FALSE(surface().dividerX());
 }
 
+// A live preview baked from a proxy a quarter the size stands where the
+// map it stands in for would, at the zoom and pan of the moment.
+TEST_F(StageZoomTest, AReducedPreviewIsFramedAsTheMapItStandsIn) {
+    const QImage full = distinctPixels(QSize(1024, 768));
+    openImage(full);
+    for (int notches : {0, 2}) {
+        SCOPED_TRACE(notches);
+        wheel(QPointF(300, 200), notches);
+        const QRectF block = surface().layout().block();
+        const std::optional<int> percent = surface().zoomPercent();
+        stage::StageContent preview;
+        preview.kind = stage::StageContent::Kind::image;
+        preview.image = full.scaled(256, 192);
+        preview.size = full.size();
+        preview.live = true;
+        surface().present(preview);
+        EXPECT_EQ(surface().layout().block(), block);
+        EXPECT_EQ(surface().zoomPercent(), percent);
+        stage::StageContent exact = preview;
+        exact.image = full;
+        exact.size = QSize();
+        exact.live = false;
+        surface().present(exact);
+        EXPECT_EQ(surface().layout().block(), block);
+    }
+}
+
 }  // namespace
 }  // namespace corvane::test
