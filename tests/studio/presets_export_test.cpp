@@ -3,6 +3,7 @@
 #include "tests/studio/studio_fixture.h"
 #include "tests/support/small_disk.h"
 
+#include "codec/exr_encoder.h"
 #include "codec/png_text.h"
 #include "codec/provenance.h"
 #include "pipeline/export_maps.h"
@@ -260,6 +261,38 @@ TEST_F(Export, AFullDiskStopsExportAllWithTheSystemsReason) {
     const MapKind failed = kAllMapKinds[static_cast<std::size_t>(written.size())];
     EXPECT_EQ(state().status(), "Export failed: " + disk.filePath(QString::fromUtf8(fileStem(failed).data()) + "-map.png") +
                                     ": No space left on device");
+}
+
+// OpenEXR from the window: every grey map holds its field, baked again from
+// the source since the window keeps none; a switch the format cannot hold is refused.
+TEST_F(Export, OpenExrHoldsEachGreyMapsFieldAndTheNormalMapsValues) {
+    const QString source = writeImage("wall.png", noisePng(24, 16, 5));
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(source));
+    waitFor(state().pickFile());
+    bake(true);
+    ExportOptions options;
+    options.fileFormat = "exr";
+    options.depth16 = true;
+    EXPECT_EQ(state().setExportOptions(options).value_or(QString()),
+              "16-bit height and bump are for PNG and TIFF; OpenEXR height and bump hold the float heights already");
+    options.depth16 = false;
+    EXPECT_FALSE(state().setExportOptions(options));
+
+    const QString out = tempPath("exr");
+    QDir().mkpath(out);
+    dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(out));
+    waitFor(state().exportAll());
+    QStringList expected;
+    for (MapKind kind : kAllMapKinds) expected << QString::fromUtf8(fileStem(kind).data()) + "-map.exr";
+    expected.sort();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), expected);
+    for (MapKind kind : kAllMapKinds) {
+        SCOPED_TRACE(std::string(name(kind)));
+        const BakeResult baked = bakeMap(kind, state().source()->rgba.view(), 24, 16, state().settings(kind));
+        const QByteArray written = readFileBytes(QDir(out).filePath(QString::fromUtf8(fileStem(kind).data()) + "-map.exr"));
+        EXPECT_EQ(written, kind == MapKind::normal ? encodeExrRgb(mapBytes(kind, baked).view(), 24, 16)
+                                                   : encodeExrGrey(baked.field(), 24, 16));
+    }
 }
 
 // The export options: names from the pattern for export-all and the single
