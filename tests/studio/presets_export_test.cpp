@@ -4,6 +4,7 @@
 #include "tests/support/small_disk.h"
 
 #include "codec/exr_encoder.h"
+#include "codec/file_text.h"
 #include "codec/png_text.h"
 #include "codec/provenance.h"
 #include "pipeline/export_maps.h"
@@ -289,9 +290,12 @@ TEST_F(Export, OpenExrHoldsEachGreyMapsFieldAndTheNormalMapsValues) {
     for (MapKind kind : kAllMapKinds) {
         SCOPED_TRACE(std::string(name(kind)));
         const BakeResult baked = bakeMap(kind, state().source()->rgba.view(), 24, 16, state().settings(kind));
-        const QByteArray written = readFileBytes(QDir(out).filePath(QString::fromUtf8(fileStem(kind).data()) + "-map.exr"));
-        EXPECT_EQ(written, kind == MapKind::normal ? encodeExrRgb(mapBytes(kind, baked).view(), 24, 16)
-                                                   : encodeExrGrey(baked.field(), 24, 16));
+        const QString file = QDir(out).filePath(QString::fromUtf8(fileStem(kind).data()) + "-map.exr");
+        // The same file, provenance and all, as the encoder makes of the field.
+        const std::vector<PngText> texts{{"Software", softwareText()},
+                                         {kProvenanceKeyword, readFileText(file, kProvenanceKeyword).value_or("")}};
+        EXPECT_EQ(readFileBytes(file), kind == MapKind::normal ? encodeExrRgb(mapBytes(kind, baked).view(), 24, 16, texts)
+                                                               : encodeExrGrey(baked.field(), 24, 16, texts));
     }
 }
 
