@@ -3,6 +3,7 @@
 
 #include "tests/ui/app/page_fixture.h"
 #include "tests/support/test_images.h"
+#include "tests/studio/gap_meter.h"
 
 #include "pipeline/map_pipeline.h"
 #include "ui/controls/slider.h"
@@ -14,11 +15,14 @@
 #include "ui/stage/stage_surface.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTest>
+
+#include <iostream>
 
 namespace corvane::test {
 namespace {
@@ -94,6 +98,42 @@ TEST_F(DragPreview, SwitchedOffNothingChangesBeforeTheRelease) {
     EXPECT_FALSE(caption().contains("Preview"));
     release();
     ASSERT_TRUE(spinUntil([&] { return stagePixels() != before && !state().busy(); }));
+}
+
+class LargeDrag : public PageTest {};
+
+// Previews of a large source are baked, reduced and freed off the interface
+// thread: a drag keeps its own work per frame small while the stage follows.
+TEST_F(LargeDrag, TheInterfaceThreadStaysFreeWhileALargeMapFollows) {
+    waitForFirstSource();
+    const QString path = tempDir.filePath("large.png");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(noisePng(4096, 4096, 3));
+    }
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(path));
+    waitFor(state().pickFile(), 60000);
+    state().selectKind(MapKind::cavity);
+    bake(false);
+    spin(300);
+    Slider& contrast = page().panel().slider(SliderId::contrast);
+    const QRectF track = contrast.trackRect();
+    const auto at = [&](double f) { return QPoint(int(track.left() + f * track.width()), int(track.center().y())); };
+    GapMeter meter;
+    QTest::mousePress(&contrast, Qt::LeftButton, {}, at(0.2));
+    for (int step = 0; step < 120; ++step) {
+        QTest::mouseMove(&contrast, at(0.2 + (step % 60) * 0.01));
+        spin(8);
+    }
+    ASSERT_TRUE(spinUntil([&] { return state().shownMap(MapKind::cavity).preview; }));
+    EXPECT_EQ(state().shownMap(MapKind::cavity).size, QSize(4096, 4096));
+    QTest::mouseRelease(&contrast, Qt::LeftButton, {}, at(0.5));
+    ASSERT_TRUE(spinUntil([&] { return !state().shownMap(MapKind::cavity).preview && !state().busy(); }, 60000));
+    std::cout << "dragging over 4096²: most work on the interface thread between two ticks " << meter.busiestMs() << " ms\n";
+    // The same bound as the large-source test: the thread's own processor
+    // time, so busy cores elsewhere do not fail it.
+    EXPECT_LT(meter.busiestMs(), 150.0);
 }
 
 class LivePreviewSwitch : public PageTest {
