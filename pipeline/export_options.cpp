@@ -33,7 +33,7 @@ const std::array kRows{
         "names game engines pick up, such as brick_roughness.png)",
         "File names", "export/namePattern"},
     ExportOptionRow{"depth16", &ExportOptions::depth16, "depth16", "", "write height and bump as 16-bit grey PNG (or TIFF)",
-                    "Height and bump as 16-bit grey PNG", "export/depth16"},
+                    "Height and bump as 16-bit grey (PNG or TIFF)", "export/depth16"},
     ExportOptionRow{
         "baseColour", &ExportOptions::baseColour, "base-colour", "",
         "also write the input as the base colour map beside its maps, 8-bit\n"
