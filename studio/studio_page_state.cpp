@@ -390,7 +390,15 @@ void StudioPageState::finishBake(const std::shared_ptr<BakeRun>& run, std::optio
         announce();
     }
     releaseInBackground(pool(), std::exchange(run->source, {}));
-    recycledTimer_.start();
+    // The arrays serve re-bakes of one kind, as edits bring them; after all
+    // six, keeping them would only raise the window's peak while it is looked
+    // at and exported.
+    if (run->all) {
+        recycledTimer_.stop();
+        pool()->start([] { dropCachedBuffers(); });
+    } else {
+        recycledTimer_.start();
+    }
     busy_ = false;
     announce();
     run->done.finish();
