@@ -114,6 +114,7 @@ void LivePreview::request(const DisplayImage& source, MapKind kind, const MapSet
     const double sinceLast = std::chrono::duration<double, std::nano>(now - lastRequest_).count();
     lastRequest_ = now;
     if (sinceLast < 1e8) stepNs_ = stepNs_ > 0 ? 0.8 * stepNs_ + 0.2 * sinceLast : sinceLast;
+    requestedEdit_ = std::max(requestedEdit_, edit);
     auto job = std::make_unique<Job>();
     job->source = source;
     job->kind = kind;
@@ -153,7 +154,12 @@ void LivePreview::finished(Outcome outcome) {
             nsPerPixel_[k] = 0.6 * known + 0.4 * measured;
         }
     }
-    const bool current = outcome.image && !outcome.job.token.cancelled() && outcome.job.edit > exactEdit_[k];
+    // A preview finished whole is shown unless something newer is on show
+    // (a later preview or the exact map) or it was asked for before a clear:
+    // one that was superseded only while its result waited for the interface
+    // thread is still the newest picture there is.
+    const std::uint64_t edit = outcome.job.edit;
+    const bool current = outcome.image && edit > floorEdit_ && edit > exactEdit_[k] && (!shown_ || edit > shown_->edit);
     if (current) {
         ++counts_.shown;
         setShown(PreviewMap{outcome.job.kind, std::move(*outcome.image),
@@ -167,6 +173,7 @@ void LivePreview::finished(Outcome outcome) {
 
 void LivePreview::clear() {
     generations_.cancelAll();
+    floorEdit_ = std::max(floorEdit_, requestedEdit_);
     pending_.reset();
     if (shown_) setShown(std::nullopt);
 }

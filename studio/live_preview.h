@@ -37,8 +37,8 @@ struct PreviewCounts {
 
 /// Bakes previews of one kind in the background, the latest asked for
 /// winning: a new request cancels the running bake (it stops within one band
-/// of its work) and starts as soon as that has returned; a result that is no
-/// longer the latest is dropped. A source too large to keep up with the
+/// of its work) and starts as soon as that has returned; a cancelled bake
+/// shows nothing, and no preview ever shows after a newer one. A source too large to keep up with the
 /// pointer is baked from a proxy, reduced by a whole factor chosen from how
 /// long this kind's previews have taken; each proxy is made once per source.
 /// Lives on the interface thread, which never waits for a preview.
@@ -96,6 +96,9 @@ private:
     bool running_ = false;
     std::optional<PreviewMap> shown_;
     std::array<std::uint64_t, kMapKindCount> exactEdit_{};
+    /// The newest edit asked for, and the newest one a clear put out of date.
+    std::uint64_t requestedEdit_ = 0;
+    std::uint64_t floorEdit_ = 0;
     /// Measured bake time per source pixel of each kind, in nanoseconds.
     std::array<double, kMapKindCount> nsPerPixel_{};
     std::array<int, kMapKindCount> lastFactor_{};

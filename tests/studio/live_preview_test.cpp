@@ -7,6 +7,8 @@
 #include "pipeline/map_pipeline.h"
 #include "pipeline/proxy.h"
 
+#include <algorithm>
+
 namespace corvane::test {
 namespace {
 
@@ -81,6 +83,11 @@ TEST_F(LivePreviews, AnEditShowsAPreviewThatNeverReachesResultsBytesExportsOrSta
 
 TEST_F(LivePreviews, TheLatestOfManyQuickStepsIsTheOneShown) {
     bakeBrick(MapKind::cavity);
+    // Each preview shown is newer than the one before it.
+    std::vector<double> shownRadii;
+    QObject::connect(const_cast<LivePreview*>(&state().previews()), &LivePreview::shownChanged, [&] {
+        if (const auto& shown = state().previews().shown()) shownRadii.push_back(shown->settings.blurRadius);
+    });
     for (int step = 1; step <= 40; ++step) {
         state().setNumber(&MapSettings::blurRadius, step * 0.5);
         spin(step % 4 == 0 ? 3 : 0);  // a few steps land while a preview runs
@@ -92,6 +99,8 @@ TEST_F(LivePreviews, TheLatestOfManyQuickStepsIsTheOneShown) {
     const PreviewCounts& counts = state().previews().counts();
     EXPECT_LE(counts.started, 40u);
     EXPECT_GE(counts.shown, 1u);
+    EXPECT_TRUE(std::is_sorted(shownRadii.begin(), shownRadii.end()) &&
+                std::adjacent_find(shownRadii.begin(), shownRadii.end()) == shownRadii.end());
 }
 
 TEST_F(LivePreviews, OffOrWithoutAMapNothingIsPreviewed) {
