@@ -77,6 +77,15 @@ DecodedImage decodeEncoded(const EncodedImage& encoded, const QString& path, con
             bufferBytes = unknownSizeDecoderBytes(budget);
         }
 
+        if (format->decodeStraight && header.sizeKnown) {
+            try {
+                if (auto frame = format->decodeStraight(encoded, header)) {
+                    return {frame->width, frame->height, std::move(frame->rgba), std::move(frame->rgba16)};
+                }
+            } catch (const std::bad_alloc&) {
+                refuse(path, QStringLiteral("out of memory converting the image to RGBA8"));
+            }
+        }
         const QImage frame = format->decode(encoded, header, bufferBytes);
         refuseUnwritableSize(path, frame.width(), frame.height());
         refuseOverBudget(path, frame.width(), frame.height(), qtFrameBytesPerPixel(frame.format()), budget);

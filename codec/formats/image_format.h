@@ -25,6 +25,11 @@
 //    anything else it cannot read.
 // The decoder then applies the same rules to every format: floats as data,
 // 16 bits kept, colour premultiplied exactly.
+// 5. decodeStraight (optional), asked before decode: the pixels already in
+//    the form the bake reads, premultiplied by those same rules, for a
+//    format that can skip the QImage and its conversions; nothing when this
+//    file should take decode's road instead (decode then decides what the
+//    file gives, including its errors).
 //
 // Adding a format is one record file in codec/formats/ and one row in the
 // table of codec/formats/format_table.cpp.
@@ -37,7 +42,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "pipeline/shared_array.h"
+
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace corvane {
@@ -69,6 +77,14 @@ struct ImageHeader {
     QSize size() const { return {static_cast<int>(width), static_cast<int>(height)}; }
 };
 
+/// A frame read straight into the bake's form (see codec/image_decoder.h).
+struct SourceFrame {
+    int width = 0;
+    int height = 0;
+    Bytes rgba;    ///< premultiplied RGBA8
+    Words rgba16;  ///< premultiplied RGBA16, for a source with 16 bits per channel; none otherwise
+};
+
 /// A kind of image file the codec reads as a source.
 struct ImageFormat {
     QString name;            ///< as artists know it: "PNG", "TGA", "Radiance HDR"
@@ -82,6 +98,7 @@ struct ImageFormat {
     ImageHeader (*readHeader)(const EncodedImage& image) = nullptr;
     bool (*isShort)(QByteArrayView file) = nullptr;
     QImage (*decode)(const EncodedImage& image, const ImageHeader& header, std::uint64_t bufferBytes) = nullptr;
+    std::optional<SourceFrame> (*decodeStraight)(const EncodedImage& image, const ImageHeader& header) = nullptr;
 
     /// Not a source format: the reason the decoder gives instead of reading it.
     QString refusal;
