@@ -22,6 +22,8 @@ Q_LOGGING_CATEGORY(lcPreview, "corvane.preview")
 double assumedNsPerPixel(MapKind kind) { return kind == MapKind::ao ? 30.0 : 5.0; }
 
 constexpr int kLargestFactor = 64;
+// One frame of a 60 Hz display.
+constexpr auto kFrame = std::chrono::milliseconds(16);
 // What a bake costs whatever its size (handing its steps to the pipeline's
 // threads and back). Left out of the per-pixel rate, so small proxies do not
 // look dearer per pixel and push the factor ever higher.
@@ -155,13 +157,18 @@ void LivePreview::finished(Outcome outcome) {
         }
     }
     // A preview finished whole is shown unless something newer is on show
-    // (a later preview or the exact map) or it was asked for before a clear:
-    // one that was superseded only while its result waited for the interface
-    // thread is still the newest picture there is.
+    // (a later preview or the exact map) or it was asked for before a clear.
+    // One superseded while its result waited for the interface thread is
+    // shown only if nothing was shown for a frame: it keeps the map moving
+    // when steps outrun previews, without a rebuild for every stale result.
     const std::uint64_t edit = outcome.job.edit;
-    const bool current = outcome.image && edit > floorEdit_ && edit > exactEdit_[k] && (!shown_ || edit > shown_->edit);
+    const auto now = std::chrono::steady_clock::now();
+    const bool latest = !outcome.job.token.cancelled() || now - lastShownAt_ >= kFrame;
+    const bool current =
+        outcome.image && latest && edit > floorEdit_ && edit > exactEdit_[k] && (!shown_ || edit > shown_->edit);
     if (current) {
         ++counts_.shown;
+        lastShownAt_ = now;
         setShown(PreviewMap{outcome.job.kind, std::move(*outcome.image),
                             QSize(outcome.job.source.width(), outcome.job.source.height()), outcome.job.factor,
                             outcome.job.edit, outcome.job.settings});

@@ -99,6 +99,7 @@ private:
     /// The newest edit asked for, and the newest one a clear put out of date.
     std::uint64_t requestedEdit_ = 0;
     std::uint64_t floorEdit_ = 0;
+    std::chrono::steady_clock::time_point lastShownAt_{};
     /// Measured bake time per source pixel of each kind, in nanoseconds.
     std::array<double, kMapKindCount> nsPerPixel_{};
     std::array<int, kMapKindCount> lastFactor_{};
