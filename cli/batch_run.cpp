@@ -234,6 +234,7 @@ private:
 bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& options, OutcomeLog& log, std::ostream& err) {
     bool allSucceeded = true;
     bool stopped = false;
+    const PeakMemory peaks(!options.reportPath.isEmpty());
     // Notes how a step of `outcome`'s input went; a failure ends the input.
     const auto note = [&](const WorkResult& result, InputOutcome& outcome) {
         allSucceeded &= result.outcome == Outcome::succeeded;
@@ -251,7 +252,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         InputOutcome& outcome = pending.outcome;
         note(runWork([&] { pending.done.get(); }, outcome.input, err), outcome);
         outcome.seconds = secondsSince(pending.start);
-        outcome.peakResidentBytes = std::max(outcome.peakResidentBytes, std::max(segmentPeak, takePeakResidentBytes()));
+        outcome.peakResidentBytes = std::max(outcome.peakResidentBytes, std::max(segmentPeak, peaks.take()));
         pending.reservedBytes = 0;
         log.add(std::move(outcome));
     };
@@ -266,7 +267,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
     if (options.exportOptions.baseColour) keptBytesPerPixel += 4;
     // Every file records the recipe it was baked with.
     const std::string recipe = recipeJson(recipeOf(options));
-    takePeakResidentBytes();
+    peaks.take();
     for (const InputTarget& target : targets) {
         if (stopped) break;
         const auto start = std::chrono::steady_clock::now();
@@ -295,7 +296,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
             decodeFailure = std::current_exception();
         }
         // The decode ran beside the write before it: that stretch counts for both.
-        const std::uint64_t decodePeak = takePeakResidentBytes();
+        const std::uint64_t decodePeak = peaks.take();
         finishPending(decodePeak);
         if (stopped) break;
         outcome.peakResidentBytes = decodePeak;
@@ -308,7 +309,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
                                     },
                                     target.input, err),
                                 outcome);
-        outcome.peakResidentBytes = std::max(outcome.peakResidentBytes, takePeakResidentBytes());
+        outcome.peakResidentBytes = std::max(outcome.peakResidentBytes, peaks.take());
         if (!baked) {
             outcome.seconds = secondsSince(start);
             log.add(std::move(outcome));
@@ -330,7 +331,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         const auto finishHere = [&](const WorkResult& result) {
             note(result, outcome);
             outcome.seconds = secondsSince(start);
-            outcome.peakResidentBytes = std::max(outcome.peakResidentBytes, takePeakResidentBytes());
+            outcome.peakResidentBytes = std::max(outcome.peakResidentBytes, peaks.take());
             log.add(std::move(outcome));
         };
         if (threads <= 1) {

@@ -5,7 +5,8 @@
 
 namespace corvane::cli {
 
-std::uint64_t takePeakResidentBytes() {
+std::uint64_t PeakMemory::take() const {
+    if (!measured_) return 0;
     std::uint64_t kib = 0;
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {

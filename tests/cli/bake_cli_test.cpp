@@ -31,6 +31,8 @@
 #include <set>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <spawn.h>
 
 namespace corvane {
 namespace {
@@ -861,6 +863,30 @@ TEST_F(BakeCli, TheReportHasALinePerInputAndTheSummaryNamesTheFailed) {
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_EQ(full.err, QStringLiteral("corvane-bake: cannot write the report /dev/full: No space left on device\n"));
     EXPECT_EQ(filesIn(QStringLiteral("o3")).size(), 6);
+}
+
+// Per-input peaks for a report are read by resetting the kernel's peak, which
+// would hide the run's own peak from whoever measures the process (time -v, a
+// scheduler): without --report the process's peak is left whole.
+TEST_F(BakeCli, WithoutAReportTheProcessKeepsItsOwnPeakMemory) {
+    const QString input = writeInput(QStringLiteral("big.png"), test::noisePng(2048, 2048, 9));
+    ASSERT_EQ(bake({QStringLiteral("-q"), QStringLiteral("--report"), QStringLiteral("r.jsonl"), QStringLiteral("-o"), QStringLiteral("a"), input}).exitCode, 0);
+    const double reported = QJsonDocument::fromJson(test::readFileBytes(path(QStringLiteral("r.jsonl")))).object()[QStringLiteral("peakResidentBytes")].toDouble();
+    ASSERT_GT(reported, 80e6);
+
+    // The child's own peak, as wait4 hands it to its parent.
+    const std::string baker = CORVANE_BAKE_PATH;
+    const std::string out = path(QStringLiteral("b")).toStdString();
+    const std::string source = path(input).toStdString();
+    std::vector<char*> argv{const_cast<char*>(baker.c_str()), const_cast<char*>("-q"), const_cast<char*>("-o"),
+                            const_cast<char*>(out.c_str()), const_cast<char*>(source.c_str()), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, baker.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(static_cast<double>(usage.ru_maxrss) * 1024, 0.8 * reported) << "kernel's peak " << usage.ru_maxrss << " KiB, report's " << reported;
 }
 
 TEST_F(BakeCli, FastCompressionWritesTheSamePixelsInTheSameBytesOnAnyThreadCount) {
