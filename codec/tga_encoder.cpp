@@ -13,28 +13,34 @@ namespace {
 constexpr int kMostPacketPixels = 128;
 
 // One row as packets: a run of equal pixels (header 0x80 | count − 1, one
-// BGRA pixel) where two or more repeat, raw pixels (count − 1, then each) between.
-void packRow(const std::uint8_t* pixels, int width, int bytesPerPixel, std::vector<std::uint8_t>& out) {
+// BGRA pixel) where two or more repeat, raw pixels (count − 1, then each)
+// between. `put(byte)` takes each byte in order; the row is packed once to
+// count its bytes and once more into its place in the file, so the file is
+// the only copy of the packed pixels.
+template <typename Put>
+void packRow(const std::uint8_t* pixels, int width, int bytesPerPixel, Put&& put) {
     const auto size = static_cast<std::size_t>(bytesPerPixel);
     const auto same = [&](int a, int b) { return std::memcmp(pixels + size * a, pixels + size * b, size) == 0; };
     const auto pixel = [&](int x) {
         const std::uint8_t* p = pixels + size * x;
-        out.insert(out.end(), {p[2], p[1], p[0]});  // stored B, G, R
-        if (bytesPerPixel == 4) out.push_back(p[3]);
+        put(p[2]);  // stored B, G, R
+        put(p[1]);
+        put(p[0]);
+        if (bytesPerPixel == 4) put(p[3]);
     };
     int x = 0;
     while (x < width) {
         int run = 1;
         while (x + run < width && run < kMostPacketPixels && same(x, x + run)) ++run;
         if (run >= 2) {
-            out.push_back(static_cast<std::uint8_t>(0x80 | (run - 1)));
+            put(static_cast<std::uint8_t>(0x80 | (run - 1)));
             pixel(x);
             x += run;
             continue;
         }
         int raw = 1;  // up to the next pair of equal pixels
         while (x + raw < width && raw < kMostPacketPixels && !(x + raw + 1 < width && same(x + raw, x + raw + 1))) ++raw;
-        out.push_back(static_cast<std::uint8_t>(raw - 1));
+        put(static_cast<std::uint8_t>(raw - 1));
         for (int i = 0; i < raw; ++i) pixel(x + i);
         x += raw;
     }
@@ -83,18 +89,23 @@ QByteArray encodeTga(ByteView pixels, int width, int height, PngLayout layout, c
     if (pixels.size() != rowBytes * static_cast<std::size_t>(height)) {
         throw CodecError(QString(), QStringLiteral("the pixels do not match a %1 × %2 px map").arg(width).arg(height));
     }
-    std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(height));
-    parallelFor(rows.size(), 16, [&](std::size_t begin, std::size_t end) {
+    const auto rowCount = static_cast<std::size_t>(height);
+    std::vector<std::size_t> rowStart(rowCount + 1, 0);  // each packed row's offset after the header
+    parallelFor(rowCount, 16, [&](std::size_t begin, std::size_t end) {
         for (std::size_t y = begin; y < end; ++y) {
-            rows[y].reserve(rowBytes + static_cast<std::size_t>(width) / kMostPacketPixels + 1);
-            packRow(pixels.data() + y * rowBytes, width, bytesPerPixel, rows[y]);
+            std::size_t bytes = 0;
+            packRow(pixels.data() + y * rowBytes, width, bytesPerPixel, [&](std::uint8_t) { ++bytes; });
+            rowStart[y + 1] = bytes;
         }
     });
+    for (std::size_t y = 0; y < rowCount; ++y) rowStart[y + 1] += rowStart[y];
 
+    constexpr qsizetype kHeaderBytes = 18;
     QByteArray out;
-    std::size_t total = 18 + 26;
-    for (const auto& row : rows) total += row.size();
-    out.reserve(static_cast<qsizetype>(total));
+    // Room for the texts and the footer too: growing the file later would copy it whole.
+    qsizetype tail = 26 + 2;
+    for (const PngText& text : texts) tail += static_cast<qsizetype>(text.keyword.size() + 1) + text.text.size() + 10;
+    out.reserve(kHeaderBytes + static_cast<qsizetype>(rowStart.back()) + tail);
     out.append(static_cast<char>(0));   // no image ID
     out.append(static_cast<char>(0));   // no colour map
     out.append(static_cast<char>(10));  // run-length true colour
@@ -105,7 +116,14 @@ QByteArray encodeTga(ByteView pixels, int width, int height, PngLayout layout, c
     put16(out, height);
     out.append(static_cast<char>(8 * bytesPerPixel));
     out.append(static_cast<char>(0x20 | (bytesPerPixel == 4 ? 8 : 0)));  // rows from the top; the alpha bits
-    for (const auto& row : rows) out.append(reinterpret_cast<const char*>(row.data()), static_cast<qsizetype>(row.size()));
+    out.resize(kHeaderBytes + static_cast<qsizetype>(rowStart.back()));
+    auto* body = reinterpret_cast<std::uint8_t*>(out.data()) + kHeaderBytes;
+    parallelFor(rowCount, 16, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t y = begin; y < end; ++y) {
+            std::uint8_t* at = body + rowStart[y];
+            packRow(pixels.data() + y * rowBytes, width, bytesPerPixel, [&](std::uint8_t byte) { *at++ = byte; });
+        }
+    });
     const std::uint32_t developerArea = appendDeveloperArea(out, texts);
     put32(out, 0);  // no extension area
     put32(out, developerArea);
