@@ -18,6 +18,7 @@
 #include "ui/shell/studio_page.h"
 #include "ui/stage/stage_area.h"
 #include "ui/stage/stage_surface.h"
+#include "process/usable_resources.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -235,6 +236,8 @@ int main(int argc, char** argv) {
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
     QSurfaceFormat::setDefaultFormat(format);
+    // The pipeline's threads follow the CPUs this process may use, as in the window.
+    corvane::setUsableCpus(corvane::usableCpuCount());
     QApplication application(argc, argv);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));

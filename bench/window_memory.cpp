@@ -10,6 +10,8 @@
 #include "studio/studio_page_state.h"
 #include "ui/shell/corvane_app.h"
 #include "ui/shell/studio_page.h"
+#include "pipeline/parallel.h"
+#include "process/usable_resources.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
     QSurfaceFormat::setDefaultFormat(format);
+    // The pipeline's threads follow the CPUs this process may use, as in the window.
+    corvane::setUsableCpus(corvane::usableCpuCount());
     QApplication application(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: corvane_window_memory SOURCE [FOLDER]\n");
