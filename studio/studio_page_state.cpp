@@ -122,7 +122,11 @@ StudioPageState::StudioPageState(StudioServices services, QObject* parent)
     connect(preview_, &LivePreview::shownChanged, this, &StudioPageState::announce);
 }
 
-StudioPageState::~StudioPageState() { setBufferCacheLimit(0); }
+StudioPageState::~StudioPageState() {
+    // A recycling task still queued finds nothing to keep.
+    recyclingWanted_->store(0);
+    setBufferCacheLimit(0);
+}
 
 StudioPageState::ShownMap StudioPageState::shownMap(MapKind kind) const {
     if (const auto& preview = preview_->shown(); preview && preview->kind == kind) {
@@ -284,12 +288,8 @@ void StudioPageState::adopt(LoadedSource loaded, const QString& name, const QStr
     releaseInBackground(pool(), std::move(previous), std::exchange(outputs_, {}));
     preview_->forgetSource();
     // The old source's arrays have other sizes; this one's re-bakes keep theirs.
-    const std::size_t recycled =
-        kRecycledBytesPerPixel * static_cast<std::size_t>(source_->width()) * static_cast<std::size_t>(source_->height());
-    pool()->start([recycled] {
-        dropCachedBuffers();
-        setBufferCacheLimit(recycled);
-    });
+    recycledBytes_ = kRecycledBytesPerPixel * static_cast<std::size_t>(source_->width()) * static_cast<std::size_t>(source_->height());
+    askRecycling(recycledBytes_, true);
     view_ = StageView::source;
     // The history belongs to the old source's maps.
     undoSteps_.clear();
@@ -322,12 +322,24 @@ QFuture<void> StudioPageState::startBake(std::vector<MapKind> kinds, bool all) {
     QFuture<void> done = run->done.future();
 
     busy_ = true;
+    // A bake of all six allocates every kind's sizes in turn: arrays kept
+    // from one kind would sit beside the next kind's fresh ones and raise the
+    // peak. Recycling serves edits of one kind; it comes back after the bake.
+    if (all) askRecycling(0, false);
     setStatus(all ? QStringLiteral("Generating all maps…")
                   : QStringLiteral("Generating ") + toQString(label(run->kinds.front())) + QStringLiteral("…"));
 
     if (!run->source.rgba.hasValue()) finishBake(run, QStringLiteral("Exception: Could not read source pixels."));
     else bakeNext(run);
     return done;
+}
+
+void StudioPageState::askRecycling(std::size_t bytes, bool dropKept) {
+    recyclingWanted_->store(bytes);
+    pool()->start([wanted = recyclingWanted_, dropKept] {
+        if (dropKept) dropCachedBuffers();
+        setBufferCacheLimit(wanted->load());
+    });
 }
 
 void StudioPageState::bakeNext(const std::shared_ptr<BakeRun>& run) {
@@ -395,7 +407,7 @@ void StudioPageState::finishBake(const std::shared_ptr<BakeRun>& run, std::optio
     // at and exported.
     if (run->all) {
         recycledTimer_.stop();
-        pool()->start([] { dropCachedBuffers(); });
+        askRecycling(recycledBytes_, false);
     } else {
         recycledTimer_.start();
     }

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -219,6 +220,8 @@ private:
     void finishBake(const std::shared_ptr<BakeRun>& run, std::optional<QString> failure);
     /// Starts one bake of `kinds`, in their order; all: the status texts of Generate all.
     QFuture<void> startBake(std::vector<MapKind> kinds, bool all);
+    /// Sets the limit of recycled arrays on a pool thread (freeing may take a while), dropping what is kept first if asked.
+    void askRecycling(std::size_t bytes, bool dropKept);
     void settingsEdited();
     void askRebake(AskedRebake asked);
     void runAskedRebake();
@@ -280,6 +283,12 @@ private:
     LivePreview* preview_ = nullptr;
     /// Frees the arrays kept for re-bakes once no bake has ended for a while.
     QTimer recycledTimer_;
+    /// Bytes of freed arrays re-bakes of this source may keep.
+    std::size_t recycledBytes_ = 0;
+    /// The recycling limit last asked for; the pool task that applies it
+    /// reads it when it runs, so tasks that run out of order still leave the
+    /// latest wish in force.
+    std::shared_ptr<std::atomic<std::size_t>> recyclingWanted_ = std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #include "tests/studio/studio_fixture.h"
 
 #include "codec/image_decoder.h"
+#include "pipeline/buffer_cache.h"
 #include "pipeline/map_pipeline.h"
 #include "tests/support/test_images.h"
 
@@ -62,6 +63,24 @@ TEST_F(Baking, OneKindBakesTheSelectedMapAndShowsIt) {
     const QImage& image = state().output(MapKind::normal).image->image;
     EXPECT_EQ(image.size(), QSize(1024, 1024));
     EXPECT_EQ(image.pixelColor(10, 10).red(), expected.rgba()[(10 * 1024 + 10) * 4]);
+}
+
+// Freed arrays are kept for re-bakes of one kind; while all six bake in
+// turn, kept arrays would only sit beside the next kind's and raise the peak.
+TEST_F(Baking, ArraysAreKeptForEditsOfOneKindButNotWhileAllSixBake) {
+    loadBrick();
+    const std::size_t kept = std::size_t{20} * 1024 * 1024;
+    ASSERT_TRUE(spinUntil([] { return bufferCacheLimit() == kept; }));
+    std::size_t mostKeptDuringAll = 0;
+    const QMetaObject::Connection watch = QObject::connect(&state(), &StudioPageState::changed, [&] {
+        if (state().busy()) mostKeptDuringAll = std::max(mostKeptDuringAll, cachedBufferBytes());
+    });
+    bake(true);
+    QObject::disconnect(watch);
+    EXPECT_EQ(mostKeptDuringAll, 0u);
+    EXPECT_TRUE(spinUntil([] { return bufferCacheLimit() == kept && cachedBufferBytes() == 0; }));
+    bake(false);
+    EXPECT_TRUE(spinUntil([] { return cachedBufferBytes() > 0; })) << "a re-bake of one kind keeps its arrays for the next";
 }
 
 TEST_F(Baking, ViewRulesOfSingleAndAllKindBakes) {
