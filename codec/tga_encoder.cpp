@@ -109,7 +109,7 @@ QByteArray encodeTga(ByteView pixels, int width, int height, PngLayout layout, c
     out.append(static_cast<char>(0));   // no image ID
     out.append(static_cast<char>(0));   // no colour map
     out.append(static_cast<char>(10));  // run-length true colour
-    out.append(QByteArray(5, '\0'));    // colour map specification
+    out.append(QByteArray(5, '\0'));    // colour map fields, unused
     put16(out, 0);                      // x origin
     put16(out, 0);                      // y origin
     put16(out, width);

@@ -10,14 +10,14 @@ namespace corvane {
 namespace {
 
 // The panel's table, top to bottom: label, field, unit (sliders) and group.
-struct RowSpec {
+struct RowEntry {
     RowGroup group;
     const char* label;
     std::string_view field;
     const char* unit;  ///< a number field's; unused for a truth
 };
 
-constexpr RowSpec kRows[] = {
+constexpr RowEntry kRows[] = {
     {RowGroup::occlusion, "Search radius", "searchRadius", " px"},
     {RowGroup::occlusion, "Height strength", "heightStrength", "%"},
     {RowGroup::occlusion, "AO intensity", "aoIntensity", "%"},
@@ -45,22 +45,22 @@ struct Tables {
     std::vector<PanelRow> rows;
 
     Tables() {
-        for (const RowSpec& spec : kRows) {
-            const SettingField& setting = settingNamed(spec.field);
+        for (const RowEntry& entry : kRows) {
+            const SettingField& setting = settingNamed(entry.field);
             if (setting.isNumber()) {
                 const double scale = setting.panelScale;
                 // The products are whole numbers: the table's ranges are whole slider units divided by the scale.
-                sliders.push_back({spec.label, std::get<double MapSettings::*>(setting.member), std::round(setting.panelMin * scale),
-                                   std::round(setting.panelMax * scale), scale, spec.unit, spec.group});
+                sliders.push_back({entry.label, std::get<double MapSettings::*>(setting.member), std::round(setting.panelMin * scale),
+                                   std::round(setting.panelMax * scale), scale, entry.unit, entry.group});
             } else {
-                switches.push_back({spec.label, std::get<bool MapSettings::*>(setting.member), spec.group});
+                switches.push_back({entry.label, std::get<bool MapSettings::*>(setting.member), entry.group});
             }
         }
         // Pointers into the vectors once they no longer grow.
         std::size_t slider = 0;
         std::size_t toggle = 0;
-        for (const RowSpec& spec : kRows) {
-            if (settingNamed(spec.field).isNumber()) rows.push_back({&sliders[slider++], nullptr});
+        for (const RowEntry& entry : kRows) {
+            if (settingNamed(entry.field).isNumber()) rows.push_back({&sliders[slider++], nullptr});
             else rows.push_back({nullptr, &switches[toggle++]});
         }
     }
