@@ -9,6 +9,7 @@
 //
 //   tools/with-virtual-display build-bench/bench/corvane_preview_bench [SIZE...]
 #include "bench/bench_sources.h"
+#include "bench/window_bench.h"
 #include "pipeline/buffer_cache.h"
 #include "pipeline/parallel.h"
 #include "studio/studio_page_state.h"
@@ -45,25 +46,14 @@
 namespace {
 
 using namespace corvane;
+using corvane::bench::NoDialogs;
+using corvane::bench::spinFor;
+
+// Polled in 2 ms slices: the step-to-pixels times are read at that grain.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 600000) { return corvane::bench::spinUntil(done, timeoutMs, 2); }
+
 using Clock = std::chrono::steady_clock;
 
-class NoDialogs : public DialogService {
-public:
-    QFuture<std::optional<QString>> openImage() override { return nothing(); }
-    QFuture<std::optional<QString>> saveImage(const QString&, const QString&) override { return nothing(); }
-    QFuture<std::optional<QString>> chooseFolder() override { return nothing(); }
-    QFuture<std::optional<QString>> openSettings() override { return nothing(); }
-    QFuture<std::optional<QString>> saveSettings(const QString&) override { return nothing(); }
-
-private:
-    static QFuture<std::optional<QString>> nothing() {
-        QPromise<std::optional<QString>> promise;
-        promise.start();
-        promise.addResult(std::nullopt);
-        promise.finish();
-        return promise.future();
-    }
-};
 
 double cpuMs(clockid_t clock) {
     timespec now{};
@@ -73,22 +63,7 @@ double cpuMs(clockid_t clock) {
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    return true;
-}
 
-// Runs the event loop for `ms` without polling, so the thread sleeps between events.
-void spinFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
@@ -232,12 +207,7 @@ double releaseToExact(StudioPageState& state, Slider& slider, PaintWatch& watch,
 }  // namespace
 
 int main(int argc, char** argv) {
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    QSurfaceFormat::setDefaultFormat(format);
-    // The pipeline's threads follow the CPUs this process may use, as in the window.
-    corvane::setUsableCpus(corvane::usableCpuCount());
+    corvane::bench::prepareWindowProcess();
     QApplication application(argc, argv);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));

@@ -7,6 +7,7 @@
 // thread counts), under the shared heavy lock:
 //
 //   tools/with-virtual-display build/bench/corvane_view3d_bench [SIZE...]
+#include "bench/window_bench.h"
 #include "bench/bench_sources.h"
 #include "studio/studio_page_state.h"
 #include "ui/shell/corvane_app.h"
@@ -35,23 +36,9 @@
 
 namespace {
 
-class NoDialogs : public corvane::DialogService {
-public:
-    QFuture<std::optional<QString>> openImage() override { return nothing(); }
-    QFuture<std::optional<QString>> saveImage(const QString&, const QString&) override { return nothing(); }
-    QFuture<std::optional<QString>> chooseFolder() override { return nothing(); }
-    QFuture<std::optional<QString>> openSettings() override { return nothing(); }
-    QFuture<std::optional<QString>> saveSettings(const QString&) override { return nothing(); }
+using corvane::bench::NoDialogs;
+using corvane::bench::spinUntil;
 
-private:
-    static QFuture<std::optional<QString>> nothing() {
-        QPromise<std::optional<QString>> promise;
-        promise.start();
-        promise.addResult(std::nullopt);
-        promise.finish();
-        return promise.future();
-    }
-};
 
 double threadCpuMs() {
     timespec now{};
@@ -59,15 +46,6 @@ double threadCpuMs() {
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 /// The interface thread's processor time of each frame the view shows.
 struct FrameLog {
@@ -119,12 +97,7 @@ double orbitFps(corvane::stage::View3D& view, int frames, bool dragging = true) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    QSurfaceFormat::setDefaultFormat(format);
-    // The pipeline's threads follow the CPUs this process may use, as in the window.
-    corvane::setUsableCpus(corvane::usableCpuCount());
+    corvane::bench::prepareWindowProcess();
     QApplication application(argc, argv);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));

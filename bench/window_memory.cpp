@@ -7,6 +7,7 @@
 // With SHOTS, pictures of the window with each map and the lit view are saved there.
 //
 // Run under the shared heavy lock for 8192² sources.
+#include "bench/window_bench.h"
 #include "studio/studio_page_state.h"
 #include "ui/shell/corvane_app.h"
 #include "ui/shell/studio_page.h"
@@ -65,15 +66,8 @@ void report(const char* step) {
     std::fflush(stdout);
 }
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+
+bool spinUntil(const std::function<bool()>& done, int timeoutMs) { return corvane::bench::spinUntil(done, timeoutMs, 20); }
 
 void spin(int ms) {
     QElapsedTimer timer;
@@ -84,12 +78,7 @@ void spin(int ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    QSurfaceFormat::setDefaultFormat(format);
-    // The pipeline's threads follow the CPUs this process may use, as in the window.
-    corvane::setUsableCpus(corvane::usableCpuCount());
+    corvane::bench::prepareWindowProcess();
     QApplication application(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: corvane_window_memory SOURCE [FOLDER]\n");
