@@ -11,7 +11,7 @@
 #include "codec/formats/qt_reader.h"
 #include "codec/image_decoder.h"
 #include "codec/premultiply.h"
-#include "codec/png_encoder.h"
+#include "codec/writers/png_writer.h"
 #include "tests/support/format_files.h"
 #include "tests/support/test_images.h"
 

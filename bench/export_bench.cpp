@@ -7,7 +7,7 @@
 #include "bench/bench_sources.h"
 #include "bench/median_reporter.h"
 #include "codec/image_decoder.h"
-#include "codec/png_encoder.h"
+#include "codec/writers/png_writer.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/parallel.h"
 #include "process/usable_resources.h"
@@ -100,7 +100,7 @@ void encodeSix(benchmark::State& state, Writer writer, int threads, const std::s
             const QByteArray png =
                 writer == Writer::qt ? encodeWithQt(m.bytes[k], m.width, m.height)
                                      : encodePng(m.bytes[k].view(), m.width, m.height,
-                                                 PngWriteOptions{PngLayout::rgba8,
+                                                 WriteOptions{PixelLayout::rgba8,
                                                                  writer == Writer::oursFast ? PngCompression::fast : PngCompression::balanced,
                                                                  {}});
             bytes[k] = static_cast<double>(png.size());

@@ -8,11 +8,12 @@
 
 #include "bench/bench_sources.h"
 #include "bench/median_reporter.h"
-#include "codec/exr_encoder.h"
+#include "codec/writers/openexr_memory.h"
+#include "codec/writers/openexr_writer.h"
 #include "codec/image_decoder.h"
-#include "codec/png_encoder.h"
-#include "codec/tga_encoder.h"
-#include "codec/tiff_encoder.h"
+#include "codec/writers/png_writer.h"
+#include "codec/writers/tga_writer.h"
+#include "codec/writers/tiff_writer.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/parallel.h"
 #include "tests/support/format_files.h"
@@ -20,7 +21,6 @@
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
-#include <ImfIO.h>
 #include <ImfOutputFile.h>
 #include <half.h>
 
@@ -52,23 +52,6 @@ std::vector<Encoded>& sources() {
     return instance;
 }
 
-class MemoryOut : public Imf::OStream {
-public:
-    MemoryOut() : Imf::OStream("bench") {}
-    void write(const char c[], int n) override {
-        const auto end = static_cast<qsizetype>(position_) + n;
-        if (end > bytes.size()) bytes.resize(end);
-        std::memcpy(bytes.data() + position_, c, static_cast<std::size_t>(n));
-        position_ = static_cast<std::uint64_t>(end);
-    }
-    std::uint64_t tellp() override { return position_; }
-    void seekp(std::uint64_t p) override { position_ = p; }
-    QByteArray bytes;
-
-private:
-    std::uint64_t position_ = 0;
-};
-
 // The pixels as an RGBA OpenEXR of half or float samples, ZIP-compressed.
 template <class Sample>
 QByteArray exrOf(const std::vector<std::uint8_t>& rgba, Imf::PixelType type) {
@@ -82,13 +65,13 @@ QByteArray exrOf(const std::vector<std::uint8_t>& rgba, Imf::PixelType type) {
         header.channels().insert(names[c], Imf::Channel(type));
         buffer.insert(names[c], Imf::Slice(type, reinterpret_cast<char*>(samples.data() + c), 4 * sizeof(Sample), 4 * sizeof(Sample) * kSize));
     }
-    MemoryOut out;
+    OpenExrMemoryOutput out("bench");
     {
         Imf::OutputFile file(out, header, usableCpuCount());
         file.setFrameBuffer(buffer);
         file.writePixels(kSize);
     }
-    return out.bytes;
+    return out.take();
 }
 
 void makeSources() {

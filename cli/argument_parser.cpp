@@ -1,6 +1,7 @@
 #include "cli/argument_parser.h"
 #include "cli/shard.h"
 #include "codec/file_set.h"
+#include "codec/map_export.h"
 #include "codec/qt_text.h"
 
 #include "cli/c_number.h"

@@ -4,7 +4,7 @@
 #include "codec/formats/image_format.h"
 #include "codec/formats/qt_reader.h"
 #include "codec/image_formats.h"
-#include "codec/png_encoder.h"
+#include "codec/writers/png_writer.h"
 #include "codec/premultiply.h"
 #include "codec/source_file.h"
 

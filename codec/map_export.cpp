@@ -1,11 +1,8 @@
 #include "codec/map_export.h"
 
 #include "codec/codec_error.h"
-#include "codec/exr_encoder.h"
-#include "codec/png_encoder.h"
-#include "codec/tga_encoder.h"
-#include "codec/tiff_encoder.h"
 #include "codec/qt_text.h"
+#include "codec/writers/map_writer.h"
 
 #include <algorithm>
 
@@ -22,20 +19,13 @@ const MapForExport* find(const std::vector<MapForExport>& maps, MapKind kind) {
 
 [[noreturn]] void refuse(const QString& reason) { throw CodecError(QString(), reason); }
 
-PngWriteOptions writeOptions(PngLayout layout, const ExportOptions& options, const Provenance& provenance) {
-    return {layout, options.compression, provenanceChunks(provenance)};
+WriteOptions writeOptions(PixelLayout layout, const ExportOptions& options, const Provenance& provenance) {
+    return {layout, options.compression, provenanceTexts(provenance)};
 }
 
-// Pixels in the layout of `write` by the writer of `format` (an 8- or 16-bit
-// one), each holding the provenance in its own way; the compression is the PNG writer's.
-QByteArray encodePixels(MapFileFormat format, ByteView pixels, int width, int height, const PngWriteOptions& write) {
-    switch (format) {
-        case MapFileFormat::tga: return encodeTga(pixels, width, height, write.layout, write.texts);
-        case MapFileFormat::tiff: return encodeTiff(pixels, width, height, write.layout, write.texts);
-        case MapFileFormat::png:
-        case MapFileFormat::exr: break;
-    }
-    return encodePng(pixels, width, height, write);
+// Pixels in the layout of `write` by the writer of `format`, holding the provenance in its own way.
+QByteArray encodePixels(MapFileFormat format, ByteView pixels, int width, int height, const WriteOptions& write) {
+    return mapWriter(format).encode(MapImage{pixels, nullptr, width, height}, write);
 }
 
 }  // namespace
@@ -54,23 +44,38 @@ std::vector<PlannedFile> plannedFiles(const std::vector<MapKind>& kinds, const E
     return files;
 }
 
+bool exportReadsField(MapKind kind, const ExportOptions& options) {
+    // The normal map as its encoded values; the others as their fields.
+    if (mapWriter(fileFormatOf(options)).floatFields) return kind != MapKind::normal;
+    return writesSixteenBit(kind, options);
+}
+
+std::optional<std::string> exportOptionsProblem(const ExportOptions& options) {
+    if (!mapFileFormatNamed(options.fileFormat)) {
+        std::string names;
+        for (const MapFileFormatInfo& info : mapFileFormats()) names += (names.empty() ? "" : ", ") + std::string(info.name);
+        return "unknown file format '" + options.fileFormat + "' (formats: " + names + ")";
+    }
+    const MapWriter& writer = mapWriter(fileFormatOf(options));
+    if (options.depth16 && !writer.holds(PixelLayout::grey16)) return writer.sixteenBitRefusal;
+    return std::nullopt;
+}
+
 QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, const Provenance& provenance) {
-    const MapFileFormat format = fileFormatOf(options);
-    if (format == MapFileFormat::exr) {
-        // The normal map as its encoded values; the others as their fields.
-        const std::vector<PngText> texts = provenanceChunks(provenance);
-        if (map.kind == MapKind::normal) return encodeExrRgb(map.rgba.view(), map.width, map.height, texts);
-        return encodeExrGrey(map.field, map.width, map.height, texts);
+    const MapWriter& writer = mapWriter(fileFormatOf(options));
+    if (writer.floatFields) {
+        const WriteOptions write = writeOptions(PixelLayout::rgba8, options, provenance);
+        if (exportReadsField(map.kind, options)) return writer.encode(MapImage{{}, &map.field, map.width, map.height}, write);
+        return writer.encode(MapImage{map.rgba.view(), nullptr, map.width, map.height}, write);
     }
     const bool grey16 = writesSixteenBit(map.kind, options);
-    const PngWriteOptions write =
-        writeOptions(grey16 ? PngLayout::grey16 : PngLayout::rgba8, options, provenance);
+    const WriteOptions write = writeOptions(grey16 ? PixelLayout::grey16 : PixelLayout::rgba8, options, provenance);
     if (grey16) {
         const std::vector<std::uint16_t> grey = fieldToGray16(map.field);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(grey.data());
-        return encodePixels(format, ByteView(bytes, grey.size() * 2), map.width, map.height, write);
+        return writer.encode(MapImage{ByteView(bytes, grey.size() * 2), nullptr, map.width, map.height}, write);
     }
-    return encodePixels(format, map.rgba.view(), map.width, map.height, write);
+    return writer.encode(MapImage{map.rgba.view(), nullptr, map.width, map.height}, write);
 }
 
 std::vector<FileSetEntry> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
@@ -102,7 +107,7 @@ FileSetEntry baseColourExportFile(const SourceForExport& source, const ExportOpt
     return {nameOf(baseColourFileName(options.namePattern, sourceStem.toStdString(), format)),
             [source, options, provenance, format = extraFileFormat(format)] {
                 return encodePixels(format, straightRgba8(source.rgba.view()), source.width, source.height,
-                                    writeOptions(PngLayout::rgba8, options, provenance));
+                                    writeOptions(PixelLayout::rgba8, options, provenance));
             }};
 }
 
@@ -127,7 +132,7 @@ FileSetEntry ormExportFile(const std::vector<MapForExport>& maps, const ExportOp
     return {nameOf(ormFileName(options.namePattern, stem, format)),
             [ao = *occlusion, rough = *roughness, options, provenance, format = extraFileFormat(format)] {
                 const std::vector<std::uint8_t> rgb = packOrm(ao.rgba.view(), rough.rgba.view(), options.metalness);
-                return encodePixels(format, rgb, ao.width, ao.height, writeOptions(PngLayout::rgb8, options, provenance));
+                return encodePixels(format, rgb, ao.width, ao.height, writeOptions(PixelLayout::rgb8, options, provenance));
             }};
 }
 

@@ -13,6 +13,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace corvane {
@@ -43,6 +45,16 @@ struct PlannedFile {
 /// colour and the packed ORM file when the options ask for them. The pattern
 /// is not checked here.
 std::vector<PlannedFile> plannedFiles(const std::vector<MapKind>& kinds, const ExportOptions& options, const QString& sourceStem);
+
+/// Whether writing `kind` under `options` reads its float field rather than
+/// its 8-bit map: 16-bit height and bump, and every grey map in a format
+/// that holds floats (OpenEXR).
+bool exportReadsField(MapKind kind, const ExportOptions& options);
+
+/// Why the options cannot go together, or nothing when they can: a file
+/// format no writer has, or one that cannot hold what an option asks for
+/// (16-bit height and bump in TGA; in OpenEXR they are floats already).
+std::optional<std::string> exportOptionsProblem(const ExportOptions& options);
 
 /// The map's file in the options' format: 16-bit grey for height and bump
 /// when the options ask for it (PNG colour type 0, or TIFF), 8-bit RGBA

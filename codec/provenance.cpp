@@ -37,10 +37,10 @@ QByteArray provenanceJson(const Provenance& provenance) {
     return QJsonDocument(whole).toJson(QJsonDocument::Compact);
 }
 
-std::vector<PngText> provenanceChunks(const Provenance& provenance) {
+std::vector<FileText> provenanceTexts(const Provenance& provenance) {
     return {
-        PngText{"Software", softwareText(), false},
-        PngText{kProvenanceKeyword, provenanceJson(provenance), true},
+        FileText{"Software", softwareText(), false},
+        FileText{kProvenanceKeyword, provenanceJson(provenance), true},
     };
 }
 

@@ -4,7 +4,7 @@
 // the recipe (every kind's settings and the export options). Stored in the file
 // itself, so that a later run can tell whether the file is still current.
 
-#include "codec/png_text.h"
+#include "codec/writers/map_writer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,7 +48,7 @@ struct Provenance {
 /// recipe's object inside it as is; equal provenances give equal bytes.
 QByteArray provenanceJson(const Provenance& provenance);
 
-/// The text chunks of a file made as `provenance` says.
-std::vector<PngText> provenanceChunks(const Provenance& provenance);
+/// The texts of a file made as `provenance` says.
+std::vector<FileText> provenanceTexts(const Provenance& provenance);
 
 }  // namespace corvane

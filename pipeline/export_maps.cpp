@@ -50,10 +50,10 @@ bool hasSeparator(std::string_view text) { return text.find_first_of("/\\") != s
 
 const std::vector<MapFileFormatInfo>& mapFileFormats() {
     static const std::vector<MapFileFormatInfo> formats{
-        {MapFileFormat::png, "png", ".png", "PNG"},
-        {MapFileFormat::tga, "tga", ".tga", "TGA"},
-        {MapFileFormat::tiff, "tiff", ".tif", "TIFF"},
-        {MapFileFormat::exr, "exr", ".exr", "OpenEXR"},
+        {MapFileFormat::png, "png", ".png", "PNG", MapFileFormat::png},
+        {MapFileFormat::tga, "tga", ".tga", "TGA", MapFileFormat::tga},
+        {MapFileFormat::tiff, "tiff", ".tif", "TIFF", MapFileFormat::tiff},
+        {MapFileFormat::exr, "exr", ".exr", "OpenEXR", MapFileFormat::png},
     };
     return formats;
 }
@@ -76,7 +76,7 @@ MapFileFormat fileFormatOf(const ExportOptions& options) {
     return mapFileFormatNamed(options.fileFormat).value_or(MapFileFormat::png);
 }
 
-MapFileFormat extraFileFormat(MapFileFormat format) { return format == MapFileFormat::exr ? MapFileFormat::png : format; }
+MapFileFormat extraFileFormat(MapFileFormat format) { return mapFileFormatInfo(format).extras; }
 
 std::string patternFileName(std::string_view pattern, std::string_view sourceStem, MapKind kind, MapFileFormat format) {
     return expand(pattern, sourceStem, fileStem(kind), name(kind)) + std::string(mapFileFormatInfo(format).extension);
@@ -89,27 +89,6 @@ std::string ormFileName(std::string_view pattern, std::string_view sourceStem, M
 std::string baseColourFileName(std::string_view pattern, std::string_view sourceStem, MapFileFormat format) {
     return expand(pattern, sourceStem, "base-color", "basecolor") +
            std::string(mapFileFormatInfo(extraFileFormat(format)).extension);
-}
-
-bool exportReadsField(MapKind kind, const ExportOptions& options) {
-    if (fileFormatOf(options) == MapFileFormat::exr) return kind != MapKind::normal;
-    return writesSixteenBit(kind, options);
-}
-
-std::optional<std::string> exportOptionsProblem(const ExportOptions& options) {
-    if (!mapFileFormatNamed(options.fileFormat)) {
-        std::string names;
-        for (const MapFileFormatInfo& info : mapFileFormats()) names += (names.empty() ? "" : ", ") + std::string(info.name);
-        return "unknown file format '" + options.fileFormat + "' (formats: " + names + ")";
-    }
-    const MapFileFormat format = fileFormatOf(options);
-    if (options.depth16 && format == MapFileFormat::tga) {
-        return "16-bit height and bump need PNG or TIFF; a TGA holds 8 bits per channel";
-    }
-    if (options.depth16 && format == MapFileFormat::exr) {
-        return "16-bit height and bump are for PNG and TIFF; OpenEXR height and bump hold the float heights already";
-    }
-    return std::nullopt;
 }
 
 std::optional<std::string> namePatternProblem(std::string_view pattern, std::string_view sourceStem) {

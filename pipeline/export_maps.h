@@ -19,14 +19,21 @@ namespace corvane {
 
 /// The file format of the maps. PNG by default; TGA for game pipelines;
 /// TIFF for print and film tools; OpenEXR for displacement at full
-/// precision (the grey maps as their float fields).
+/// precision (the grey maps as their float fields). What each can hold and
+/// how it is written is its writer record's (codec/writers/map_writer.h).
 enum class MapFileFormat { png, tga, tiff, exr };
 
+/// A format's names: the table the command line, the recipe, the dialog and
+/// the file names read.
 struct MapFileFormatInfo {
     MapFileFormat format;
     std::string_view name;       ///< as --format takes it and ExportOptions::fileFormat holds it: "png"
     std::string_view extension;  ///< with its dot: ".png"
     std::string_view label;      ///< as the window shows it: "PNG"
+    /// The format of the 8-bit extra files (the base colour, the packed ORM
+    /// file) beside such maps: the format itself, or PNG for one whose files
+    /// hold data, not pictures.
+    MapFileFormat extras;
 };
 
 /// Every format, PNG first.
@@ -37,8 +44,7 @@ std::optional<MapFileFormat> mapFileFormatNamed(std::string_view name);
 /// The options' format; PNG for a name no format has (exportOptionsProblem refuses those).
 MapFileFormat fileFormatOf(const ExportOptions& options);
 
-/// The format of the 8-bit extra files (the base colour, the packed ORM file):
-/// the chosen one, but PNG when that is OpenEXR, whose files hold data, not pictures.
+/// The format of the extra files beside maps of `format` (its row's `extras`).
 MapFileFormat extraFileFormat(MapFileFormat format);
 
 /// The file name, the format's extension added, of `kind`'s map under `pattern`.
@@ -52,15 +58,6 @@ std::string ormFileName(std::string_view pattern, std::string_view sourceStem, M
 /// words material set-up tools look for in a colour texture's name.
 std::string baseColourFileName(std::string_view pattern, std::string_view sourceStem,
                                MapFileFormat format = MapFileFormat::png);
-
-/// Whether writing `kind` under `options` reads its float field rather than
-/// its 8-bit map: 16-bit height and bump, and every grey map in OpenEXR.
-bool exportReadsField(MapKind kind, const ExportOptions& options);
-
-/// Why the options cannot go together, or nothing when they can: a file
-/// format no writer has, or one that cannot hold what an option asks for
-/// (16-bit height and bump in TGA; in OpenEXR they are floats already).
-std::optional<std::string> exportOptionsProblem(const ExportOptions& options);
 
 /// Why `pattern` cannot name an export, or nothing when it can: an empty
 /// pattern, a folder separator, a brace that is no placeholder, or two files

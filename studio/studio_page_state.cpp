@@ -5,7 +5,7 @@
 #include "codec/codec_error.h"
 #include "codec/file_set.h"
 #include "codec/map_export.h"
-#include "codec/png_encoder.h"
+#include "codec/writers/png_writer.h"
 #include "codec/source_file.h"
 #include "pipeline/buffer_cache.h"
 #include "pipeline/map_pipeline.h"
@@ -529,7 +529,7 @@ QFuture<void> StudioPageState::savePicture(const QImage& picture, const QString&
             for (int y = 0; y < rgb.height(); ++y) {
                 std::copy_n(rgb.constScanLine(y), rgb.width() * 3, packed.data() + static_cast<std::size_t>(y) * rgb.width() * 3);
             }
-            writeFileAtomically(path, encodePng(packed, rgb.width(), rgb.height(), PngLayout::rgb8));
+            writeFileAtomically(path, encodePng(packed, rgb.width(), rgb.height(), PixelLayout::rgb8));
         });
         QFuture<void> shown = whenDone(this, write, [this, what, path = *path] { setStatus(QStringLiteral("Saved ") + what + QStringLiteral(" to ") + path); });
         return whenFailed(this, shown, [this] { exportFailed(currentExceptionText()); });

@@ -6,7 +6,7 @@
 #include "codec/codec_error.h"
 #include "codec/formats/image_format.h"
 #include "codec/formats/openexr_library.h"
-#include "codec/png_encoder.h"
+#include "codec/writers/png_writer.h"
 #include "pipeline/parallel.h"
 
 #include <ImfChannelList.h>

@@ -11,6 +11,7 @@
 // written. Those are read here in either road, the key expanded to alpha.
 
 #include "codec/codec_error.h"
+#include "codec/file_signatures.h"
 #include "codec/formats/byte_fields.h"
 #include "codec/formats/qt_reader.h"
 #include "codec/premultiply.h"
@@ -27,12 +28,10 @@ namespace corvane {
 
 namespace {
 
-constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
-
 // Calls `chunk` with each chunk type before the first IDAT until it returns true.
 template <class Chunk>
 bool anyChunkBeforePixels(QByteArrayView file, Chunk chunk) {
-    if (!file.startsWith(QByteArrayView(kSignature, 8))) return false;
+    if (!file.startsWith(kPngSignature)) return false;
     qsizetype at = 8;
     while (true) {
         const auto length = bytes::be(file, at, 4);

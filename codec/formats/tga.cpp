@@ -1,6 +1,7 @@
 // TGA: every variant (true colour, grey, colour-mapped, run-length, 16-bit),
 // read by stb_image; Qt's reader takes only uncompressed TGA 2.0 files.
 
+#include "codec/file_signatures.h"
 #include "codec/formats/byte_fields.h"
 #include "codec/formats/stb_internals.h"
 
@@ -8,11 +9,9 @@ namespace corvane {
 
 namespace {
 
-constexpr char kTgaFooter[] = "TRUEVISION-XFILE.";  // then a NUL: the last 18 bytes of a TGA 2.0 file
-constexpr qsizetype kTgaFooterSize = 18;
 
 bool hasFooter(const EncodedImage& image) {
-    return image.bytes.size() >= kTgaFooterSize + 18 && image.bytes.endsWith(QByteArray(kTgaFooter, kTgaFooterSize));
+    return image.bytes.size() >= kTgaFooterSignature.size() + 18 && image.bytes.endsWith(kTgaFooterSignature);
 }
 
 // An older TGA has no signature: it is known by its name and a header that

@@ -5,6 +5,7 @@
 
 #include "codec/codec_error.h"
 #include "codec/formats/qt_reader.h"
+#include "codec/tiff_memory.h"
 
 #include <QFloat16>
 
@@ -24,44 +25,6 @@ namespace {
     throw CodecError(QString(), QStringLiteral("unsupported or corrupt image: ") + reason);
 }
 
-// libtiff reads the file from memory; its messages go to this decode only.
-struct MemoryFile {
-    const QByteArray& bytes;
-    toff_t position = 0;
-    QString error;
-};
-
-tmsize_t readProc(thandle_t handle, void* out, tmsize_t size) {
-    auto& file = *static_cast<MemoryFile*>(handle);
-    const auto total = static_cast<toff_t>(file.bytes.size());
-    const toff_t count = file.position >= total ? 0 : std::min<toff_t>(static_cast<toff_t>(size), total - file.position);
-    std::memcpy(out, file.bytes.constData() + file.position, static_cast<std::size_t>(count));
-    file.position += count;
-    return static_cast<tmsize_t>(count);
-}
-tmsize_t writeProc(thandle_t, void*, tmsize_t) { return 0; }
-toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
-    auto& file = *static_cast<MemoryFile*>(handle);
-    const auto total = static_cast<toff_t>(file.bytes.size());
-    const toff_t base = whence == SEEK_CUR ? file.position : whence == SEEK_END ? total : 0;
-    file.position = base + offset;
-    return file.position;
-}
-int closeProc(thandle_t) { return 0; }
-toff_t sizeProc(thandle_t handle) { return static_cast<toff_t>(static_cast<MemoryFile*>(handle)->bytes.size()); }
-int mapProc(thandle_t handle, void** base, toff_t* size) {
-    auto& file = *static_cast<MemoryFile*>(handle);
-    *base = const_cast<char*>(file.bytes.constData());
-    *size = static_cast<toff_t>(file.bytes.size());
-    return 1;
-}
-void unmapProc(thandle_t, void*, toff_t) {}
-
-int errorHandler(TIFF*, void* user, const char*, const char* format, va_list args) {
-    auto& file = *static_cast<MemoryFile*>(user);
-    if (file.error.isEmpty()) file.error = QString::vasprintf(format, args);
-    return 1;
-}
 int warningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct TiffCloser {
@@ -73,13 +36,12 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 // hostile file could claim gigabytes.
 constexpr tmsize_t kMostTiffAllocation = 256 << 20;
 
-TiffHandle openTiff(MemoryFile& file) {
+// libtiff reads the file from memory; its messages go to this decode only.
+TiffHandle openTiff(TiffInMemory& file) {
     const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), &TIFFOpenOptionsFree);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &errorHandler, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &warningHandler, &file);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMostTiffAllocation);
-    return TiffHandle(TIFFClientOpenExt("source", "rm", &file, &readProc, &writeProc, &seekProc, &closeProc, &sizeProc,
-                                        &mapProc, &unmapProc, options.get()));
+    return TiffHandle(openTiffInMemory(file, "source", "rm", options.get()));
 }
 
 // The first directory's layout, as far as the choice of reader needs it.
@@ -143,7 +105,7 @@ QImage::Format frameFormat(const Layout& layout) {
 }
 
 std::optional<Layout> libtiffLayout(const QByteArray& bytes) {
-    MemoryFile file{bytes, 0, {}};
+    TiffInMemory file{bytes, 0, {}};
     const TiffHandle tiff = openTiff(file);
     if (!tiff) return std::nullopt;
     const std::optional<Layout> layout = layoutOf(tiff.get());
@@ -296,7 +258,7 @@ QImage upright(const QImage& stored, std::uint16_t orientation) {
 }
 
 QImage readWithLibtiff(const QByteArray& bytes) {
-    MemoryFile file{bytes, 0, {}};
+    TiffInMemory file{bytes, 0, {}};
     const TiffHandle tiff = openTiff(file);
     if (!tiff) corrupt(file.error.isEmpty() ? QStringLiteral("not a TIFF libtiff can open") : file.error);
     const std::optional<Layout> found = layoutOf(tiff.get());

@@ -1,10 +1,10 @@
 // Runs the real corvane-bake on real files and checks that what it writes is
 // exactly what the pipeline computes from the same decoded pixels.
-#include "codec/exr_encoder.h"
+#include "codec/writers/openexr_writer.h"
 #include "codec/image_decoder.h"
 #include "codec/image_formats.h"
-#include "codec/file_text.h"
-#include "codec/png_text.h"
+#include "codec/writers/file_text.h"
+#include "codec/writers/png_text.h"
 #include "codec/provenance.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
@@ -428,7 +428,7 @@ TEST_F(BakeCli, EachFileFormatWritesEveryMapUnderItsExtension) {
             const QByteArray written = test::readFileBytes(path(out + "/" + qtext(fileStem(kind)) + "-map" + c.extension));
             if (QLatin1String(c.format) == "exr") {
                 // The grey maps hold their fields, the normal map its bytes; each read back in the codec's own tests.
-                const std::vector<PngText> texts{{"Software", softwareText()},
+                const std::vector<FileText> texts{{"Software", softwareText()},
                                                  {kProvenanceKeyword, readFileText(path(out + "/" + qtext(fileStem(kind)) + "-map" + c.extension), kProvenanceKeyword).value_or("")}};
                 const QByteArray expectedBytes = kind == MapKind::normal ? encodeExrRgb(mapBytes(kind, baked).view(), 21, 13, texts)
                                                                          : encodeExrGrey(baked.field(), 21, 13, texts);

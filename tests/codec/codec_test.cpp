@@ -4,7 +4,7 @@
 #include "codec/image_formats.h"
 #include "codec/memory_budget.h"
 #include "codec/payload_size.h"
-#include "codec/png_encoder.h"
+#include "codec/writers/png_writer.h"
 #include "tests/support/format_files.h"
 #include "tests/support/test_images.h"
 

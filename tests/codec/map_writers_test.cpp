@@ -2,12 +2,13 @@
 // (the codec's TGA reader) and oiiotool, TIFF by Qt's libtiff reader, OpenEXR
 // by the OpenEXR library itself; the same values come back.
 #include "codec/codec_error.h"
-#include "codec/exr_encoder.h"
-#include "codec/file_text.h"
+#include "codec/writers/openexr_writer.h"
+#include "codec/writers/file_text.h"
 #include "codec/image_decoder.h"
 #include "codec/map_export.h"
-#include "codec/tga_encoder.h"
-#include "codec/tiff_encoder.h"
+#include "codec/writers/map_writer.h"
+#include "codec/writers/tga_writer.h"
+#include "codec/writers/tiff_writer.h"
 #include "pipeline/map_pipeline.h"
 #include "tests/support/test_images.h"
 
@@ -59,7 +60,7 @@ TEST(MapWriters, TgaIsRunLengthTopLeftWithTheFooterAndTheSamePixels) {
     }
     // The 24-bit form of the packed file, opaque.
     const Pixels rgb{1, 2, 3, 1, 2, 3, 1, 2, 3, 9, 8, 7};
-    EXPECT_EQ(decodeImageBytes(encodeTga(rgb, 4, 1, PngLayout::rgb8)).rgba.toVector(),
+    EXPECT_EQ(decodeImageBytes(encodeTga(rgb, 4, 1, PixelLayout::rgb8)).rgba.toVector(),
               (Pixels{1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 9, 8, 7, 255}));
     EXPECT_THROW(encodeTga(Pixels(70000 * 4), 70000, 1), CodecError);
 
@@ -83,7 +84,7 @@ TEST(MapWriters, TiffHoldsTheSameSamplesAtEightAndSixteenBits) {
     std::vector<std::uint16_t> grey(130 * 70);
     for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint16_t>(i * 977);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(grey.data());
-    const DecodedImage deep = decodeImageBytes(encodeTiff(ByteView(bytes, grey.size() * 2), 130, 70, PngLayout::grey16));
+    const DecodedImage deep = decodeImageBytes(encodeTiff(ByteView(bytes, grey.size() * 2), 130, 70, PixelLayout::grey16));
     ASSERT_EQ(deep.rgba16.size(), grey.size() * 4);
     for (std::size_t i = 0; i < grey.size(); ++i) ASSERT_EQ(deep.rgba16[4 * i], grey[i]) << i;
     EXPECT_THROW(encodeTiff(rgba, 131, 70), CodecError);
@@ -178,6 +179,20 @@ TEST(MapWriters, AnExportPlanNamesAndEncodesEachFileInTheChosenFormat) {
     EXPECT_EQ(planExport(maps, SourceForExport{}, options, QStringLiteral("brick"), Provenance{}).size(), 4u);
 }
 
+TEST(MapWriters, EachNamedFormatHasOneRecordThatKnowsItsOwnFiles) {
+    const Pixels rgba = mapPixels(3, 2);
+    for (const MapFileFormatInfo& info : mapFileFormats()) {
+        SCOPED_TRACE(info.label.data());
+        const auto records = std::count_if(allMapWriters().begin(), allMapWriters().end(),
+                                           [&](const MapWriter& writer) { return writer.format == info.format; });
+        ASSERT_EQ(records, 1);
+        const MapWriter& writer = mapWriter(info.format);
+        ASSERT_TRUE(writer.holds(PixelLayout::rgba8));
+        const QByteArray file = writer.encode(MapImage{rgba, nullptr, 3, 2}, WriteOptions{});
+        EXPECT_EQ(&mapWriterForHead(QByteArrayView(file).first(8)), &writer);
+    }
+}
+
 TEST(MapWriters, EveryFormatCarriesTheProvenanceWhereTheReaderFindsIt) {
     const Pixels grey = mapPixels(6, 4);
     const std::vector<MapForExport> maps{{MapKind::ao, Bytes(grey), Field(std::vector<float>(24, 0.5f)), 6, 4},
@@ -185,8 +200,9 @@ TEST(MapWriters, EveryFormatCarriesTheProvenanceWhereTheReaderFindsIt) {
     const Provenance provenance{{QStringLiteral("wall.png"), 1234, 5678}, R"({"format":"corvane-recipe"})"};
     const QByteArray expected = provenanceJson(provenance);
     QTemporaryDir dir;
-    for (const MapFileFormat format : {MapFileFormat::png, MapFileFormat::tga, MapFileFormat::tiff, MapFileFormat::exr}) {
-        SCOPED_TRACE(mapFileFormatInfo(format).label.data());
+    for (const MapFileFormatInfo& info : mapFileFormats()) {
+        const MapFileFormat format = info.format;
+        SCOPED_TRACE(info.label.data());
         ExportOptions options;
         options.fileFormat = std::string(mapFileFormatInfo(format).name);
         options.orm = true;
@@ -205,7 +221,7 @@ TEST(MapWriters, EveryFormatCarriesTheProvenanceWhereTheReaderFindsIt) {
         }
     }
     // A TGA that lies about its texts, or is cut short, holds none; so does a file we did not write.
-    QByteArray tga = encodeTga(grey, 6, 4, PngLayout::rgba8, provenanceChunks(provenance));
+    QByteArray tga = encodeTga(grey, 6, 4, PixelLayout::rgba8, provenanceTexts(provenance));
     const auto lying = [&](qsizetype at, char byte) {
         QByteArray copy = tga;
         copy[at] = byte;

@@ -2,8 +2,8 @@
 // (through Qt's reader), the file's framing checked chunk by chunk and, when
 // it is installed, by pngcheck.
 #include "codec/codec_error.h"
-#include "codec/png_encoder.h"
-#include "codec/png_text.h"
+#include "codec/writers/png_writer.h"
+#include "codec/writers/png_text.h"
 #include "pipeline/parallel.h"
 #include "tests/support/test_images.h"
 
@@ -36,7 +36,7 @@ struct ThreadCountGuard {
 enum class Pattern { noise, gradient, flat, stripes };
 
 // Pixels of the layout's byte layout (grey16: native std::uint16_t values).
-Pixels makePixels(Pattern pattern, int width, int height, PngLayout layout, std::uint32_t seed) {
+Pixels makePixels(Pattern pattern, int width, int height, PixelLayout layout, std::uint32_t seed) {
     const auto bpp = static_cast<std::size_t>(bytesPerPixel(layout));
     Pixels pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bpp);
     std::mt19937 rng(seed);
@@ -65,15 +65,15 @@ Pixels makePixels(Pattern pattern, int width, int height, PngLayout layout, std:
 }
 
 // The pixels Qt's reader (libpng) decodes from the file, in the layout's bytes.
-Pixels decodedByQt(const QByteArray& png, PngLayout layout) {
+Pixels decodedByQt(const QByteArray& png, PixelLayout layout) {
     QBuffer buffer;
     buffer.setData(png);
     QImageReader reader(&buffer, "png");
     QImage image = reader.read();
     EXPECT_FALSE(image.isNull()) << reader.errorString().toStdString();
     QImage::Format format = QImage::Format_RGBA8888;
-    if (layout == PngLayout::rgb8) format = QImage::Format_RGB888;
-    if (layout == PngLayout::grey16) format = QImage::Format_Grayscale16;  // Qt's samples in the machine's order
+    if (layout == PixelLayout::rgb8) format = QImage::Format_RGB888;
+    if (layout == PixelLayout::grey16) format = QImage::Format_Grayscale16;  // Qt's samples in the machine's order
     image = image.convertToFormat(format);
     const auto rowBytes = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(bytesPerPixel(layout));
     Pixels pixels;
@@ -148,12 +148,12 @@ const RoundTripCase kRoundTrips[] = {
 
 TEST(PngWriter, EveryLayoutRoundTripsThroughLibpngAtAwkwardSizes) {
     for (PngCompression compression : {PngCompression::balanced, PngCompression::fast}) {
-        for (PngLayout layout : {PngLayout::rgba8, PngLayout::rgb8, PngLayout::grey16}) {
+        for (PixelLayout layout : {PixelLayout::rgba8, PixelLayout::rgb8, PixelLayout::grey16}) {
             for (const RoundTripCase& c : kRoundTrips) {
                 SCOPED_TRACE(std::string(c.name) + " layout " + std::to_string(static_cast<int>(layout)) + " compression " +
                              std::to_string(static_cast<int>(compression)));
                 const Pixels pixels = makePixels(c.pattern, c.width, c.height, layout, 11);
-                EXPECT_EQ(decodedByQt(encodePng(pixels, c.width, c.height, PngWriteOptions{layout, compression, {}}), layout), pixels);
+                EXPECT_EQ(decodedByQt(encodePng(pixels, c.width, c.height, WriteOptions{layout, compression, {}}), layout), pixels);
             }
         }
     }
@@ -161,11 +161,11 @@ TEST(PngWriter, EveryLayoutRoundTripsThroughLibpngAtAwkwardSizes) {
 
 TEST(PngWriter, FramingIsSignatureHeaderImageDataEndWithValidChecksums) {
     struct Case {
-        PngLayout layout;
+        PixelLayout layout;
         int bitDepth;
         int colourType;
     };
-    for (const Case& c : {Case{PngLayout::rgba8, 8, 6}, Case{PngLayout::rgb8, 8, 2}, Case{PngLayout::grey16, 16, 0}}) {
+    for (const Case& c : {Case{PixelLayout::rgba8, 8, 6}, Case{PixelLayout::rgb8, 8, 2}, Case{PixelLayout::grey16, 16, 0}}) {
         SCOPED_TRACE(c.colourType);
         const int width = 700;
         const int height = 300;  // several bands
@@ -196,7 +196,7 @@ TEST(PngWriter, PngcheckFindsNoFault) {
     const QString pngcheck = QStandardPaths::findExecutable(QStringLiteral("pngcheck"));
     if (pngcheck.isEmpty()) GTEST_SKIP() << "pngcheck is not installed";
     QTemporaryDir dir;
-    for (PngLayout layout : {PngLayout::rgba8, PngLayout::rgb8, PngLayout::grey16}) {
+    for (PixelLayout layout : {PixelLayout::rgba8, PixelLayout::rgb8, PixelLayout::grey16}) {
         for (const RoundTripCase& c : kRoundTrips) {
             const QString path = dir.filePath(QStringLiteral("%1-%2.png").arg(static_cast<int>(layout)).arg(c.name));
             test::writeFileBytes(path, encodePng(makePixels(c.pattern, c.width, c.height, layout, 5), c.width, c.height, layout));
@@ -212,9 +212,9 @@ TEST(PngWriter, TheBytesAreTheSameWhateverTheThreadCount) {
     const ThreadCountGuard guard;
     const int width = 1000;
     const int height = 500;  // 16 bands
-    const Pixels pixels = makePixels(Pattern::noise, width, height, PngLayout::rgba8, 9);
+    const Pixels pixels = makePixels(Pattern::noise, width, height, PixelLayout::rgba8, 9);
     for (PngCompression compression : {PngCompression::balanced, PngCompression::fast}) {
-        const PngWriteOptions options{PngLayout::rgba8, compression, {}};
+        const WriteOptions options{PixelLayout::rgba8, compression, {}};
         setPipelineThreadCount(1);
         const QByteArray alone = encodePng(pixels, width, height, options);
         for (int threads : {2, 3, 7, 16}) {
@@ -225,9 +225,9 @@ TEST(PngWriter, TheBytesAreTheSameWhateverTheThreadCount) {
 }
 
 TEST(PngWriter, TextChunksComeBeforeTheImageAndAreFoundOnlyWhenIntact) {
-    const std::vector<PngText> texts{{"Software", "Corvane 1.0.0", false}, {"Corvane settings", "{\"é\":1}", true}};
-    const QByteArray png = encodePng(makePixels(Pattern::noise, 20, 10, PngLayout::rgba8, 2), 20, 10,
-                                     PngWriteOptions{PngLayout::rgba8, PngCompression::balanced, texts});
+    const std::vector<FileText> texts{{"Software", "Corvane 1.0.0", false}, {"Corvane settings", "{\"é\":1}", true}};
+    const QByteArray png = encodePng(makePixels(Pattern::noise, 20, 10, PixelLayout::rgba8, 2), 20, 10,
+                                     WriteOptions{PixelLayout::rgba8, PngCompression::balanced, texts});
     const std::vector<Chunk> chunks = chunksOf(png);
     ASSERT_GE(chunks.size(), 5u);
     EXPECT_EQ(chunks[1].type, "tEXt");
@@ -299,16 +299,16 @@ TEST(PngWriter, RefusesSizesItCannotWriteAndBuffersThatDoNotMatch) {
         std::size_t bytes;
         int width;
         int height;
-        PngLayout layout;
+        PixelLayout layout;
     };
     const Case cases[] = {
-        {"too few bytes", six.size(), 2, 2, PngLayout::rgba8},
-        {"too many bytes", six.size(), 3, 3, PngLayout::rgba8},
-        {"bytes of another layout", six.size(), 3, 2, PngLayout::rgb8},
-        {"empty", 0, 0, 0, PngLayout::rgba8},
-        {"negative", 0, -1, 4, PngLayout::rgba8},
-        {"wider than the writer allows", 0, kMaxPngSide + 1, 1, PngLayout::grey16},
-        {"taller than the writer allows", 0, 1, kMaxPngSide + 1, PngLayout::grey16},
+        {"too few bytes", six.size(), 2, 2, PixelLayout::rgba8},
+        {"too many bytes", six.size(), 3, 3, PixelLayout::rgba8},
+        {"bytes of another layout", six.size(), 3, 2, PixelLayout::rgb8},
+        {"empty", 0, 0, 0, PixelLayout::rgba8},
+        {"negative", 0, -1, 4, PixelLayout::rgba8},
+        {"wider than the writer allows", 0, kMaxPngSide + 1, 1, PixelLayout::grey16},
+        {"taller than the writer allows", 0, 1, kMaxPngSide + 1, PixelLayout::grey16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,7 +317,7 @@ TEST(PngWriter, RefusesSizesItCannotWriteAndBuffersThatDoNotMatch) {
     // The largest side itself is written (a one-pixel-high grey row is cheap).
     const std::vector<std::uint16_t> row(kMaxPngSide, 1234);
     const QByteArray png = encodePng(ByteView(reinterpret_cast<const std::uint8_t*>(row.data()), row.size() * 2),
-                                     kMaxPngSide, 1, PngLayout::grey16);
+                                     kMaxPngSide, 1, PixelLayout::grey16);
     EXPECT_EQ(test::readPngHeader(png).width, static_cast<std::uint32_t>(kMaxPngSide));
 }
 

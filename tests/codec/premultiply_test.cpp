@@ -2,7 +2,7 @@
 // every (colour, alpha) pair, through the decoder as a source is read, and for
 // the frame formats that take other roads (16-bit, already premultiplied).
 #include "codec/image_decoder.h"
-#include "codec/png_encoder.h"
+#include "codec/writers/png_writer.h"
 #include "codec/premultiply.h"
 #include "tests/support/test_images.h"
 

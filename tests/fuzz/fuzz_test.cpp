@@ -9,7 +9,7 @@
 #include "codec/file_set.h"
 #include "codec/image_decoder.h"
 #include "codec/image_formats.h"
-#include "codec/png_encoder.h"
+#include "codec/writers/png_writer.h"
 #include "codec/printable_text.h"
 #include "pipeline/setting_limits.h"
 #include "pipeline/style_presets.h"

@@ -3,9 +3,9 @@
 #include "tests/studio/studio_fixture.h"
 #include "tests/support/small_disk.h"
 
-#include "codec/exr_encoder.h"
-#include "codec/file_text.h"
-#include "codec/png_text.h"
+#include "codec/writers/openexr_writer.h"
+#include "codec/writers/file_text.h"
+#include "codec/writers/png_text.h"
 #include "codec/provenance.h"
 #include "pipeline/export_maps.h"
 #include "pipeline/map_pipeline.h"
@@ -292,7 +292,7 @@ TEST_F(Export, OpenExrHoldsEachGreyMapsFieldAndTheNormalMapsValues) {
         const BakeResult baked = bakeMap(kind, state().source()->rgba.view(), 24, 16, state().settings(kind));
         const QString file = QDir(out).filePath(QString::fromUtf8(fileStem(kind).data()) + "-map.exr");
         // The same file, provenance and all, as the encoder makes of the field.
-        const std::vector<PngText> texts{{"Software", softwareText()},
+        const std::vector<FileText> texts{{"Software", softwareText()},
                                          {kProvenanceKeyword, readFileText(file, kProvenanceKeyword).value_or("")}};
         EXPECT_EQ(readFileBytes(file), kind == MapKind::normal ? encodeExrRgb(mapBytes(kind, baked).view(), 24, 16, texts)
                                                                : encodeExrGrey(baked.field(), 24, 16, texts));

@@ -1,5 +1,6 @@
 #include "ui/dialogs/export_options_dialog.h"
 
+#include "codec/map_export.h"
 #include "codec/qt_text.h"
 #include "studio/studio_page_state.h"
 

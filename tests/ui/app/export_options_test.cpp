@@ -4,6 +4,7 @@
 
 #include "tests/ui/app/page_fixture.h"
 
+#include "codec/map_export.h"
 #include "pipeline/export_maps.h"
 #include "ui/dialogs/export_options_dialog.h"
 #include "ui/shell/menu_bar.h"

@@ -1,4 +1,4 @@
-#include "codec/png_row_filter.h"
+#include "codec/writers/png_row_filter.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,10 @@
-#include "codec/png_encoder.h"
+#include "codec/writers/png_writer.h"
 
-#include "codec/band_deflate.h"
 #include "codec/codec_error.h"
-#include "codec/png_row_filter.h"
+#include "codec/file_signatures.h"
+#include "codec/writers/band_deflate.h"
+#include "codec/writers/png_row_filter.h"
+#include "codec/writers/png_text.h"
 
 #include <zlib.h>
 
@@ -34,13 +36,13 @@ struct LayoutFormat {
     std::uint8_t colourType;
 };
 
-LayoutFormat formatOf(PngLayout layout) {
+LayoutFormat formatOf(PixelLayout layout) {
     switch (layout) {
-        case PngLayout::rgba8:
+        case PixelLayout::rgba8:
             return {4, 8, 6};
-        case PngLayout::rgb8:
+        case PixelLayout::rgb8:
             return {3, 8, 2};
-        case PngLayout::grey16:
+        case PixelLayout::grey16:
             return {2, 16, 0};
     }
     return {4, 8, 6};
@@ -51,7 +53,7 @@ class PngFile {
 public:
     explicit PngFile(std::size_t reserve) { bytes_.reserve(static_cast<qsizetype>(reserve)); }
 
-    void signature() { bytes_.append("\x89PNG\r\n\x1a\n", 8); }
+    void signature() { bytes_.append(kPngSignature); }
 
     void beginChunk(const char type[4], std::size_t length) {
         number(static_cast<std::uint32_t>(length));
@@ -161,15 +163,27 @@ void checkSize(std::size_t byteCount, int width, int height, LayoutFormat format
     }
 }
 
-}  // namespace
-
-int bytesPerPixel(PngLayout layout) { return formatOf(layout).bytesPerPixel; }
-
-QByteArray encodePng(ByteView pixels, int width, int height, PngLayout layout) {
-    return encodePng(pixels, width, height, PngWriteOptions{layout, PngCompression::balanced, {}});
+QByteArray encode(const MapImage& image, const WriteOptions& options) {
+    return encodePng(image.pixels, image.width, image.height, options);
 }
 
-QByteArray encodePng(ByteView pixels, int width, int height, const PngWriteOptions& options) {
+}  // namespace
+
+MapWriter pngWriter() {
+    MapWriter writer;
+    writer.format = MapFileFormat::png;
+    writer.signatures = {kPngSignature.toByteArray()};
+    writer.layouts = {PixelLayout::rgba8, PixelLayout::rgb8, PixelLayout::grey16};
+    writer.encode = &encode;
+    writer.readText = &readPngText;
+    return writer;
+}
+
+QByteArray encodePng(ByteView pixels, int width, int height, PixelLayout layout) {
+    return encodePng(pixels, width, height, WriteOptions{layout, PngCompression::balanced, {}});
+}
+
+QByteArray encodePng(ByteView pixels, int width, int height, const WriteOptions& options) {
     const LayoutFormat format = formatOf(options.layout);
     checkSize(pixels.size(), width, height, format);
 
@@ -181,7 +195,7 @@ QByteArray encodePng(ByteView pixels, int width, int height, const PngWriteOptio
 
     std::vector<QByteArray> texts;
     std::size_t textBytes = 0;
-    for (const PngText& text : options.texts) {
+    for (const FileText& text : options.texts) {
         texts.push_back(pngTextChunkData(text));
         textBytes += 12 + static_cast<std::size_t>(texts.back().size());
     }

@@ -1,13 +1,17 @@
-#include "codec/exr_encoder.h"
+#include "codec/writers/openexr_writer.h"
 
 #include "codec/codec_error.h"
+#include "codec/file_signatures.h"
 #include "codec/formats/openexr_library.h"
+#include "codec/writers/openexr_memory.h"
 #include "pipeline/parallel.h"
+
+#include <QFile>
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
-#include <ImfIO.h>
+#include <ImfInputFile.h>
 #include <ImfOutputFile.h>
 #include <ImfStringAttribute.h>
 
@@ -18,46 +22,25 @@ namespace corvane {
 
 namespace {
 
-// The file grows in memory as the library writes it.
-class MemoryStream : public Imf::OStream {
-public:
-    MemoryStream() : Imf::OStream("map") {}
-
-    void write(const char c[], int n) override {
-        const auto end = static_cast<qsizetype>(position_) + n;
-        if (end > bytes_.size()) bytes_.resize(end);
-        std::memcpy(bytes_.data() + position_, c, static_cast<std::size_t>(n));
-        position_ = static_cast<std::uint64_t>(end);
-    }
-    std::uint64_t tellp() override { return position_; }
-    void seekp(std::uint64_t position) override { position_ = position; }
-
-    QByteArray take() { return std::move(bytes_); }
-
-private:
-    QByteArray bytes_;
-    std::uint64_t position_ = 0;
-};
-
 struct Channel {
     const char* name;
     const float* first;  ///< the top-left sample
     std::size_t xStride;
 };
 
-QByteArray encode(const std::vector<Channel>& channels, int width, int height, const std::vector<PngText>& texts) {
+QByteArray writeChannels(const std::vector<Channel>& channels, int width, int height, const std::vector<FileText>& texts) {
     prepareOpenExrLibrary();
     try {
         Imf::Header header(width, height);
         header.compression() = Imf::ZIP_COMPRESSION;
-        for (const PngText& text : texts) header.insert(text.keyword, Imf::StringAttribute(text.text.toStdString()));
+        for (const FileText& text : texts) header.insert(text.keyword, Imf::StringAttribute(text.text.toStdString()));
         Imf::FrameBuffer buffer;
         for (const Channel& channel : channels) {
             header.channels().insert(channel.name, Imf::Channel(Imf::FLOAT));
             buffer.insert(channel.name, Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(const_cast<float*>(channel.first)),
                                                    channel.xStride, channel.xStride * static_cast<std::size_t>(width)));
         }
-        MemoryStream stream;
+        OpenExrMemoryOutput stream;
         {
             Imf::OutputFile file(stream, header, pipelineThreadCount());
             file.setFrameBuffer(buffer);
@@ -78,14 +61,45 @@ void requireSize(std::size_t values, int width, int height, int perPixel) {
     }
 }
 
-}  // namespace
-
-QByteArray encodeExrGrey(const Field& field, int width, int height, const std::vector<PngText>& texts) {
-    requireSize(field.size(), width, height, 1);
-    return encode({{"Y", field.data(), sizeof(float)}}, width, height, texts);
+std::optional<QByteArray> readText(const QString& path, const std::string& keyword) {
+    prepareOpenExrLibrary();
+    try {
+        const Imf::InputFile file(QFile::encodeName(path).constData(), 1);
+        if (const auto* text = file.header().findTypedAttribute<Imf::StringAttribute>(keyword)) {
+            return QByteArray::fromStdString(text->value());
+        }
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }
 
-QByteArray encodeExrRgb(ByteView rgba, int width, int height, const std::vector<PngText>& texts) {
+// The normal map as its encoded values; the others as their fields.
+QByteArray encode(const MapImage& image, const WriteOptions& options) {
+    if (image.field) return encodeExrGrey(*image.field, image.width, image.height, options.texts);
+    return encodeExrRgb(image.pixels, image.width, image.height, options.texts);
+}
+
+}  // namespace
+
+MapWriter openExrWriter() {
+    MapWriter writer;
+    writer.format = MapFileFormat::exr;
+    writer.signatures = {kOpenExrMagic.toByteArray()};
+    writer.layouts = {PixelLayout::rgba8};
+    writer.floatFields = true;
+    writer.sixteenBitRefusal =
+        "16-bit height and bump are for PNG and TIFF; OpenEXR height and bump hold the float heights already";
+    writer.encode = &encode;
+    writer.readText = &readText;
+    return writer;
+}
+
+QByteArray encodeExrGrey(const Field& field, int width, int height, const std::vector<FileText>& texts) {
+    requireSize(field.size(), width, height, 1);
+    return writeChannels({{"Y", field.data(), sizeof(float)}}, width, height, texts);
+}
+
+QByteArray encodeExrRgb(ByteView rgba, int width, int height, const std::vector<FileText>& texts) {
     requireSize(rgba.size(), width, height, 4);
     std::vector<float> rgb(rgba.size() / 4 * 3);
     parallelFor(rgba.size() / 4, 1 << 16, [&](std::size_t begin, std::size_t end) {
@@ -94,7 +108,7 @@ QByteArray encodeExrRgb(ByteView rgba, int width, int height, const std::vector<
         }
     });
     const std::size_t stride = 3 * sizeof(float);
-    return encode({{"B", rgb.data() + 2, stride}, {"G", rgb.data() + 1, stride}, {"R", rgb.data(), stride}}, width, height, texts);
+    return writeChannels({{"B", rgb.data() + 2, stride}, {"G", rgb.data() + 1, stride}, {"R", rgb.data(), stride}}, width, height, texts);
 }
 
 }  // namespace corvane

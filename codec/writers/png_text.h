@@ -2,25 +2,18 @@
 
 // Text chunks of PNG files: what made a file, and how, travels inside it.
 
+#include "codec/writers/map_writer.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace corvane {
 
-/// One text chunk: tEXt (Latin-1 text) or, when `international`, iTXt
-/// (UTF-8, uncompressed, no language tag).
-struct PngText {
-    std::string keyword;  ///< 1 to 79 printable Latin-1 characters
-    QByteArray text;
-    bool international = false;
-};
-
-/// The chunk's data as the file holds it (without length, type and CRC).
-QByteArray pngTextChunkData(const PngText& text);
+/// A text's chunk data as the file holds it (without length, type and CRC).
+QByteArray pngTextChunkData(const FileText& text);
 
 /// The text of the first tEXt or uncompressed iTXt chunk called `keyword`
 /// among the chunks before the image data, or nothing: no such chunk, a file

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codec/png_text.h"
+#include "codec/writers/map_writer.h"
 #include "pipeline/shared_array.h"
 
 #include <QByteArray>
@@ -12,11 +12,11 @@ namespace corvane {
 /// compression, rows top to bottom. Raises CodecError when the size does not
 /// match the field. Each of `texts` becomes a string attribute of the header
 /// named after its keyword.
-QByteArray encodeExrGrey(const Field& field, int width, int height, const std::vector<PngText>& texts = {});
+QByteArray encodeExrGrey(const Field& field, int width, int height, const std::vector<FileText>& texts = {});
 
 /// A colour map (the normal map) as an OpenEXR file: 32-bit float channels
 /// R, G and B holding the RGBA8 map's encoded values scaled to 0 to 1, ZIP
 /// compression. Raises CodecError when the size does not match the bytes.
-QByteArray encodeExrRgb(ByteView rgba, int width, int height, const std::vector<PngText>& texts = {});
+QByteArray encodeExrRgb(ByteView rgba, int width, int height, const std::vector<FileText>& texts = {});
 
 }  // namespace corvane

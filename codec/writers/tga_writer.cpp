@@ -1,7 +1,10 @@
-#include "codec/tga_encoder.h"
+#include "codec/writers/tga_writer.h"
 
 #include "codec/codec_error.h"
+#include "codec/file_signatures.h"
 #include "pipeline/parallel.h"
+
+#include <QFile>
 
 #include <cstring>
 #include <vector>
@@ -56,11 +59,11 @@ void put32(QByteArray& out, std::uint32_t value) {
 }
 
 // The texts' data, then the directory that points at them; the directory's offset, or 0 without texts.
-std::uint32_t appendDeveloperArea(QByteArray& out, const std::vector<PngText>& texts) {
+std::uint32_t appendDeveloperArea(QByteArray& out, const std::vector<FileText>& texts) {
     // Offsets are 32 bits: a file past 4 GB goes without (and is baked again by an update).
     if (texts.empty() || out.size() > qsizetype{0xf0000000}) return 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;  // offset, size
-    for (const PngText& text : texts) {
+    for (const FileText& text : texts) {
         const auto offset = static_cast<std::uint32_t>(out.size());
         out.append(text.keyword.data(), static_cast<qsizetype>(text.keyword.size()));
         out.append('\0');
@@ -77,11 +80,57 @@ std::uint32_t appendDeveloperArea(QByteArray& out, const std::vector<PngText>& t
     return directory;
 }
 
+// Texts are a few KiB; a larger claim is no file of ours.
+constexpr std::uint32_t kMaxTextBytes = 4u << 20;
+
+std::uint32_t little(const char* bytes, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(bytes[i]);
+    return value;
+}
+
+std::optional<QByteArray> readText(const QString& path, const std::string& keyword) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const qint64 size = file.size();
+    if (size < 26 || !file.seek(size - 26)) return std::nullopt;
+    const QByteArray footer = file.read(26);
+    if (footer.size() != 26 || QByteArrayView(footer).sliced(8) != kTgaFooterSignature) return std::nullopt;
+    const std::uint32_t directory = little(footer.constData() + 4, 4);
+    if (directory == 0 || directory + qint64{2} > size || !file.seek(directory)) return std::nullopt;
+    const QByteArray countBytes = file.read(2);
+    if (countBytes.size() != 2) return std::nullopt;
+    const QByteArray entries = file.read(qint64{10} * little(countBytes.constData(), 2));
+    const QByteArray prefix = QByteArray::fromStdString(keyword) + '\0';
+    for (qsizetype at = 0; at + 10 <= entries.size(); at += 10) {
+        const std::uint32_t offset = little(entries.constData() + at + 2, 4);
+        const std::uint32_t length = little(entries.constData() + at + 6, 4);
+        if (length < static_cast<std::uint32_t>(prefix.size()) || length > kMaxTextBytes || offset + qint64{length} > size || !file.seek(offset)) continue;
+        const QByteArray data = file.read(length);
+        if (data.size() == static_cast<qsizetype>(length) && data.startsWith(prefix)) return data.mid(prefix.size());
+    }
+    return std::nullopt;
+}
+
+QByteArray encode(const MapImage& image, const WriteOptions& options) {
+    return encodeTga(image.pixels, image.width, image.height, options.layout, options.texts);
+}
+
 }  // namespace
 
-QByteArray encodeTga(ByteView pixels, int width, int height, PngLayout layout, const std::vector<PngText>& texts) {
-    if (layout == PngLayout::grey16) throw CodecError(QString(), QStringLiteral("a TGA holds 8 bits per channel"));
-    const int bytesPerPixel = layout == PngLayout::rgb8 ? 3 : 4;
+MapWriter tgaWriter() {
+    MapWriter writer;
+    writer.format = MapFileFormat::tga;  // told by its footer, in readText
+    writer.layouts = {PixelLayout::rgba8, PixelLayout::rgb8};
+    writer.sixteenBitRefusal = "16-bit height and bump need PNG or TIFF; a TGA holds 8 bits per channel";
+    writer.encode = &encode;
+    writer.readText = &readText;
+    return writer;
+}
+
+QByteArray encodeTga(ByteView pixels, int width, int height, PixelLayout layout, const std::vector<FileText>& texts) {
+    if (layout == PixelLayout::grey16) throw CodecError(QString(), QStringLiteral("a TGA holds 8 bits per channel"));
+    const int bytesPerPixel = layout == PixelLayout::rgb8 ? 3 : 4;
     if (width <= 0 || height <= 0 || width > kMaxTgaSide || height > kMaxTgaSide) {
         throw CodecError(QString(), QStringLiteral("a TGA holds 1 to %1 px on a side, not %2 × %3 px").arg(kMaxTgaSide).arg(width).arg(height));
     }
@@ -104,7 +153,7 @@ QByteArray encodeTga(ByteView pixels, int width, int height, PngLayout layout, c
     QByteArray out;
     // Room for the texts and the footer too: growing the file later would copy it whole.
     qsizetype tail = 26 + 2;
-    for (const PngText& text : texts) tail += static_cast<qsizetype>(text.keyword.size() + 1) + text.text.size() + 10;
+    for (const FileText& text : texts) tail += static_cast<qsizetype>(text.keyword.size() + 1) + text.text.size() + 10;
     out.reserve(kHeaderBytes + static_cast<qsizetype>(rowStart.back()) + tail);
     out.append(static_cast<char>(0));   // no image ID
     out.append(static_cast<char>(0));   // no colour map
@@ -127,8 +176,7 @@ QByteArray encodeTga(ByteView pixels, int width, int height, PngLayout layout, c
     const std::uint32_t developerArea = appendDeveloperArea(out, texts);
     put32(out, 0);  // no extension area
     put32(out, developerArea);
-    out.append("TRUEVISION-XFILE.", 17);
-    out.append('\0');
+    out.append(kTgaFooterSignature);
     return out;
 }
 

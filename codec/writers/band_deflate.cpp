@@ -1,4 +1,4 @@
-#include "codec/band_deflate.h"
+#include "codec/writers/band_deflate.h"
 
 #include "pipeline/parallel.h"
 

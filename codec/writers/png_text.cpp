@@ -1,4 +1,6 @@
-#include "codec/png_text.h"
+#include "codec/writers/png_text.h"
+
+#include "codec/file_signatures.h"
 
 #include <QFile>
 
@@ -11,8 +13,6 @@ namespace corvane {
 
 namespace {
 
-constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
-constexpr qint64 kSignatureSize = 8;
 // Text chunks sit before the pixels; nothing we look for is larger.
 constexpr std::uint32_t kMaxTextChunk = 4 << 20;
 constexpr int kMaxChunksBeforePixels = 256;
@@ -43,7 +43,7 @@ std::optional<QByteArray> textOf(const char type[4], const QByteArray& data, con
 // (fewer at the end), `skip(n)` passes over them.
 template <class Read, class Skip>
 std::optional<QByteArray> scanChunks(Read read, Skip skip, const std::string& keyword) {
-    if (read(kSignatureSize) != QByteArray(kSignature, kSignatureSize)) return std::nullopt;
+    if (read(kPngSignature.size()) != kPngSignature) return std::nullopt;
     for (int chunk = 0; chunk < kMaxChunksBeforePixels; ++chunk) {
         const QByteArray head = read(8);
         if (head.size() != 8) return std::nullopt;
@@ -69,7 +69,7 @@ std::optional<QByteArray> scanChunks(Read read, Skip skip, const std::string& ke
 
 }  // namespace
 
-QByteArray pngTextChunkData(const PngText& text) {
+QByteArray pngTextChunkData(const FileText& text) {
     QByteArray data(text.keyword.data(), static_cast<qsizetype>(text.keyword.size()));
     data.append('\0');
     if (text.international) data.append("\0\0\0\0", 4);  // uncompressed, method 0, no language, no translation

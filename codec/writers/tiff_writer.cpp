@@ -1,8 +1,11 @@
-#include "codec/tiff_encoder.h"
+#include "codec/writers/tiff_writer.h"
 
 #include "codec/codec_error.h"
 #include "codec/provenance.h"
+#include "codec/tiff_memory.h"
 #include "pipeline/parallel.h"
+
+#include <QFile>
 
 #include <tiffio.h>
 #include <zlib.h>
@@ -20,55 +23,16 @@ namespace {
 // every core busy, few enough that each deflates well.
 constexpr int kRowsPerStrip = 64;
 
-// The file grows in memory as libtiff writes it.
-struct MemoryOutput {
-    QByteArray bytes;
-    toff_t position = 0;
-};
-
-tmsize_t readProc(thandle_t handle, void* out, tmsize_t size) {
-    auto& file = *static_cast<MemoryOutput*>(handle);
-    const auto total = static_cast<toff_t>(file.bytes.size());
-    const toff_t count = file.position >= total ? 0 : std::min<toff_t>(static_cast<toff_t>(size), total - file.position);
-    std::memcpy(out, file.bytes.constData() + file.position, static_cast<std::size_t>(count));
-    file.position += count;
-    return static_cast<tmsize_t>(count);
-}
-tmsize_t writeProc(thandle_t handle, void* data, tmsize_t size) {
-    auto& file = *static_cast<MemoryOutput*>(handle);
-    const auto end = static_cast<qsizetype>(file.position) + static_cast<qsizetype>(size);
-    if (end > file.bytes.size()) file.bytes.resize(end);
-    std::memcpy(file.bytes.data() + file.position, data, static_cast<std::size_t>(size));
-    file.position = static_cast<toff_t>(end);
-    return size;
-}
-toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
-    auto& file = *static_cast<MemoryOutput*>(handle);
-    const auto total = static_cast<toff_t>(file.bytes.size());
-    file.position = (whence == SEEK_CUR ? file.position : whence == SEEK_END ? total : 0) + offset;
-    return file.position;
-}
-int closeProc(thandle_t) { return 0; }
-toff_t sizeProc(thandle_t handle) { return static_cast<toff_t>(static_cast<MemoryOutput*>(handle)->bytes.size()); }
-int noMap(thandle_t, void**, toff_t*) { return 0; }
-void noUnmap(thandle_t, void*, toff_t) {}
-
-int errorHandler(TIFF*, void* user, const char*, const char* format, va_list args) {
-    auto& reason = *static_cast<QString*>(user);
-    if (reason.isEmpty()) reason = QString::vasprintf(format, args);
-    return 1;
-}
-
 struct Layout {
     int samples;
     int bits;
 };
 
-Layout layoutOf(PngLayout layout) {
+Layout layoutOf(PixelLayout layout) {
     switch (layout) {
-        case PngLayout::rgba8: return {4, 8};
-        case PngLayout::rgb8: return {3, 8};
-        case PngLayout::grey16: return {1, 16};
+        case PixelLayout::rgba8: return {4, 8};
+        case PixelLayout::rgb8: return {3, 8};
+        case PixelLayout::grey16: return {1, 16};
     }
     return {4, 8};
 }
@@ -105,14 +69,44 @@ std::vector<std::uint8_t> packStrip(ByteView pixels, std::size_t rowBytes, int f
     return packed;
 }
 
+int quietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+std::optional<QByteArray> readText(const QString& path, const std::string& keyword) {
+    const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), &TIFFOpenOptionsFree);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &quietHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &quietHandler, nullptr);
+    TIFF* tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options.get());
+    if (!tiff) return std::nullopt;
+    const char* text = nullptr;
+    std::optional<QByteArray> found;
+    const int tag = tiffTextTag(keyword);
+    if (tag != 0 && TIFFGetField(tiff, tag, &text) == 1 && text) found = QByteArray(text);
+    TIFFClose(tiff);
+    return found;
+}
+
+QByteArray encode(const MapImage& image, const WriteOptions& options) {
+    return encodeTiff(image.pixels, image.width, image.height, options.layout, options.texts);
+}
+
 }  // namespace
+
+MapWriter tiffWriter() {
+    MapWriter writer;
+    writer.format = MapFileFormat::tiff;
+    writer.signatures = {QByteArray("II*"), QByteArray("MM")};
+    writer.layouts = {PixelLayout::rgba8, PixelLayout::rgb8, PixelLayout::grey16};
+    writer.encode = &encode;
+    writer.readText = &readText;
+    return writer;
+}
 
 int tiffTextTag(const std::string& keyword) {
     if (keyword == "Software") return TIFFTAG_SOFTWARE;
     return keyword == kProvenanceKeyword ? TIFFTAG_IMAGEDESCRIPTION : 0;
 }
 
-QByteArray encodeTiff(ByteView pixels, int width, int height, PngLayout pngLayout, const std::vector<PngText>& texts) {
+QByteArray encodeTiff(ByteView pixels, int width, int height, PixelLayout pngLayout, const std::vector<FileText>& texts) {
     const Layout layout = layoutOf(pngLayout);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(layout.samples * layout.bits / 8);
     if (width <= 0 || height <= 0 || pixels.size() != rowBytes * static_cast<std::size_t>(height)) {
@@ -127,15 +121,12 @@ QByteArray encodeTiff(ByteView pixels, int width, int height, PngLayout pngLayou
         }
     });
 
-    MemoryOutput file;
-    QString reason;
+    TiffInMemory file;
     const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), &TIFFOpenOptionsFree);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &errorHandler, &reason);
     // "8": BigTIFF offsets only when a file could pass 4 GB.
     const bool big = pixels.size() > (3ull << 30);
-    TIFF* tiff = TIFFClientOpenExt("map", big ? "w8" : "w", &file, &readProc, &writeProc, &seekProc, &closeProc, &sizeProc,
-                                   &noMap, &noUnmap, options.get());
-    if (!tiff) throw CodecError(QString(), QStringLiteral("cannot write TIFF: ") + reason);
+    TIFF* tiff = openTiffInMemory(file, "map", big ? "w8" : "w", options.get());
+    if (!tiff) throw CodecError(QString(), QStringLiteral("cannot write TIFF: ") + file.error);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
@@ -151,7 +142,7 @@ QByteArray encodeTiff(ByteView pixels, int width, int height, PngLayout pngLayou
         const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
-    for (const PngText& text : texts) {
+    for (const FileText& text : texts) {
         if (const int tag = tiffTextTag(text.keyword)) TIFFSetField(tiff, tag, text.text.constData());
     }
     bool written = true;
@@ -160,7 +151,7 @@ QByteArray encodeTiff(ByteView pixels, int width, int height, PngLayout pngLayou
     }
     written = written && TIFFWriteDirectory(tiff);
     TIFFClose(tiff);
-    if (!written) throw CodecError(QString(), QStringLiteral("cannot write TIFF: ") + reason);
+    if (!written) throw CodecError(QString(), QStringLiteral("cannot write TIFF: ") + file.error);
     return std::move(file.bytes);
 }
 
