@@ -117,4 +117,47 @@ Field ambientOcclusion(const Field& field, int width, int height, const MapSetti
     return std::move(builder).finish();
 }
 
+Field ambientOcclusionSampled(const Field& field, int width, int height, const MapSettings& settings, int step) {
+    if (step < 1) throw std::invalid_argument("sampling step must be at least 1");
+    const auto directions = occlusionSamples(settings.searchRadius);
+    const std::size_t n = detail::pixelCount(width, height);
+    detail::requireLength(field.size(), n, "field");
+    const auto outW = static_cast<std::size_t>(width <= 0 ? 0 : (width - 1) / step + 1);
+    const auto outH = static_cast<std::size_t>(height <= 0 ? 0 : (height - 1) / step + 1);
+    ArrayBuilder<float> builder(outW * outH);
+    if (n == 0) return std::move(builder).finish();
+
+    const double heightScale = (settings.heightStrength * settings.searchRadius) * 1.5;
+    const bool wrap = settings.seamless;
+    std::vector<OcclusionSample> samples;
+    std::array<int, kOcclusionDirections> directionEnds{};
+    for (int d = 0; d < kOcclusionDirections; ++d) {
+        for (const OcclusionSample& s : directions[static_cast<std::size_t>(d)]) samples.push_back(s);
+        directionEnds[static_cast<std::size_t>(d)] = static_cast<int>(samples.size());
+    }
+    // The middle pixel of each step × step box (of what is left of a last part-box).
+    const auto centre = [step](std::size_t box, int length) {
+        const std::size_t first = box * static_cast<std::size_t>(step);
+        const std::size_t last = std::min(static_cast<std::size_t>(length), first + static_cast<std::size_t>(step)) - 1;
+        return static_cast<std::int64_t>((first + last) / 2);
+    };
+    const float* data = field.data();
+    float* out = builder.data();
+    const EdgeRule edge{width, wrap};
+    parallelFor(outH, std::max<std::size_t>(1, detail::rowsPerTask(static_cast<int>(outW), detail::StepCost::occlusion)),
+                [&](std::size_t oy0, std::size_t oy1) {
+        std::vector<OcclusionTap> taps(samples.size());
+        for (std::size_t oy = oy0; oy < oy1; ++oy) {
+            const std::int64_t y = centre(oy, height);
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                const std::int64_t sy = detail::edgeCoord(y + samples[i].dy, height, wrap);
+                taps[i] = {data + sy * width, samples[i].dx, samples[i].dist};
+            }
+            const OcclusionRow job{data + y * width, heightScale, settings.aoIntensity, taps.data(), directionEnds.data()};
+            for (std::size_t ox = 0; ox < outW; ++ox) out[oy * outW + ox] = occlusionAt(job, edge, centre(ox, width));
+        }
+    });
+    return std::move(builder).finish();
+}
+
 }  // namespace corvane

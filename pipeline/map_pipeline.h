@@ -58,6 +58,13 @@ Bytes normalFromHeight(const Field& field, int width, int height, bool directXGr
 /// Reads searchRadius, heightStrength, aoIntensity and seamless.
 Field ambientOcclusion(const Field& field, int width, int height, const MapSettings& settings);
 
+/// The same search at one pixel of every `step` × `step` box only, the middle
+/// one (of a last part-box, its middle): a (width − 1) / step + 1 by
+/// (height − 1) / step + 1 field whose every value is, bit for bit, the full
+/// map's at that pixel. A preview of the exact map's tone at the cost of a
+/// reduced bake. Raises std::invalid_argument for a step below 1.
+Field ambientOcclusionSampled(const Field& field, int width, int height, const MapSettings& settings, int step);
+
 /// 0.5 − ((blurred − shaped) × heightStrength) × 4, clamped to [0, 1].
 Field cavityFromHeight(const Field& shaped, const Field& blurred, const MapSettings& settings);
 

@@ -52,6 +52,18 @@ Pixels reduced(const DisplayImage& source, int factor) {
 struct LivePreview::Proxies {
     std::mutex mutex;
     std::map<int, Pixels> byFactor;
+    /// The full source's luminance, plain and inverted, for occlusion previews.
+    std::array<std::optional<Field>, 2> luminance;
+
+    Field luminanceOf(const DisplayImage& source, bool invert) {
+        std::lock_guard lock(mutex);
+        std::optional<Field>& known = luminance[invert ? 1 : 0];
+        if (!known) {
+            known = source.rgba16 ? corvane::luminance(source.rgba16.view(), source.width(), source.height(), invert)
+                                  : corvane::luminance(source.rgba.view(), source.width(), source.height(), invert);
+        }
+        return *known;
+    }
 
     Pixels of(const DisplayImage& source, int factor) {
         if (factor == 1) return Pixels{source.rgba, source.rgba16, source.width(), source.height()};
@@ -70,6 +82,7 @@ struct LivePreview::Job {
     int factor = 1;
     CancelToken token;
     std::shared_ptr<Proxies> proxies;
+    std::shared_ptr<ExactOcclusionAnchor> occlusionAnchor;
 };
 
 struct LivePreview::Outcome {
@@ -110,7 +123,8 @@ double LivePreview::budgetNs() const {
     return stepNs_ > 0 ? std::clamp(0.75 * stepNs_, least, most) : most;
 }
 
-void LivePreview::request(const DisplayImage& source, MapKind kind, const MapSettings& settings, std::uint64_t edit) {
+void LivePreview::request(const DisplayImage& source, MapKind kind, const MapSettings& settings, std::uint64_t edit,
+                          std::optional<ExactOcclusion> exactOcclusion) {
     // A pause of a tenth of a second is no step rate: a new drag or a typed value.
     const auto now = std::chrono::steady_clock::now();
     const double sinceLast = std::chrono::duration<double, std::nano>(now - lastRequest_).count();
@@ -126,6 +140,13 @@ void LivePreview::request(const DisplayImage& source, MapKind kind, const MapSet
     // Cancels the preview that runs now; it returns within one band of its work.
     job->token = generations_.next();
     job->proxies = proxies_;
+    if (kind == MapKind::ao && exactOcclusion) {
+        // Another exact map (a new bake, or another source) is another anchor.
+        const bool known = occlusionAnchor_ && occlusionAnchor_->exact().grey.isSameArray(exactOcclusion->grey) &&
+                           occlusionAnchor_->exact().bakedWith == exactOcclusion->bakedWith;
+        if (!known) occlusionAnchor_ = std::make_shared<ExactOcclusionAnchor>(std::move(*exactOcclusion));
+        job->occlusionAnchor = occlusionAnchor_;
+    }
     pending_ = std::move(job);
     if (!running_) start();
 }
@@ -188,6 +209,7 @@ void LivePreview::clear() {
 void LivePreview::forgetSource() {
     clear();
     proxies_ = std::make_shared<Proxies>();
+    occlusionAnchor_.reset();
     exactEdit_.fill(0);
 }
 
@@ -206,6 +228,7 @@ LivePreview::Outcome LivePreview::bake(Job job) {
     Outcome outcome{job, std::nullopt, 0, 0};
     if (job.token.cancelled()) return outcome;
     try {
+        if (job.kind == MapKind::ao) return bakeOcclusion(std::move(job));
         // Made whole even if this preview is cancelled meanwhile: the next one needs it.
         const Pixels pixels = job.proxies->of(job.source, job.factor);
         const MapSettings settings = settingsAtReduction(job.settings, job.factor);
@@ -222,6 +245,38 @@ LivePreview::Outcome LivePreview::bake(Job job) {
         outcome.bakeNs = elapsed();
     } catch (...) {
         // Settings a bake refuses show no preview; the exact bake on release says why.
+        qCDebug(lcPreview).noquote() << "Preview failed:" << currentExceptionText();
+        outcome.image.reset();
+    }
+    return outcome;
+}
+
+// The occlusion has its own road: a reduced source would lose the fine
+// relief its search sees (the map would read far lighter). The exact search
+// runs at one pixel of each factor × factor box of the full source instead,
+// or the exact map on show is rescaled when only the intensity moves.
+LivePreview::Outcome LivePreview::bakeOcclusion(Job job) {
+    Outcome outcome{job, std::nullopt, 0, 0};
+    try {
+        const int width = reducedLength(job.source.width(), job.factor);
+        const int height = reducedLength(job.source.height(), job.factor);
+        const auto began = std::chrono::steady_clock::now();
+        const CancelScope scope(job.token);
+        outcome.bakedPixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+        try {
+            Field ao;
+            if (job.occlusionAnchor && job.occlusionAnchor->serves(job.settings)) {
+                ao = job.occlusionAnchor->rescaled(job.factor, job.settings);
+            } else {
+                const Field lum = job.proxies->luminanceOf(job.source, job.settings.invertHeight);
+                ao = ambientOcclusionSampled(lum, job.source.width(), job.source.height(), job.settings, job.factor);
+            }
+            if (!job.token.cancelled()) outcome.image = imageFromRgba(mapBytes(MapKind::ao, BakeResult(width, height, ao)), width, height);
+        } catch (const BakeCancelled&) {
+            outcome.image.reset();
+        }
+        outcome.bakeNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - began).count();
+    } catch (...) {
         qCDebug(lcPreview).noquote() << "Preview failed:" << currentExceptionText();
         outcome.image.reset();
     }

@@ -3,6 +3,7 @@
 #include "pipeline/cancel.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
+#include "studio/occlusion_preview.h"
 #include "studio/source_image.h"
 
 #include <QObject>
@@ -57,8 +58,10 @@ public:
     ~LivePreview() override;
 
     /// Asks for `kind` baked from `source` with `settings`, the settings edit
-    /// numbered `edit`.
-    void request(const DisplayImage& source, MapKind kind, const MapSettings& settings, std::uint64_t edit);
+    /// numbered `edit`. An occlusion preview is anchored on `exactOcclusion`,
+    /// the exact map on show, when there is one.
+    void request(const DisplayImage& source, MapKind kind, const MapSettings& settings, std::uint64_t edit,
+                 std::optional<ExactOcclusion> exactOcclusion = std::nullopt);
     /// Cancels the running preview and drops the shown one.
     void clear();
     /// A new source: clears, and forgets the proxies of the old one.
@@ -85,6 +88,7 @@ private:
 
     /// The preview thread's work: the proxy if needed, then the cancellable bake.
     static Outcome bake(Job job);
+    static Outcome bakeOcclusion(Job job);
     void start();
     void finished(Outcome outcome);
     void setShown(std::optional<PreviewMap> preview);
@@ -92,6 +96,8 @@ private:
     QThreadPool thread_;
     BakeGenerations generations_;
     std::shared_ptr<Proxies> proxies_;
+    /// The exact occlusion map on show, which previews rescale; none before one.
+    std::shared_ptr<ExactOcclusionAnchor> occlusionAnchor_;
     std::unique_ptr<Job> pending_;
     bool running_ = false;
     std::optional<PreviewMap> shown_;

@@ -854,7 +854,12 @@ void StudioPageState::settingsEdited() {
         preview_->exactShown(kind_, edit_);
         return;
     }
-    preview_->request(*source_, kind_, settings, edit_);
+    std::optional<ExactOcclusion> exactOcclusion;
+    const KindOutput& exact = outputs_[index(kind_)];
+    if (kind_ == MapKind::ao && exact.pixels && exact.pixels->grey) {
+        exactOcclusion = ExactOcclusion{exact.pixels->bytes, exact.pixels->width, exact.pixels->height, exact.bakedWith};
+    }
+    preview_->request(*source_, kind_, settings, edit_, std::move(exactOcclusion));
 }
 
 void StudioPageState::setLivePreview(bool on) {

@@ -84,5 +84,34 @@ TEST(BufferCache, RebakesFromRecycledArraysEqualFreshBakesAndTheLimitHolds) {
     EXPECT_EQ(cachedBufferBytes(), 0u);
 }
 
+// Sampled occlusion is the exact map read at each box's middle pixel, bit
+// for bit, at the borders too (clamped and wrapped), for odd sizes and steps.
+TEST(OcclusionSampled, IsTheFullMapAtEachBoxsMiddlePixel) {
+    std::mt19937_64 rng(7);
+    for (const bool seamless : {true, false}) {
+        for (const int step : {1, 3, 4}) {
+            const int width = 37, height = 22;
+            const Field field(fixtures::randomField(static_cast<std::size_t>(width) * height, rng));
+            MapSettings settings = MapSettings::defaults(MapKind::ao);
+            settings.seamless = seamless;
+            settings.searchRadius = 9;
+            const Field full = ambientOcclusion(field, width, height, settings);
+            const Field sampled = ambientOcclusionSampled(field, width, height, settings, step);
+            const int w = reducedLength(width, step), h = reducedLength(height, step);
+            ASSERT_EQ(sampled.size(), static_cast<std::size_t>(w) * h);
+            for (int oy = 0; oy < h; ++oy) {
+                for (int ox = 0; ox < w; ++ox) {
+                    const int x = (ox * step + std::min(width, ox * step + step) - 1) / 2;
+                    const int y = (oy * step + std::min(height, oy * step + step) - 1) / 2;
+                    ASSERT_EQ(sampled[static_cast<std::size_t>(oy) * w + ox], full[static_cast<std::size_t>(y) * width + x])
+                        << "step " << step << " seamless " << seamless << " at " << ox << ", " << oy;
+                }
+            }
+        }
+    }
+    EXPECT_THROW(ambientOcclusionSampled(Field(std::vector<float>(4)), 2, 2, MapSettings::defaults(MapKind::ao), 0),
+                 std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -153,7 +153,11 @@ TEST_F(LivePreviews, ALargeSourceIsPreviewedFromAProxyFramedAtTheFullSize) {
     ASSERT_GT(shown.factor, 1) << "occlusion of 2048² is several times the preview's budget";
     EXPECT_EQ(shown.fullSize, QSize(2048, 2048));
     EXPECT_EQ(shown.image.width(), reducedLength(2048, shown.factor));
-    EXPECT_EQ(shown.image.rgba, expectedPreview(MapKind::ao, state().settings(MapKind::ao), shown.factor));
+    // The exact search at each box's middle pixel of the full source.
+    const DisplayImage& source = *state().source();
+    const Field lum = luminance(source.rgba.view(), 2048, 2048, false);
+    const Field expected = ambientOcclusionSampled(lum, 2048, 2048, state().settings(MapKind::ao), shown.factor);
+    EXPECT_EQ(shown.image.rgba, mapBytes(MapKind::ao, BakeResult(shown.image.width(), shown.image.height(), expected)));
 }
 
 }  // namespace
