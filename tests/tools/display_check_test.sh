@@ -28,8 +28,8 @@ cases=(
   "missing X11 display|host|:4093||1|corvane: cannot connect to the X11 display \":4093\""
   "missing Wayland display|host||corvane-test-none|1|cannot connect to the Wayland display \"corvane-test-none\""
   "virtual display|host|$good_display||0|"
-  "run without any display|run|||1|no display;tools/with-virtual-display;after tools/build corvane-bake"
-  "run with a missing display|run|:4093||1|cannot connect to the X11 display \":4093\";tools/with-virtual-display;corvane-bake"
+  "run without any display|run|||1|no display;build/cli/corvane-bake --help;tools/with-virtual-display ./run"
+  "run with a missing display|run|:4093||1|cannot connect to the X11 display \":4093\";tools/with-virtual-display ./run;build/cli/corvane-bake"
 )
 
 for row in "${cases[@]}"; do

@@ -9,7 +9,7 @@ set -euo pipefail
 bake=$(realpath "$1")
 source_png=$(realpath "$2")
 for tool in /usr/sbin/sshd ssh ssh-keygen parallel; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps installs it)"; exit 1; }
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps test installs it)"; exit 1; }
 done
 
 work="$(mktemp -d)"

@@ -89,7 +89,7 @@ if command -v lintian >/dev/null; then
   lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || fail "lintian reports errors: $(grep '^E:' "$work/lintian.log")"
   cat "$work/lintian.log"
 else
-  fail "lintian is missing (tools/install-deps installs it)"
+  fail "lintian is missing (tools/install-deps test installs it)"
 fi
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
