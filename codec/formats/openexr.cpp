@@ -5,6 +5,7 @@
 
 #include "codec/codec_error.h"
 #include "codec/formats/image_format.h"
+#include "codec/formats/openexr_claims.h"
 #include "codec/formats/openexr_library.h"
 #include "codec/writers/png_writer.h"
 #include "pipeline/parallel.h"
@@ -19,7 +20,9 @@
 #include <ImfThreading.h>
 #include <Iex.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -31,20 +34,20 @@ namespace {
     throw CodecError(QString(), QStringLiteral("unsupported or corrupt image: ") + reason);
 }
 
-// The file in memory as the library reads it; a read past its end is a cut file.
+// The file in memory as the library reads it; a read past its end is a cut
+// file. Not memory-mapped: a mapped stream hands the library pointers into the
+// file, which its scanline reader then copies whole chunks from however
+// little the chunk holds; reads copy into the library's own buffers instead.
 class MemoryStream : public Imf::IStream {
 public:
     explicit MemoryStream(const QByteArray& bytes) : Imf::IStream("source"), bytes_(bytes) {}
 
-    bool isMemoryMapped() const override { return true; }
-    char* readMemoryMapped(int n) override {
-        require(n);
-        char* at = const_cast<char*>(bytes_.constData()) + position_;
-        position_ += static_cast<std::uint64_t>(n);
-        return at;
-    }
+    bool isMemoryMapped() const override { return false; }
     bool read(char c[], int n) override {
-        require(n);
+        if (n < 0 || position_ > static_cast<std::uint64_t>(bytes_.size()) ||
+            static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(bytes_.size()) - position_) {
+            throw Iex::InputExc("Early end of file");
+        }
         std::memcpy(c, bytes_.constData() + position_, static_cast<std::size_t>(n));
         position_ += static_cast<std::uint64_t>(n);
         return position_ < static_cast<std::uint64_t>(bytes_.size());
@@ -53,13 +56,6 @@ public:
     void seekg(std::uint64_t position) override { position_ = position; }
 
 private:
-    void require(int n) const {
-        if (n < 0 || position_ > static_cast<std::uint64_t>(bytes_.size()) ||
-            static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(bytes_.size()) - position_) {
-            throw Iex::InputExc("Early end of file");
-        }
-    }
-
     const QByteArray& bytes_;
     std::uint64_t position_ = 0;
 };
@@ -88,16 +84,18 @@ Channels channelsOf(const Imf::Header& header) {
     return channels;
 }
 
-// The first part's header and what the decode needs of it.
+// The first part's header and what the decode needs of it, once the
+// headers' claims are known to fit the file.
 template <class Use>
 auto withFirstPart(const QByteArray& bytes, Use use) {
+    const OpenExrClaims claims = checkedOpenExrClaims(bytes);
     prepareOpenExrLibrary();
     try {
         MemoryStream stream(bytes);
-        Imf::MultiPartInputFile file(stream, pipelineThreadCount());
+        Imf::MultiPartInputFile file(stream, claims.libraryThreads(pipelineThreadCount()));
         const Imf::Header& header = file.header(0);
         if (header.hasType() && Imf::isDeepData(header.type())) corrupt(QStringLiteral("deep OpenEXR data"));
-        return use(file, header);
+        return use(file, header, claims);
     } catch (const CodecError&) {
         throw;
     } catch (const Iex::InputExc& e) {
@@ -109,22 +107,24 @@ auto withFirstPart(const QByteArray& bytes, Use use) {
     }
 }
 
-// Four floats a pixel, the frame the library's slices fill.
+// Four floats a pixel, the frame the library's slices fill, and the
+// library's own chunk buffers spread over the pixels.
 ImageHeader header(const EncodedImage& image) {
-    return withFirstPart(image.bytes, [](Imf::MultiPartInputFile&, const Imf::Header& header) {
+    return withFirstPart(image.bytes, [](Imf::MultiPartInputFile&, const Imf::Header& header, const OpenExrClaims& claims) {
         channelsOf(header);
-        const Imath::Box2i window = header.dataWindow();
         ImageHeader result;
-        result.width = static_cast<qint64>(window.max.x) - window.min.x + 1;
-        result.height = static_cast<qint64>(window.max.y) - window.min.y + 1;
-        if (result.width <= 0 || result.height <= 0) corrupt(QStringLiteral("an empty data window"));
-        result.decoderBytesPerPixel = 16;
+        result.width = claims.width;
+        result.height = claims.height;
+        const auto pixels = static_cast<std::uint64_t>(claims.width) * static_cast<std::uint64_t>(claims.height);
+        const std::uint64_t library = claims.libraryBytes(claims.libraryThreads(pipelineThreadCount()));
+        const std::uint64_t perPixel = 16 + library / pixels + (library % pixels != 0);
+        result.decoderBytesPerPixel = static_cast<int>(std::min<std::uint64_t>(perPixel, std::numeric_limits<int>::max()));
         return result;
     });
 }
 
 QImage decode(const EncodedImage& image, const ImageHeader& size, std::uint64_t) {
-    return withFirstPart(image.bytes, [&](Imf::MultiPartInputFile& file, const Imf::Header& header) {
+    return withFirstPart(image.bytes, [&](Imf::MultiPartInputFile& file, const Imf::Header& header, const OpenExrClaims&) {
         const Channels channels = channelsOf(header);
         QImage frame(size.size(), channels.alpha ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA32FPx4);
         if (frame.isNull()) throw CodecError(QString(), QStringLiteral("out of memory decoding the image"));

@@ -11,6 +11,7 @@
 #include "pipeline/export_maps.h"
 #include "tests/support/format_files.h"
 #include "tests/support/hill.h"
+#include "tests/support/openexr_files.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_images.h"
 
@@ -585,6 +586,10 @@ TEST_F(BakeCli, AFailingInputIsNamedAndSkippedWhileTheOthersAreBaked) {
     writeInput(QStringLiteral("claim.bmp"), test::claimedBmp(8192, 8192, 95));
     writeInput(QStringLiteral("wide.bmp"), test::noiseImage(1000001, 1, 5, "bmp"));
     writeInput(QStringLiteral("nested.svg"), test::nestedUseSvg(28));
+    // A few pixels under OpenEXR headers of wide windows (the first crashed the run).
+    writeInput(QStringLiteral("window.exr"), test::exrClaimingWindow(2, 9, 65537, 9));
+    writeInput(QStringLiteral("over-read.exr"), test::exrClaimingWindow(2, 9, 4096, 9));
+    writeInput(QStringLiteral("million.exr"), test::exrClaimingWindow(2, 16, 1000000, 16));
     struct Failure {
         const char* input;
         const char* reason;
@@ -600,6 +605,9 @@ TEST_F(BakeCli, AFailingInputIsNamedAndSkippedWhileTheOthersAreBaked) {
         {"claim.bmp", "truncated or corrupt image"},
         {"wide.bmp", "image too large: 1000001 × 1 px; maps can be at most 1000000 px on a side"},
         {"nested.svg", "vector images are not supported; export a raster image"},
+        {"window.exr", "truncated or corrupt image (an OpenEXR data window of 65537 × 9 px in a file of "},
+        {"over-read.exr", "truncated or corrupt image (an OpenEXR data window of 4096 × 9 px in a file of "},
+        {"million.exr", "truncated or corrupt image (an OpenEXR data window of 1000000 × 16 px in a file of "},
     };
     QStringList arguments{QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("good.png")};
     for (const Failure& f : failures) arguments << QString::fromUtf8(f.input);

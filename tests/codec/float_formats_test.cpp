@@ -1,8 +1,10 @@
 // OpenEXR and PFM sources, written by other tools (oiiotool, ImageMagick),
 // decode to the pixels of a PNG of the same picture; their hostile headers
-// are refused before any pixel buffer.
+// are refused before any pixel buffer; OpenEXR files written byte by byte
+// whose headers claim more than they hold are refused before the library reads them.
 #include "codec/codec_error.h"
 #include "codec/image_decoder.h"
+#include "tests/support/openexr_files.h"
 #include "tests/support/test_images.h"
 
 #include <QProcess>
@@ -147,6 +149,96 @@ TEST(CodecFloatFormats, HostileHeadersAreRefusedBeforeAnyPixelBuffer) {
         EXPECT_TRUE(reasonOf([&] { decodeImageBytes(QByteArray(broken) + QByteArray(100, '\0')); })
                         .startsWith(QStringLiteral("unsupported or corrupt image")));
     }
+}
+
+// OpenEXR headers whose claims the file cannot hold are refused in one line
+// before the library reads them; the same claims made true read right.
+// A budget far above what any file here may honestly claim.
+const MemoryBudget kRoomy{8ull << 30, 0};
+
+TEST(CodecOpenExrClaims, DataWindowsTheFileCannotHoldAreRefused) {
+    struct Case {
+        const char* name;
+        int storedWidth, height, claimedWidth;
+    };
+    // A few pixels under the header of a wide image: the library read past
+    // its buffer (65537 wide: a crash), or decoded a huge frame of garbage.
+    for (const Case& c : {Case{"65537 × 9", 2, 9, 65537}, Case{"4096 × 9", 2, 9, 4096}, Case{"1000000 × 16", 2, 16, 1000000}}) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = test::exrClaimingWindow(c.storedWidth, c.height, c.claimedWidth, c.height);
+        EXPECT_EQ(reasonOf([&] { decodeImageBytes(file, kRoomy); }),
+                  QStringLiteral("truncated or corrupt image (an OpenEXR data window of %1 × %2 px in a file of %3 bytes)")
+                      .arg(c.claimedWidth)
+                      .arg(c.height)
+                      .arg(file.size()));
+    }
+}
+
+TEST(CodecOpenExrClaims, TheSameWindowsWithTheirPixelsReadRight) {
+    for (const int width : {4096, 65537}) {
+        SCOPED_TRACE(width);
+        const int height = 9;
+        std::vector<float> grey(static_cast<std::size_t>(width) * height);
+        for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<float>(i % 251) / 255.0f;
+        const DecodedImage image = decodeImageBytes(test::uncompressedExr(width, height, {{"Y", grey}}), kRoomy);
+        ASSERT_EQ(image.width, width);
+        ASSERT_EQ(image.height, height);
+        for (const std::size_t i : {std::size_t{0}, std::size_t{250}, std::size_t(width) * 4 + 3, grey.size() - 1}) {
+            const auto level = static_cast<std::uint8_t>(i % 251);
+            EXPECT_EQ(image.rgba[4 * i], level) << i;
+            EXPECT_EQ(image.rgba[4 * i + 2], level) << i;
+            EXPECT_EQ(image.rgba[4 * i + 3], 255) << i;
+        }
+    }
+}
+
+// Attributes whose inner numbers the library would size its buffers by, or
+// which no reader knows: each refused in one line, before the library.
+TEST(CodecOpenExrClaims, HostileHeaderAttributesAreRefusedInOneLine) {
+    const QByteArray good = test::exrClaimingWindow(3, 2, 3, 2);
+    ASSERT_EQ(decodeImageBytes(good, kRoomy).width, 3);
+    const auto le32 = [](std::uint32_t v) {
+        QByteArray out;
+        for (int b = 0; b < 4; ++b) out.append(static_cast<char>((v >> (8 * b)) & 0xff));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        test::ExrAttribute attribute;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a string vector claiming 2 GB", {"names", "stringvector", le32(0x7fffffff) + "ab"}, "truncated or corrupt image"},
+        {"a preview claiming 65535² px", {"preview", "preview", le32(65535) + le32(65535) + "abcd"}, "unsupported or corrupt image: an OpenEXR preview larger than its attribute"},
+        {"a channel list running past its attribute", {"channels", "chlist", QByteArray("R\0", 2) + le32(2) + le32(0)}, "truncated or corrupt image"},
+        {"a channel of an unknown type", {"channels", "chlist", test::exrChannelList({"R"}, 7)}, "unsupported or corrupt image: an OpenEXR channel of unknown type"},
+        {"a compression of code 10", {"compression", "compression", QByteArray(1, '\x0a')}, "unsupported or corrupt image: an unknown OpenEXR compression"},
+        {"a random line order in scanlines", {"lineOrder", "lineOrder", QByteArray(1, '\x02')}, "unsupported or corrupt image: an unknown OpenEXR line order"},
+        {"a data window of type string", {"dataWindow", "string", "0000111122223333"}, "unsupported or corrupt image: an OpenEXR dataWindow of type string"},
+        {"a data window at -2^31", {"dataWindow", "box2i", test::exrBox(-2147483647 - 1, 0, 2, 1)}, "unsupported or corrupt image: an OpenEXR data window beyond ±2^30 px"},
+        {"an inverted display window", {"displayWindow", "box2i", test::exrBox(5, 0, 2, 1)}, "unsupported or corrupt image: an empty OpenEXR display window"},
+        {"a float of 5 bytes", {"pixelAspectRatio", "float", "12345"}, "unsupported or corrupt image: an OpenEXR float attribute of 5 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reasonOf([&] { decodeImageBytes(test::withExrAttribute(good, c.attribute), kRoomy); }), QString::fromUtf8(c.reason));
+    }
+    // An attribute whose size runs past the file.
+    QByteArray cut = good;
+    const qsizetype size = cut.indexOf(QByteArray("compression\0compression\0", 24)) + 24;
+    cut.replace(size, 4, le32(100000));
+    EXPECT_EQ(reasonOf([&] { decodeImageBytes(cut, kRoomy); }), QStringLiteral("truncated or corrupt image"));
+}
+
+// Tiles the library would make buffers of for every thread count towards
+// the memory the read needs, so that the budget refuses them before it.
+TEST(CodecOpenExrClaims, TheLibrarysChunkBuffersCountTowardsTheBudget) {
+    QByteArray tiled = test::exrClaimingWindow(4, 4, 1, 1);
+    tiled[5] = 0x02;  // the single-part tiled flag
+    QByteArray tiles = QByteArray::fromHex("0000010000000100") + QByteArray(1, '\0');  // 65536 × 65536, one level
+    tiled = test::withExrAttribute(tiled, {"tiles", "tiledesc", tiles});
+    const QString reason = reasonOf([&] { decodeImageBytes(tiled, MemoryBudget{1ull << 30, 0}); });
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("image too large to bake: 1 × 1 px needs"))) << reason.toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // with. Each is a load like the dialog's: its status texts, its failures, and
 // no new source while a bake runs.
 
+#include "tests/support/openexr_files.h"
 #include "tests/support/test_images.h"
 #include "tests/ui/app/page_fixture.h"
 
@@ -155,6 +156,23 @@ TEST_F(LoadRoutes, ADragOfAFileThatCannotOpenSaysSoAndIsRefused) {
         spin(20);
         EXPECT_EQ(state().sourceName(), "Example · brick colour");
     }
+}
+
+// An OpenEXR header claiming a window its few bytes cannot hold: the
+// library read past its buffer and took the window down with it.
+TEST_F(LoadRoutes, ADroppedOpenExrClaimingMorePixelsThanItHoldsIsRefusedAndTheWindowSaysWhy) {
+    waitForFirstSource();
+    const QString wide = tempDir.filePath("wide.exr");
+    const QByteArray bytes = exrClaimingWindow(2, 9, 65537, 9);
+    writeFileBytes(wide, bytes);
+    const auto data = filesData({wide});
+    ASSERT_TRUE(dragOver(*data));
+    ASSERT_TRUE(drop(*data));
+    settle();
+    EXPECT_EQ(state().status(), QStringLiteral("Could not load wide.exr: truncated or corrupt image (an OpenEXR data window of "
+                                               "65537 × 9 px in a file of %1 bytes)").arg(bytes.size()));
+    EXPECT_EQ(state().sourceName(), "Example · brick colour");
+    EXPECT_TRUE(page().isVisible());
 }
 
 TEST_F(LoadRoutes, ADropIsRefusedWhileABakeRunsAndWithoutALocalFile) {
