@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -69,7 +71,13 @@ void quietRuntimeDirWarning(QtMsgType type, const QMessageLogContext& context, c
 // --version and a mistyped option answer on a machine without one. Returns
 // the files to open, as absolute paths.
 QStringList readCommandLine(int argc, char** argv) {
-    const QCoreApplication reader(argc, argv);
+    // Help and errors name the program as a user types it, not the path it was started by.
+    std::vector<char*> named(argv, argv + argc);
+    std::string program = argc > 0 ? std::string(argv[0]) : std::string("corvane");
+    program = program.substr(program.find_last_of('/') + 1);
+    if (!named.empty()) named[0] = program.data();
+    int namedCount = argc;
+    const QCoreApplication reader(namedCount, named.data());
     QCoreApplication::setApplicationVersion(QString::fromUtf8(corvane::product::kVersion));
     QCommandLineParser arguments;
     arguments.setApplicationDescription(QStringLiteral("Bakes material maps from one texture image."));

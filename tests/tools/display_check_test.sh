@@ -23,7 +23,7 @@ ln -s "$host" "$work/tree/build/host/corvane"
 
 # name | command | DISPLAY | WAYLAND_DISPLAY | expected exit | expected text (grep -F, ';' separated)
 cases=(
-  "help without a display|help|||0|Usage:;[file]"
+  "help without a display|help|||0|Usage: corvane [options] [file]"
   "version without a display|version|||0|corvane 1."
   "missing X11 display|host|:4093||1|corvane: cannot connect to the X11 display \":4093\""
   "missing Wayland display|host||corvane-test-none|1|cannot connect to the Wayland display \"corvane-test-none\""

@@ -22,6 +22,13 @@ namespace corvane {
 
 namespace {
 
+// The length of the number that leads a value text ("12 px", "35%").
+qsizetype numberLength(const QString& text) {
+    qsizetype n = 0;
+    while (n < text.size() && (text[n].isDigit() || text[n] == u'-' || text[n] == u'.')) ++n;
+    return n;
+}
+
 constexpr double kTopGap = 3;
 constexpr double kTrackThickness = 3;
 constexpr double kThumbRadius = 7;
@@ -67,6 +74,11 @@ void Slider::present(const QString& labelText, const QString& valueText, double 
     const bool valueChanged = value != value_ || valueText != valueText_;
     labelText_ = labelText;
     valueText_ = valueText;
+    if (typedDecimals_ > 0 && value == typedValue_) {
+        valueText_ = QString::number(value, 'f', typedDecimals_) + valueText.mid(numberLength(valueText));
+    } else {
+        typedDecimals_ = 0;
+    }
     value_ = value;
     min_ = min;
     max_ = max;
@@ -112,15 +124,19 @@ ValueEditor* Slider::editor() const { return editor_.data(); }
 void Slider::openEditor() {
     if (editor_ || !(max_ > min_)) return;
     // The unit is the value text's tail after the number: " px", "%" or nothing.
-    qsizetype number = 0;
-    while (number < valueText_.size() && (valueText_[number].isDigit() || valueText_[number] == u'-' || valueText_[number] == u'.')) {
-        ++number;
-    }
-    editor_ = new ValueEditor(value_, min_, max_, valueText_.mid(number), this);
+    editor_ = new ValueEditor(value_, min_, max_, valueText_.mid(numberLength(valueText_)), this);
     const QRectF text = valueTextRect();
     const int editorWidth = 96;
     editor_->setGeometry(width() - editorWidth, int(text.top()) - 3, editorWidth, int(std::ceil(text.height())) + 6);
     connect(editor_, &ValueEditor::accepted, this, [this](double position) {
+        const QString typed = editor_->field().text().trimmed();
+        const qsizetype point = std::max(typed.indexOf(u'.'), typed.indexOf(u','));
+        qsizetype decimals = 0;
+        if (point >= 0) {
+            while (point + 1 + decimals < typed.size() && typed[point + 1 + decimals].isDigit()) ++decimals;
+        }
+        typedValue_ = position;
+        typedDecimals_ = static_cast<int>(std::min<qsizetype>(decimals, 2));
         emit changed(position);
         emit released();
     });

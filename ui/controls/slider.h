@@ -93,6 +93,10 @@ private:
     int steppingKey_ = 0;         ///< the key whose release ends a keyboard step; 0: none
     bool keyboardFocus_ = false;  ///< focus came by Tab: show the focus ring
     QPointer<ValueEditor> editor_;
+    /// A value typed into the editor and the decimals it was typed with (at
+    /// most two): shown so while it stands, where the owner's text rounds it.
+    double typedValue_ = 0;
+    int typedDecimals_ = 0;
 };
 
 }  // namespace corvane

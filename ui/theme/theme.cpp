@@ -5,7 +5,11 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
+#include <QMenu>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <algorithm>
@@ -29,6 +33,34 @@ QString styleSheet() {
                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
         .arg(css(onSurface), css(surfaceHighest), css(divider));
 }
+
+// Fusion, with menu entries that are on shown by a tick and off by nothing:
+// under the style sheet Fusion draws a bare tick for an entry that is on but
+// an empty box for one that is off, two looks in one menu.
+class CorvaneStyle : public QProxyStyle {
+public:
+    CorvaneStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorCheckBox && qobject_cast<const QMenu*>(widget)) {
+            if (!(option->state & State_On)) return;
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            const bool enabled = option->state & State_Enabled;
+            painter->setPen(QPen(option->palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Text), 1.6,
+                                 Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QRectF r = QRectF(option->rect).adjusted(2, 2, -2, -2);
+            const QPointF tick[] = {{r.left(), r.center().y() + r.height() * 0.05},
+                                    {r.left() + r.width() * 0.38, r.bottom() - r.height() * 0.12},
+                                    {r.right(), r.top() + r.height() * 0.15}};
+            painter->drawPolyline(tick, 3);
+            painter->restore();
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
 
 }  // namespace
 
@@ -72,7 +104,7 @@ void applyTheme(QApplication& app) {
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (!families.isEmpty()) loadedFamily() = families.front();
     }
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new CorvaneStyle);
 
     QPalette p;
     p.setColor(QPalette::Window, colour(pageBackground));

@@ -61,7 +61,8 @@ TEST_F(TypedValue, ReturnAppliesAsAReleaseEscapeCancelsAndTheRangeIsKept) {
     press(Qt::Key_Return);
     EXPECT_EQ(state().settings(MapKind::ao).searchRadius, 30.25);
     EXPECT_EQ(slider(SliderId::searchRadius).editor(), nullptr);
-    EXPECT_EQ(slider(SliderId::searchRadius).valueText(), QStringLiteral("30 px"));
+    // Shown as typed (up to two decimals) while it stands, where a drag's value rounds.
+    EXPECT_EQ(slider(SliderId::searchRadius).valueText(), QStringLiteral("30.25 px"));
     ASSERT_TRUE(spinUntil([&] { return worker->jobs.size() == jobs + 1 && !state().busy(); }));
     EXPECT_EQ(readBakeJob(worker->jobs.back()).settings.searchRadius, 30.25) << "re-baked as after a release";
     EXPECT_TRUE(state().canUndo());
@@ -81,6 +82,16 @@ TEST_F(TypedValue, ReturnAppliesAsAReleaseEscapeCancelsAndTheRangeIsKept) {
     typeInto(slider(SliderId::heightStrength), QStringLiteral("45%"));
     press(Qt::Key_Return);
     EXPECT_DOUBLE_EQ(state().settings(MapKind::ao).heightStrength, 0.45);
+    EXPECT_EQ(slider(SliderId::heightStrength).valueText(), QStringLiteral("45%"));
+    typeInto(slider(SliderId::searchRadius), QStringLiteral("12,5"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(slider(SliderId::searchRadius).valueText(), QStringLiteral("12.5 px"));
+    typeInto(slider(SliderId::searchRadius), QStringLiteral("9.1234"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(slider(SliderId::searchRadius).valueText(), QStringLiteral("9.12 px"));
+    slider(SliderId::searchRadius).setFocus();
+    QTest::keyClick(&slider(SliderId::searchRadius), Qt::Key_Right);
+    EXPECT_EQ(slider(SliderId::searchRadius).valueText(), QStringLiteral("10 px")) << "a step rounds again";
     const std::pair<const char*, std::optional<double>> texts[] = {
         {"12.5", 12.5}, {"12,5", 12.5}, {" 7 px", 7.0}, {"1e1", 10.0}, {"", std::nullopt}, {"x", std::nullopt}, {"inf", std::nullopt},
     };

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 
 #include <memory>
@@ -42,6 +43,29 @@ TEST(DropdownDecoration, TheOpenListHasTheUnselectedTileFill) {
     EXPECT_EQ(image.pixel(beside), mapChipColours(false, false).fill);
     keepOnFailure(image, QStringLiteral("dropdown-list"));
     combo.hidePopup();
+}
+
+// A menu's switches are on with a tick and off with nothing: an entry that
+// is off looks like one that cannot be switched, never like an empty box.
+TEST(MenuChecks, AnEntryThatIsOffShowsNoMarkAndOneThatIsOnATick) {
+    QMenu menu;
+    menu.addAction(QStringLiteral("Fit"));  // the first and last rows touch the frame
+    QAction* off = menu.addAction(QStringLiteral("Fit"));
+    off->setCheckable(true);
+    QAction* plain = menu.addAction(QStringLiteral("Fit"));
+    QAction* on = menu.addAction(QStringLiteral("Fit"));
+    on->setCheckable(true);
+    on->setChecked(true);
+    menu.addAction(QStringLiteral("Fit"));
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const QImage image = rendered(menu);
+    const auto mark = [&](QAction* action) {
+        const QRect row = menu.actionGeometry(action);
+        return image.copy(QRect(row.left(), row.top(), 28, row.height()));
+    };
+    EXPECT_EQ(mark(off), mark(plain));
+    EXPECT_NE(mark(on), mark(plain));
 }
 
 }  // namespace
