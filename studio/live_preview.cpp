@@ -93,14 +93,12 @@ struct LivePreview::Outcome {
 };
 
 LivePreview::LivePreview(QObject* parent) : QObject(parent), proxies_(std::make_shared<Proxies>()) {
-    // One preview at a time; the bake itself runs on all of the pipeline's threads.
-    thread_.setMaxThreadCount(1);
     lastFactor_.fill(1);
 }
 
 LivePreview::~LivePreview() {
     generations_.cancelAll();
-    thread_.waitForDone();
+    previewPool_.get()->waitForDone();
 }
 
 int LivePreview::factorFor(MapKind kind, std::uint64_t pixels) const {
@@ -157,7 +155,7 @@ void LivePreview::start() {
     running_ = true;
     ++counts_.started;
     lastFactor_[static_cast<std::size_t>(index(job.kind))] = job.factor;
-    QFuture<Outcome> baked = runInBackground(&thread_, [job = std::move(job)] { return bake(job); });
+    QFuture<Outcome> baked = runInBackground(previewPool_.get(), [job = std::move(job)] { return bake(job); });
     whenDone(this, baked, [this](Outcome outcome) { finished(std::move(outcome)); });
 }
 

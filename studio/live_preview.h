@@ -3,12 +3,12 @@
 #include "pipeline/cancel.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
+#include "studio/background_pools.h"
 #include "studio/occlusion_preview.h"
 #include "studio/source_image.h"
 
 #include <QObject>
 #include <QSize>
-#include <QThreadPool>
 
 #include <array>
 #include <chrono>
@@ -93,7 +93,8 @@ private:
     void finished(Outcome outcome);
     void setShown(std::optional<PreviewMap> preview);
 
-    QThreadPool thread_;
+    /// The preview pool: one preview at a time; the bake itself runs on all of the pipeline's threads.
+    SerialPool previewPool_;
     BakeGenerations generations_;
     std::shared_ptr<Proxies> proxies_;
     /// The exact occlusion map on show, which previews rescale; none before one.

@@ -1,9 +1,9 @@
 #include "studio/services.h"
 
 #include "studio/background.h"
+#include "studio/background_pools.h"
 
 #include <QFile>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <stdexcept>
@@ -26,17 +26,15 @@ public:
     }
 };
 
-// One thread, so jobs can only ever run one after the other.
+// The compute pool: one thread, so jobs can only ever run one after the other.
 class PoolBakeWorker final : public BakeWorker {
 public:
-    PoolBakeWorker() { pool_.setMaxThreadCount(1); }
-    ~PoolBakeWorker() override { pool_.waitForDone(); }
     QFuture<BakeResult> run(BakeJob job) override {
-        return runInBackground(&pool_, [job = std::move(job)] { return bakeTask(job); });
+        return runInBackground(compute_.get(), [job = std::move(job)] { return bakeTask(job); });
     }
 
 private:
-    QThreadPool pool_;
+    SerialPool compute_;
 };
 
 class TimerScheduler final : public Scheduler {

@@ -1,13 +1,8 @@
 #include "studio/studio_page_state.h"
 #include "codec/qt_text.h"
 
-#include "codec/atomic_file.h"
-#include "codec/codec_error.h"
-#include "codec/file_set.h"
 #include "codec/map_export.h"
-#include "codec/writers/png_writer.h"
 #include "codec/source_file.h"
-#include "pipeline/buffer_cache.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
 #include "recipe/command_line.h"
@@ -36,46 +31,6 @@ Q_LOGGING_CATEGORY(lcStudio, "corvane.studio")
 
 constexpr auto kLiveDelay = std::chrono::milliseconds(350);
 
-// The arrays of one bake per source pixel (the luminance, blurred, shaped and
-// final fields, and the map bytes they replace), kept once freed: re-baking
-// one kind then finds its arrays already in memory. The memory check at load
-// plans for the bake's five fields, so keeping them adds nothing to the peak.
-constexpr std::size_t kRecycledBytesPerPixel = 5 * 4;
-// A window left alone gives that memory back.
-constexpr auto kRecycledKeptFor = std::chrono::seconds(20);
-
-// A map as the export reads it. Its RGBA8 bytes are made from the kept ones
-// (a grey map is widened), so this runs on a writer's thread.
-MapForExport exported(MapKind kind, const MapPixels& pixels) {
-    return MapForExport{kind, pixels.rgba(), Field(), pixels.width, pixels.height};
-}
-
-// Only the size: enough for the checks made before anything is written.
-MapForExport sizeOf(MapKind kind, const MapPixels& pixels) { return MapForExport{kind, Bytes(), Field(), pixels.width, pixels.height}; }
-
-// How to make the file of one kind under `options`, from the bytes stored now:
-// 16-bit height and bump, and OpenEXR's grey maps, come from the field, baked again from the source
-// (on the writer's thread) since the studio does not keep fields.
-std::function<QByteArray()> encoderOf(MapKind kind, const KindOutput& output, const std::optional<DisplayImage>& source,
-                                      const ExportOptions& options, const Provenance& provenance) {
-    std::optional<DisplayImage> from = exportReadsField(kind, options) ? source : std::nullopt;
-    return [kind, pixels = *output.pixels, options, provenance, from = std::move(from), settings = output.bakedWith] {
-        MapForExport map = exported(kind, pixels);
-        if (from) map.field = fieldForExport(kind, *from, settings);
-        return encodeMap(map, options, provenance);
-    };
-}
-
-// The packed ORM file of the occlusion and roughness maps kept now; its
-// name and its checks come from `checked`, made on the interface thread.
-FileSetEntry ormFile(const FileSetEntry& checked, const MapPixels& occlusion, const MapPixels& roughness, const ExportOptions& options,
-                   const QString& sourceStem, const Provenance& provenance) {
-    return {checked.fileName, [occlusion, roughness, options, sourceStem, provenance] {
-                const std::vector<MapForExport> maps{exported(MapKind::ao, occlusion), exported(MapKind::roughness, roughness)};
-                return ormExportFile(maps, options, sourceStem, provenance).bytes();
-            }};
-}
-
 }  // namespace
 
 // One call of generate: the kinds still to bake and the source they all read.
@@ -89,24 +44,6 @@ struct StudioPageState::BakeRun {
     QPromise<void> done;
 };
 
-// One call of exportAll: how far it got through the kinds.
-// The files an export writes after the maps, in this order.
-enum class ExtraFile { baseColour, orm };
-
-struct ExportAllRun {
-    QString folder;
-    ExportOptions options;  ///< as they were when the export began
-    QString sourceStem;
-    SourceForExport source;  ///< as it was when the export began, named by sourceStem
-    std::vector<ExtraFile> extras;  ///< due after the maps
-    std::size_t nextExtra = 0;
-    QStringList extrasWritten;
-    std::uint64_t serial = 0;
-    int next = 0;
-    int count = 0;
-    QPromise<void> done;
-};
-
 StudioPageState::StudioPageState(StudioServices services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
@@ -115,18 +52,10 @@ StudioPageState::StudioPageState(StudioServices services, QObject* parent)
     for (MapKind kind : kAllMapKinds) settings_[index(kind)] = MapSettings::defaults(kind);
     committed_ = settings_;
     preview_ = new LivePreview(this);
-    recycledTimer_.setSingleShot(true);
-    recycledTimer_.setInterval(kRecycledKeptFor);
-    // Returning a gigabyte to the system takes a while: never on the interface thread.
-    connect(&recycledTimer_, &QTimer::timeout, this, [this] { pool()->start([] { dropCachedBuffers(); }); });
     connect(preview_, &LivePreview::shownChanged, this, &StudioPageState::announce);
 }
 
-StudioPageState::~StudioPageState() {
-    // A recycling task still queued finds nothing to keep.
-    recyclingWanted_->store(0);
-    setBufferCacheLimit(0);
-}
+StudioPageState::~StudioPageState() = default;
 
 StudioPageState::ShownMap StudioPageState::shownMap(MapKind kind) const {
     if (const auto& preview = preview_->shown(); preview && preview->kind == kind) {
@@ -144,7 +73,7 @@ bool StudioPageState::hasAnyMapPixels() const {
     return false;
 }
 
-QThreadPool* StudioPageState::pool() const { return services_.pool ? services_.pool : QThreadPool::globalInstance(); }
+QThreadPool* StudioPageState::pool() const { return ioPool(services_.pool); }
 
 void StudioPageState::announce() { emit changed(); }
 
@@ -287,9 +216,7 @@ void StudioPageState::adopt(LoadedSource loaded, const QString& name, const QStr
     // The maps belong to the old source; every kind's record goes at once.
     releaseInBackground(pool(), std::move(previous), std::exchange(outputs_, {}));
     preview_->forgetSource();
-    // The old source's arrays have other sizes; this one's re-bakes keep theirs.
-    recycledBytes_ = kRecycledBytesPerPixel * static_cast<std::size_t>(source_->width()) * static_cast<std::size_t>(source_->height());
-    askRecycling(recycledBytes_, true);
+    recycling_.sourceAdopted(static_cast<std::size_t>(source_->width()) * static_cast<std::size_t>(source_->height()));
     view_ = StageView::source;
     // The history belongs to the old source's maps.
     undoSteps_.clear();
@@ -322,24 +249,13 @@ QFuture<void> StudioPageState::startBake(std::vector<MapKind> kinds, bool all) {
     QFuture<void> done = run->done.future();
 
     busy_ = true;
-    // A bake of all six allocates every kind's sizes in turn: arrays kept
-    // from one kind would sit beside the next kind's fresh ones and raise the
-    // peak. Recycling serves edits of one kind; it comes back after the bake.
-    if (all) askRecycling(0, false);
+    recycling_.bakeStarted(all);
     setStatus(all ? QStringLiteral("Generating all maps…")
                   : QStringLiteral("Generating ") + toQString(label(run->kinds.front())) + QStringLiteral("…"));
 
     if (!run->source.rgba.hasValue()) finishBake(run, QStringLiteral("Exception: Could not read source pixels."));
     else bakeNext(run);
     return done;
-}
-
-void StudioPageState::askRecycling(std::size_t bytes, bool dropKept) {
-    recyclingWanted_->store(bytes);
-    pool()->start([wanted = recyclingWanted_, dropKept] {
-        if (dropKept) dropCachedBuffers();
-        setBufferCacheLimit(wanted->load());
-    });
 }
 
 void StudioPageState::bakeNext(const std::shared_ptr<BakeRun>& run) {
@@ -402,15 +318,7 @@ void StudioPageState::finishBake(const std::shared_ptr<BakeRun>& run, std::optio
         announce();
     }
     releaseInBackground(pool(), std::exchange(run->source, {}));
-    // The arrays serve re-bakes of one kind, as edits bring them; after all
-    // six, keeping them would only raise the window's peak while it is looked
-    // at and exported.
-    if (run->all) {
-        recycledTimer_.stop();
-        askRecycling(recycledBytes_, false);
-    } else {
-        recycledTimer_.start();
-    }
+    recycling_.bakeEnded(run->all);
     busy_ = false;
     announce();
     run->done.finish();
@@ -483,109 +391,6 @@ void StudioPageState::resetKind() {
     setStatus(QStringLiteral("Defaults restored for ") + toQString(label(kind_)) + QStringLiteral("."));
 }
 
-// ---- Export ---------------------------------------------------------------
-
-QFuture<void> StudioPageState::exportMap() {
-    const MapKind kind = kind_;
-    const KindOutput& output = outputs_[index(kind)];
-    if (!output.pixels || !output.result) return finishedFuture();
-    // The bytes stored now are the ones written, whatever a bake does meanwhile.
-    const ExportOptions options = exportOptions_;
-    std::function<QByteArray()> encode = encoderOf(kind, output, source_, options, exportProvenance(options));
-    const QString title = QStringLiteral("Export ") + toQString(label(kind));
-    QFuture<std::optional<QString>> chosen = services_.dialogs->saveImage(title, suggestedFileName(kind, options, sourceStem_));
-    QFuture<void> written = whenDone(this, chosen, [this, kind, encode](const std::optional<QString>& path) {
-        if (!path) return finishedFuture();
-        const std::uint64_t serial = ++exportSerial_;
-        status_.clear();  // the last export's "Exported …" is not this one's
-        setExportProgress(serial, ExportProgress{0, 1});
-        announce();
-        // Exactly as the dialog answered: no extension added.
-        QFuture<void> write =
-            runInBackground(pool(), [encode, path = *path] { writeFileAtomically(path, encode()); });
-        QFuture<void> shown = whenDone(this, write, [this, kind, serial, path = *path] {
-            setExportProgress(serial, std::nullopt);
-            setStatus(QStringLiteral("Exported ") + toQString(label(kind)) + QStringLiteral(" to ") + path);
-        });
-        return whenFailed(this, shown, [this, serial] {
-            setExportProgress(serial, std::nullopt);
-            exportFailed(currentExceptionText());
-        });
-    });
-    return whenFailed(this, written, [this] { exportFailed(currentExceptionText()); });
-}
-
-QFuture<void> StudioPageState::savePicture(const QImage& picture, const QString& what, const QString& suffix) {
-    if (picture.isNull()) return finishedFuture();
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    const QString stem = sourceStem_.isEmpty() ? QStringLiteral("corvane") : sourceStem_;
-    QFuture<std::optional<QString>> chosen = services_.dialogs->saveImage(QStringLiteral("Save ") + what + QStringLiteral(" as PNG"),
-                                                                          stem + suffix + QStringLiteral(".png"));
-    QFuture<void> written = whenDone(this, chosen, [this, rgb, what](const std::optional<QString>& path) {
-        if (!path) return finishedFuture();
-        QFuture<void> write = runInBackground(pool(), [rgb, path = *path] {
-            // Rows of a QImage are padded to four bytes; the encoder takes them packed.
-            std::vector<std::uint8_t> packed(static_cast<std::size_t>(rgb.width()) * rgb.height() * 3);
-            for (int y = 0; y < rgb.height(); ++y) {
-                std::copy_n(rgb.constScanLine(y), rgb.width() * 3, packed.data() + static_cast<std::size_t>(y) * rgb.width() * 3);
-            }
-            writeFileAtomically(path, encodePng(packed, rgb.width(), rgb.height(), PixelLayout::rgb8));
-        });
-        QFuture<void> shown = whenDone(this, write, [this, what, path = *path] { setStatus(QStringLiteral("Saved ") + what + QStringLiteral(" to ") + path); });
-        return whenFailed(this, shown, [this] { exportFailed(currentExceptionText()); });
-    });
-    return whenFailed(this, written, [this] { exportFailed(currentExceptionText()); });
-}
-
-QFuture<void> StudioPageState::exportAll() {
-    QFuture<void> written = whenDone(this, services_.dialogs->chooseFolder(), [this](const std::optional<QString>& folder) {
-        if (!folder) return finishedFuture();
-        auto run = std::make_shared<ExportAllRun>();
-        run->folder = *folder;
-        run->options = exportOptions_;
-        run->sourceStem = sourceStem_;
-        if (source_) run->source = {source_->rgba, source_->width(), source_->height()};
-        if (run->options.baseColour) run->extras.push_back(ExtraFile::baseColour);
-        if (run->options.orm) run->extras.push_back(ExtraFile::orm);
-        // A name that cannot serve, or a packed file that cannot be made, is
-        // said before anything is written.
-        try {
-            if (const auto problem = namePatternProblem(run->options.namePattern, run->sourceStem.toStdString())) {
-                throw CodecError(QString(), QString::fromStdString(*problem));
-            }
-            if (const auto problem = exportOptionsProblem(run->options)) throw CodecError(QString(), QString::fromStdString(*problem));
-            if (run->options.baseColour && !source_) throw CodecError(QString(), QStringLiteral("the base colour needs a source"));
-            if (run->options.orm) ormExportFile(exportedMaps(), run->options, run->sourceStem, exportProvenance(run->options));
-            const std::string stem = run->sourceStem.toStdString();
-            std::vector<std::string> names;
-            const MapFileFormat format = fileFormatOf(run->options);
-            for (MapKind kind : kAllMapKinds) names.push_back(patternFileName(run->options.namePattern, stem, kind, format));
-            if (run->options.orm) names.push_back(ormFileName(run->options.namePattern, stem, format));
-            for (const std::string& name : names) {
-                if (const auto problem = fileNameProblem(run->folder, QString::fromStdString(name))) throw CodecError(QString(), *problem);
-            }
-        } catch (const CodecError& e) {
-            exportFailed(e.reason());
-            return finishedFuture();
-        }
-        run->serial = ++exportSerial_;
-        run->done.start();
-        QFuture<void> done = run->done.future();
-        status_.clear();  // the last export's "Exported …" is not this one's; exportNext announces
-        exportNext(run);
-        return done;
-    });
-    return whenFailed(this, written, [this] { exportFailed(currentExceptionText()); });
-}
-
-std::vector<MapForExport> StudioPageState::exportedMaps() const {
-    std::vector<MapForExport> maps;
-    for (MapKind kind : kAllMapKinds) {
-        if (outputs_[index(kind)].pixels) maps.push_back(sizeOf(kind, *outputs_[index(kind)].pixels));
-    }
-    return maps;
-}
-
 std::optional<QString> StudioPageState::setExportOptions(const ExportOptions& options) {
     if (const auto problem = namePatternProblem(options.namePattern, sourceStem_.toStdString())) {
         return QString::fromStdString(*problem);
@@ -596,6 +401,14 @@ std::optional<QString> StudioPageState::setExportOptions(const ExportOptions& op
     announce();
     if (differs) emit exportOptionsChanged(exportOptions_);
     return std::nullopt;
+}
+
+// ---- Export ---------------------------------------------------------------
+
+QFuture<void> StudioPageState::exportMap() { return exports_.exportMap(); }
+QFuture<void> StudioPageState::exportAll() { return exports_.exportAll(); }
+QFuture<void> StudioPageState::savePicture(const QImage& picture, const QString& what, const QString& suffix) {
+    return exports_.savePicture(picture, what, suffix);
 }
 
 // ---- Settings files -------------------------------------------------------
@@ -733,81 +546,6 @@ void StudioPageState::restoreSettings(const KindSettings& settings, const QStrin
         setStatus(verb + QStringLiteral(": settings of every map."));
         rebakeChanged(changed);
     }
-}
-
-void StudioPageState::exportNext(std::shared_ptr<ExportAllRun> run) {
-    while (run->next < kMapKindCount && !outputs_[run->next].pixels) ++run->next;
-    const int extrasDue = static_cast<int>(run->extras.size() - run->nextExtra);
-    const int extrasWritten = static_cast<int>(run->extrasWritten.size());
-    if (run->next == kMapKindCount && extrasDue == 0) {
-        setExportProgress(run->serial, std::nullopt);
-        // "Exported 6 map(s) to …", "… and orm-map.png to …", "…, base-color-map.png and orm-map.png to …".
-        QString written = QStringLiteral("Exported %1 map(s)").arg(run->count);
-        for (int i = 0; i < extrasWritten; ++i) {
-            written += (i + 1 == extrasWritten ? QStringLiteral(" and ") : QStringLiteral(", ")) + run->extrasWritten[i];
-        }
-        setStatus(written + QStringLiteral(" to ") + run->folder);
-        run->done.finish();
-        return;
-    }
-    // The files still to come are counted anew at each step: a bake that ends
-    // meanwhile can add a kind the export has not reached yet.
-    int total = run->count + extrasWritten + extrasDue;
-    for (int k = run->next; k < kMapKindCount; ++k) total += outputs_[k].pixels ? 1 : 0;
-    setExportProgress(run->serial, ExportProgress{run->count + extrasWritten, total});
-    announce();
-
-    FileSetEntry file;
-    bool isMap = true;
-    try {
-        if (run->next < kMapKindCount) {
-            const MapKind kind = kAllMapKinds[static_cast<std::size_t>(run->next++)];
-            // Each kind's bytes are taken when the export reaches it.
-            file = {QString::fromStdString(
-                        patternFileName(run->options.namePattern, run->sourceStem.toStdString(), kind, fileFormatOf(run->options))),
-                    encoderOf(kind, outputs_[index(kind)], source_, run->options, exportProvenance(run->options))};
-        } else {
-            isMap = false;
-            switch (run->extras[run->nextExtra++]) {
-                case ExtraFile::baseColour:
-                    file = baseColourExportFile(run->source, run->options, run->sourceStem, exportProvenance(run->options));
-                    break;
-                case ExtraFile::orm:
-                    // From the occlusion and roughness as they are now.
-                    const FileSetEntry checked = ormExportFile(exportedMaps(), run->options, run->sourceStem, exportProvenance(run->options));  // raises without both maps
-            file = ormFile(checked, *outputs_[index(MapKind::ao)].pixels, *outputs_[index(MapKind::roughness)].pixels,
-                           run->options, run->sourceStem, exportProvenance(run->options));
-                    break;
-            }
-        }
-    } catch (const CodecError& e) {
-        setExportProgress(run->serial, std::nullopt);
-        exportFailed(e.reason());
-        run->done.finish();
-        return;
-    }
-    const QString path = run->folder + u'/' + file.fileName;
-    QFuture<void> written = runInBackground(pool(), [bytes = file.bytes, path] { writeFileAtomically(path, bytes()); });
-    QFuture<void> next = whenDone(this, written, [this, run, isMap, name = file.fileName] {
-        if (isMap) ++run->count;
-        else run->extrasWritten << name;
-        exportNext(run);
-    });
-    whenFailed(this, next, [this, run] {
-        // Files already written stay; the remaining kinds are not written.
-        setExportProgress(run->serial, std::nullopt);
-        exportFailed(currentExceptionText());
-        run->done.finish();
-    });
-}
-
-void StudioPageState::exportFailed(const QString& reason) {
-    qCWarning(lcStudio).noquote() << "Export failed:" << reason;
-    setStatus(QStringLiteral("Export failed: ") + reason);
-}
-
-void StudioPageState::setExportProgress(std::uint64_t serial, std::optional<ExportProgress> progress) {
-    if (serial == exportSerial_) exportProgress_ = progress;
 }
 
 // ---- Edits from the views -------------------------------------------------

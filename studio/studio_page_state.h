@@ -5,6 +5,9 @@
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
 #include "recipe/recipe.h"
+#include "studio/array_recycling.h"
+#include "studio/background_pools.h"
+#include "studio/export_run.h"
 #include "studio/kind_output.h"
 #include "studio/live_preview.h"
 #include "studio/services.h"
@@ -16,10 +19,8 @@
 #include <QPointF>
 #include <QSize>
 #include <QString>
-#include <QTimer>
 
 #include <array>
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -194,6 +195,7 @@ signals:
     void fileFailed(const QString& path);
 
 private:
+    friend class ExportRunner;
     struct BakeRun;
     /// A re-bake asked for while a bake ran, carried out when it ends. A
     /// preset's bakes its kind even without an earlier map.
@@ -220,8 +222,6 @@ private:
     void finishBake(const std::shared_ptr<BakeRun>& run, std::optional<QString> failure);
     /// Starts one bake of `kinds`, in their order; all: the status texts of Generate all.
     QFuture<void> startBake(std::vector<MapKind> kinds, bool all);
-    /// Sets the limit of recycled arrays on a pool thread (freeing may take a while), dropping what is kept first if asked.
-    void askRecycling(std::size_t bytes, bool dropKept);
     void settingsEdited();
     void askRebake(AskedRebake asked);
     void runAskedRebake();
@@ -234,13 +234,6 @@ private:
     void commitStep();
     /// Puts `settings` in place as an undo or redo does, and re-bakes what changed.
     void restoreSettings(const KindSettings& settings, const QString& status);
-    void exportNext(std::shared_ptr<struct ExportAllRun> run);
-    /// Every kind that has map bytes, by size only: what the checks before an export read.
-    std::vector<struct MapForExport> exportedMaps() const;
-    void exportFailed(const QString& reason);
-    /// Sets the progress of export number `serial`, if no later export began;
-    /// the caller announces the change.
-    void setExportProgress(std::uint64_t serial, std::optional<ExportProgress> progress);
     QThreadPool* pool() const;
 
     StudioServices services_;
@@ -260,8 +253,6 @@ private:
     AskedRebake askedRebake_ = AskedRebake::none;
     /// Counts loads started; only the latest one's source is adopted.
     std::uint64_t loadSerial_ = 0;
-    /// Counts exports started; only the latest one's progress is shown.
-    std::uint64_t exportSerial_ = 0;
     std::optional<ExportProgress> exportProgress_;
     Histogram histogram_;
     KindSettings settings_;
@@ -281,14 +272,9 @@ private:
     /// Counts settings edits, so a preview and an exact map can tell which is newer.
     std::uint64_t edit_ = 0;
     LivePreview* preview_ = nullptr;
-    /// Frees the arrays kept for re-bakes once no bake has ended for a while.
-    QTimer recycledTimer_;
-    /// Bytes of freed arrays re-bakes of this source may keep.
-    std::size_t recycledBytes_ = 0;
-    /// The recycling limit last asked for; the pool task that applies it
-    /// reads it when it runs, so tasks that run out of order still leave the
-    /// latest wish in force.
-    std::shared_ptr<std::atomic<std::size_t>> recyclingWanted_ = std::make_shared<std::atomic<std::size_t>>(0);
+    ExportRunner exports_{*this};
+    /// Last, so that it goes first: arrays freed as the page goes are not kept.
+    ArrayRecycling recycling_{ioPool(services_.pool)};
 };
 
 }  // namespace corvane
