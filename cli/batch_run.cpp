@@ -118,6 +118,8 @@ void writeAll(const InputTarget& target, const std::vector<BakedMap>& maps, cons
 
 DecodedImage decodeQuietly(const QString& input, const MemoryBudget& budget) {
     const StderrSilencer silence;
+    // A decode beside a write is one of the threads asked for.
+    const BusyThread busy;
     return decodeImageFile(input, budget);
 }
 
@@ -327,7 +329,11 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         if (options.exportOptions.baseColour) kept = {source->rgba, source->width, source->height};
         source.reset();
         auto write = [target, maps = std::move(maps), kept = std::move(kept), exportOptions = options.exportOptions, provenance,
-                      atOnce] { writeAll(target, maps, kept, exportOptions, provenance, atOnce); };
+                      atOnce] {
+            // The writing thread is one of the threads asked for, between its encodes too.
+            const BusyThread busy;
+            writeAll(target, maps, kept, exportOptions, provenance, atOnce);
+        };
         const auto finishHere = [&](const WorkResult& result) {
             note(result, outcome);
             outcome.seconds = secondsSince(start);

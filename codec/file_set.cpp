@@ -488,18 +488,11 @@ void writeFileSet(const QString& folder, const std::vector<FileSetEntry>& entrie
             }
         }
     };
-    const std::size_t helpers = std::min<std::size_t>(std::max(atOnce, 1), entries.size());
-    std::vector<std::thread> threads;
-    for (std::size_t t = 1; t < helpers; ++t) {
-        try {
-            threads.emplace_back(stageEntries);
-        } catch (const std::system_error& e) {
-            stopWith(std::make_exception_ptr(ThreadStartError(static_cast<int>(helpers - t), e)));
-            break;
-        }
-    }
-    stageEntries();
-    for (std::thread& thread : threads) thread.join();
+    // Each lane stages entries until none is left; the lanes run on the
+    // pipeline's pool, so they and the encodes inside them share its threads
+    // and never make more busy threads than it was asked for.
+    const std::size_t lanes = std::min<std::size_t>(std::max(atOnce, 1), entries.size());
+    parallelFor(lanes, 1, [&](std::size_t, std::size_t) { stageEntries(); });
     if (failure) std::rethrow_exception(failure);
     set.commit();
 }

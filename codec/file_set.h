@@ -90,10 +90,10 @@ struct FileSetEntry {
 /// afterwards, or the folder's files are as they were and CodecError is
 /// raised. A failure of an entry's own `bytes` passes through unchanged, with
 /// the same clean-up. Up to `atOnce` entries are made and staged at the same
-/// time, the caller's thread and atOnce - 1 threads of their own, so that one
-/// file's encoding overlaps another's writing; after a failure no further
-/// entry starts. A thread that cannot be started raises ThreadStartError
-/// after the started ones have finished, and nothing is committed.
+/// time, on the pipeline's pool (within its thread count), so that one file's
+/// encoding overlaps another's writing; after a failure no further entry
+/// starts. A pool thread that cannot be started raises ThreadStartError
+/// before any entry is made, and nothing is committed.
 void writeFileSet(const QString& folder, const std::vector<FileSetEntry>& entries, int atOnce = 1);
 
 /// Called, once per set, when a set has waited a second for another writer

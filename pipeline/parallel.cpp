@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -55,7 +56,9 @@ struct Batch {
     }
 };
 
-thread_local bool tIsPoolWorker = false;
+// How many busy counts the calling thread is inside (scopes, calls, the band
+// a worker runs); the thread counts as one busy thread while this is above 0.
+thread_local int tBusyDepth = 0;
 
 class Pool {
 public:
@@ -73,14 +76,30 @@ public:
         threadCount_ = count;
     }
 
+    // A thread starts or stops being busy outside the workers' own bands.
+    void enterBusy() {
+        if (tBusyDepth++ > 0) return;
+        std::lock_guard lock(mutex_);
+        ++busy_;
+    }
+    void leaveBusy() {
+        if (--tBusyDepth > 0) return;
+        bool wake = false;
+        {
+            std::lock_guard lock(mutex_);
+            --busy_;
+            wake = std::exchange(workerWantsThread_, false);
+        }
+        if (wake) wake_.notify_all();
+    }
+
     void run(std::size_t count, std::size_t minGrain, const std::function<void(std::size_t, std::size_t)>& body) {
         if (count == 0) return;
         minGrain = std::max<std::size_t>(1, minGrain);
         const CancelToken* token = currentCancelToken();
         throwIfCancelled();
         const auto threads = static_cast<std::size_t>(threadCount());
-        // Nested calls run inline: a worker waiting for other workers could deadlock the pool.
-        if (tIsPoolWorker || count <= minGrain) {
+        if (count <= minGrain) {
             body(0, count);
             return;
         }
@@ -96,6 +115,12 @@ public:
             }
             return;
         }
+        // The caller counts among the busy threads while it runs and waits for its bands.
+        enterBusy();
+        struct Leave {
+            Pool& pool;
+            ~Leave() { pool.leaveBusy(); }
+        } leave{*this};
         auto batch = std::make_shared<Batch>();
         batch->body = &body;
         batch->token = token;
@@ -151,21 +176,34 @@ private:
         for (std::thread& worker : workers) worker.join();
     }
 
+    // A worker runs a batch's bands only as one of the threadCount_ busy
+    // threads. A worker whose band calls parallelFor waits only for bands
+    // other busy threads have claimed (it runs the unclaimed ones itself), so
+    // nested calls cannot deadlock the pool.
     void workerLoop() {
-        tIsPoolWorker = true;
         std::unique_lock lock(mutex_);
         for (;;) {
             // Bands are claimed without the lock, so the batch found is the one to run:
             // looking again could find it already drained.
             std::shared_ptr<Batch> batch;
             wake_.wait(lock, [&] {
-                if (!stopping_) batch = firstOpenBatch();
-                return stopping_ || batch != nullptr;
+                if (stopping_) return true;
+                batch = firstOpenBatch();
+                if (batch && busy_ >= threadCount_) {
+                    workerWantsThread_ = true;  // woken when a busy thread stops
+                    batch = nullptr;
+                }
+                return batch != nullptr;
             });
             if (stopping_) return;
+            ++busy_;
+            tBusyDepth = 1;
             lock.unlock();
             batch->runSomeBands();
             lock.lock();
+            tBusyDepth = 0;
+            --busy_;
+            if (std::exchange(workerWantsThread_, false)) wake_.notify_all();
         }
     }
 
@@ -180,6 +218,8 @@ private:
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Batch>> queue_;
     std::vector<std::thread> workers_;
+    int busy_ = 0;                    ///< busy threads: callers, scopes and workers running bands
+    bool workerWantsThread_ = false;  ///< a worker found a batch but no thread to spare
     bool stopping_ = false;
     int threadCount_ = usableCpus();
 };
@@ -202,6 +242,10 @@ void parallelFor(std::size_t count, std::size_t minGrain,
 }
 
 int pipelineThreadCount() { return pool().threadCount(); }
+
+BusyThread::BusyThread() { pool().enterBusy(); }
+
+BusyThread::~BusyThread() { pool().leaveBusy(); }
 
 ThreadStartError::ThreadStartError(int threads, const std::system_error& cause)
     : std::runtime_error("cannot start " + std::to_string(threads) + (threads == 1 ? " thread: " : " threads: ") +

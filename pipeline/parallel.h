@@ -26,13 +26,30 @@ int cappedThreadCount(int asked);
 
 /// Runs body(begin, end) over bands of [0, count), each at least `minGrain`
 /// long (the last may be shorter), on the pipeline's small thread pool, and
-/// returns when all are done. The calling thread works too. The first
+/// returns when all are done. The calling thread works too, and calls made
+/// from inside a band spread over idle workers as well. Workers take a band
+/// only while fewer than pipelineThreadCount() threads are busy: the callers
+/// inside parallelFor, the workers running bands and the threads inside a
+/// BusyThread scope together, so that N threads asked for are N cores used
+/// whatever runs beside the bake (a file's write, the next decode). The first
 /// exception a band throws is rethrown here after the others finish. Workers
 /// start when first needed, never more than there are bands; when one cannot
 /// start, those already started are kept and ThreadStartError is raised
 /// before any band runs.
 void parallelFor(std::size_t count, std::size_t minGrain,
                  const std::function<void(std::size_t begin, std::size_t end)>& body);
+
+/// Counts the calling thread as busy for the scope's life, for work outside
+/// parallelFor (decoding, writing a file): the workers then take one thread
+/// fewer. A thread is counted once however many scopes and calls it is in.
+/// Never blocks.
+class BusyThread {
+public:
+    BusyThread();
+    ~BusyThread();
+    BusyThread(const BusyThread&) = delete;
+    BusyThread& operator=(const BusyThread&) = delete;
+};
 
 /// Threads parallelFor uses, the caller included.
 int pipelineThreadCount();

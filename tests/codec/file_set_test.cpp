@@ -182,7 +182,7 @@ TEST_F(FileSets, ACommitSweepsOnlyTemporariesNoLiveWriterHolds) {
 }
 
 // A task limit as containers set, in a child with a user of its own (root
-// ignores the limit): one helper starts, the next cannot.
+// ignores the limit): one pool worker starts, the next cannot.
 TEST(FileSetThreads, AHelperThatCannotStartIsReportedAndNothingIsCommitted) {
     if (::geteuid() != 0) GTEST_SKIP() << "a task limit needs root to run the writer as a user of its own";
     QTemporaryDir dir;
@@ -197,11 +197,13 @@ TEST(FileSetThreads, AHelperThatCannotStartIsReportedAndNothingIsCommitted) {
             ::_exit(10);
         }
         try {
+            // Four entries at once on a pool of four: it asks for three workers, and only one can start.
+            setPipelineThreadCount(4);
             writeFileSet(dir.path(), {{"a.png", bytesOf("new a")}, {"b.png", bytesOf("new b")}, {"c.png", bytesOf("new c")},
                                       {"d.png", bytesOf("new d")}}, 4);
             ::_exit(11);
         } catch (const ThreadStartError& e) {
-            ::_exit(std::string(e.what()) == "cannot start 2 threads: Resource temporarily unavailable" ? 0 : 12);
+            ::_exit(std::string(e.what()) == "cannot start 3 threads: Resource temporarily unavailable" ? 0 : 12);
         } catch (...) {
             ::_exit(13);
         }
