@@ -5,6 +5,7 @@
 // source. Prints a summary of times, file sizes and ratios after the runs.
 
 #include "bench/bench_sources.h"
+#include "bench/machine_info.h"
 #include "bench/median_reporter.h"
 #include "codec/image_decoder.h"
 #include "codec/writers/png_writer.h"
@@ -157,30 +158,44 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const Maps& m = maps();
-    std::printf("\nSix maps of %d × %d (%s), %d usable CPUs\n", m.width, m.height, sourcePath ? sourcePath : "generated photo-like source", cores);
+    std::printf("\nSix maps of %d × %d (%s); %s\n", m.width, m.height, sourcePath ? sourcePath : "generated photo-like source",
+                threadsAndLoad().c_str());
     const auto& ms = reporter.ms();
-    const auto time = [&](const std::string& name) { return ms.count(name) ? ms.at(name) : 0.0; };
-    const auto cpu = [&](const std::string& name) { return cpuMs().count(name) ? cpuMs().at(name) : 0.0; };
-    std::printf("  %-28s %9s %12s %12s\n", "", "wall ms", "Qt's / this", "cpu ms");
-    std::printf("  parallel writer, %2d threads  %9.0f %11.1f× %12.0f\n", cores, time(ours), time(qt) / time(ours), cpu(ours));
-    std::printf("  parallel writer,  2 threads  %9.0f %11.1f× %12.0f\n", time(ours2), time(qt) / time(ours2), cpu(ours2));
-    std::printf("  fast (ISA-L), %2d threads     %9.0f %11.1f× %12.0f\n", cores, time(fast), time(qt) / time(fast), cpu(fast));
-    std::printf("  fast (ISA-L),  2 threads     %9.0f %11.1f× %12.0f\n", time(fast2), time(qt) / time(fast2), cpu(fast2));
-    std::printf("  Qt's writer, one thread      %9.0f %11s %12.0f\n", time(qt), "", cpu(qt));
+    // A case the filter left out has no figures: it gets no row, no ratio and no verdict.
+    const auto ran = [&](const std::string& name) { return ms.count(name) > 0 && cpuMs().count(name) > 0; };
+    const auto time = [&](const std::string& name) { return ms.at(name); };
+    const auto cpu = [&](const std::string& name) { return cpuMs().at(name); };
     const auto total = [&](const std::string& name) {
         double sum = 0;
         for (double b : sizes()[name]) sum += b;
         return sum;
     };
-    std::printf("  fast against balanced, in this run: processor time %.2f× less (%.0f / %.0f ms), bytes %+.1f %% (%.1f / %.1f MB)\n",
-                cpu(ours) / cpu(fast), cpu(ours), cpu(fast), 100 * (total(fast) / total(ours) - 1), total(fast) / 1e6, total(ours) / 1e6);
-    std::printf("  processor time / %d cores, what idle cores would take at best: %.0f ms\n", cores, cpu(ours) / cores);
-    std::printf("  target: all six within 500 ms on all cores: %s\n", time(ours) <= 500 ? "met" : "MISSED");
-    std::printf("\n  %-10s %12s %12s %7s\n", "kind", "ours (B)", "Qt's (B)", "ratio");
-    const auto& a = sizes()[ours];
-    const auto& b = sizes()[qt];
-    for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
-        std::printf("  %-10s %12.0f %12.0f %7.3f\n", std::string(name(kAllMapKinds[k])).c_str(), a[k], b[k], a[k] / b[k]);
+    std::printf("  %-28s %9s %12s %12s %12s\n", "", "wall ms", "Qt's / this", "cpu ms", "bytes");
+    for (const auto& [name, label] : {std::pair{ours, "parallel writer, all threads"}, std::pair{ours2, "parallel writer, 2 threads"},
+                                      std::pair{fast, "fast (ISA-L), all threads"}, std::pair{fast2, "fast (ISA-L), 2 threads"},
+                                      std::pair{qt, "Qt's writer, one thread"}}) {
+        if (!ran(name)) continue;
+        const std::string ratio = ran(qt) && name != qt ? std::to_string(time(qt) / time(name)).substr(0, 4) + "×" : "";
+        std::printf("  %-28s %9.0f %12s %12.0f %12.0f\n", label, time(name), ratio.c_str(), cpu(name), total(name));
+    }
+    if (ran(ours) && ran(fast)) {
+        std::printf("  fast against balanced, in this run: processor time %.2f× less (%.0f / %.0f ms), bytes %+.1f %% (%.1f / %.1f MB)\n",
+                    cpu(ours) / cpu(fast), cpu(ours), cpu(fast), 100 * (total(fast) / total(ours) - 1), total(fast) / 1e6,
+                    total(ours) / 1e6);
+    }
+    if (ran(ours)) {
+        std::printf("  processor time / %d cores, what idle cores would take at best: %.0f ms\n", cores, cpu(ours) / cores);
+        std::printf("  target: all six within 500 ms on all cores: %.0f ms, %s\n", time(ours), time(ours) <= 500 ? "met" : "MISSED");
+    } else {
+        std::printf("  target: all six within 500 ms on all cores: not measured in this run\n");
+    }
+    if (ran(ours) && ran(qt)) {
+        std::printf("\n  %-10s %12s %12s %7s\n", "kind", "ours (B)", "Qt's (B)", "ratio");
+        const auto& a = sizes()[ours];
+        const auto& b = sizes()[qt];
+        for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
+            std::printf("  %-10s %12.0f %12.0f %7.3f\n", std::string(name(kAllMapKinds[k])).c_str(), a[k], b[k], a[k] / b[k]);
+        }
     }
     return 0;
 }

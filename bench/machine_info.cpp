@@ -1,6 +1,7 @@
 #include "bench/machine_info.h"
 
 #include "pipeline/kernels.h"
+#include "pipeline/parallel.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -35,11 +36,19 @@ std::string loadAverage() {
 MachineInfo describeMachine() {
     MachineInfo info;
     info.hardwareThreads = std::thread::hardware_concurrency();
+    info.usableCpus = usableCpus();
+    info.poolThreads = pipelineThreadCount();
     info.cpuModel = cpuModelName();
     for (int i = 0; i < kernels::availableCount(); ++i) info.variants.emplace_back(kernels::available(i).name);
     info.loadAverage = loadAverage();
     if (const char* tunables = std::getenv("GLIBC_TUNABLES")) info.mallocTunables = tunables;
     return info;
+}
+
+std::string threadsAndLoad() {
+    const int threads = pipelineThreadCount();
+    return "pool: " + std::to_string(threads) + (threads == 1 ? " thread" : " threads") + " on " + std::to_string(usableCpus()) +
+           " usable CPUs (of " + std::to_string(std::thread::hardware_concurrency()) + " hardware threads); load " + loadAverage();
 }
 
 }  // namespace corvane::bench

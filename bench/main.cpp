@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
     const MachineInfo machine = describeMachine();
     benchmark::AddCustomContext("cpu_model", machine.cpuModel);
     benchmark::AddCustomContext("hardware_threads", std::to_string(machine.hardwareThreads));
+    benchmark::AddCustomContext("usable_cpus", std::to_string(machine.usableCpus));
+    benchmark::AddCustomContext("pool_threads", std::to_string(machine.poolThreads));
     std::string variants;
     for (const auto& v : machine.variants) variants += (variants.empty() ? "" : ",") + v;
     benchmark::AddCustomContext("kernel_variants", variants);

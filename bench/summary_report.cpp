@@ -88,7 +88,8 @@ private:
         std::string variants;
         for (const auto& v : machine_.variants) variants += (variants.empty() ? "" : ", ") + v;
         out_ << "\nCorvane bake benchmarks: photo-like sources, default settings of each kind\n"
-             << "machine: " << machine_.cpuModel << ", " << machine_.hardwareThreads << " hardware threads"
+             << "machine: " << machine_.cpuModel << ", " << machine_.hardwareThreads << " hardware threads, "
+             << machine_.usableCpus << " usable by this process (pool: " << machine_.poolThreads << " threads)"
              << "; kernel variants " << variants << "; load average at start " << machine_.loadAverage << "\n";
         if (!machine_.mallocTunables.empty()) out_ << "GLIBC_TUNABLES=" << machine_.mallocTunables << "\n";
     }
@@ -120,7 +121,7 @@ private:
             out_ << cell(value(std::optional<MapKind>()), pattern) << "\n";
         };
         const std::string widest = machine_.variants.empty() ? "?" : machine_.variants.front();
-        const std::string all = format("all %u threads", machine_.hardwareThreads);
+        const std::string all = format("all %d threads", machine_.poolThreads);
         row("fast " + widest + ", 1 thread", [&](auto k) { return ms({Engine::fast, size, k, false, 0}); });
         row("fast " + widest + ", " + all, [&](auto k) { return ms({Engine::fast, size, k, true, 0}); });
         for (int v = 1; v < static_cast<int>(machine_.variants.size()); ++v) {

@@ -9,6 +9,7 @@
 //   tools/with-virtual-display build/bench/corvane_view3d_bench [SIZE...]
 #include "bench/window_bench.h"
 #include "bench/bench_sources.h"
+#include "bench/machine_info.h"
 #include "studio/studio_page_state.h"
 #include "ui/shell/corvane_app.h"
 #include "ui/shell/studio_page.h"
@@ -119,8 +120,9 @@ int main(int argc, char** argv) {
     FrameLog frames;
     QObject::connect(view, &QOpenGLWidget::frameSwapped, [&] { frames.swapped(); });
 
-    std::printf("llvmpipe threads (LP_NUM_THREADS): %s; cores: %u\n", qEnvironmentVariableIsSet("LP_NUM_THREADS") ? qgetenv("LP_NUM_THREADS").constData() : "default",
-                std::thread::hardware_concurrency());
+    std::printf("llvmpipe threads (LP_NUM_THREADS): %s; %s\n",
+                qEnvironmentVariableIsSet("LP_NUM_THREADS") ? qgetenv("LP_NUM_THREADS").constData() : "default",
+                corvane::bench::threadsAndLoad().c_str());
     std::fflush(stdout);
     for (int size : sizes) {
         const std::vector<std::uint8_t>& pixels = corvane::bench::photoSource(size);
