@@ -149,13 +149,24 @@ Recipe readSettings(const QString& path) {
 struct OptionUse {
     const OptionDefinition* option = nullptr;
     const ExportOptionRow* exportRow = nullptr;  ///< an export option instead
+    const SourceSettingRow* sourceRow = nullptr; ///< or a source setting
     std::optional<QString> attached;
 
-    QString longName() const { return option ? QLatin1String(option->longName) : toQString(exportRow->flag); }
-    /// A value that must follow: a run option's, or an export option's text or number.
-    bool takesValue() const { return option ? option->takesValue : !std::holds_alternative<bool ExportOptions::*>(exportRow->member); }
-    /// A flag whose value may be attached or follow, or be left out ("--orm", "--orm 0.2").
-    bool takesOptionalValue() const { return exportRow && !exportRow->valueRow.empty(); }
+    QString longName() const {
+        if (option) return QLatin1String(option->longName);
+        return toQString(exportRow ? exportRow->flag : sourceRow->flag);
+    }
+    /// A value that must follow: a run option's, an export option's text or number, a source setting's number.
+    bool takesValue() const {
+        if (option) return option->takesValue;
+        if (sourceRow) return sourceRow->isNumber();
+        return !std::holds_alternative<bool ExportOptions::*>(exportRow->member);
+    }
+    /// A flag whose value may be attached or follow, or be left out ("--orm",
+    /// "--orm 0.2"); a source switch's only attached ("--make-tileable=0.2").
+    bool takesOptionalValue() const {
+        return (exportRow && !exportRow->valueRow.empty()) || (sourceRow && !sourceRow->valueRow.empty());
+    }
 };
 
 OptionUse identify(const QString& argument) {
@@ -170,6 +181,9 @@ OptionUse identify(const QString& argument) {
         for (const ExportOptionRow& row : exportOptionRows()) {
             if (!row.flag.empty() && longName == toQString(row.flag)) use.exportRow = &row;
         }
+        for (const SourceSettingRow& row : sourceSettingRows()) {
+            if (!row.flag.empty() && longName == toQString(row.flag)) use.sourceRow = &row;
+        }
     } else {
         const QChar shortName = argument.at(1);
         if (argument.size() > 2) use.attached = argument.mid(2);
@@ -179,7 +193,7 @@ OptionUse identify(const QString& argument) {
         // "-qx" is no cluster of flags here: only an option with a value takes more characters.
         if (use.option && !use.option->takesValue && use.attached) use.option = nullptr;
     }
-    if (!use.option && !use.exportRow) fail(QStringLiteral("unknown option %1 (see --help)").arg(argument));
+    if (!use.option && !use.exportRow && !use.sourceRow) fail(QStringLiteral("unknown option %1 (see --help)").arg(argument));
     if (!use.takesValue() && !use.takesOptionalValue() && use.attached) {
         fail(QStringLiteral("option --%1 takes no value").arg(use.longName()));
     }
@@ -246,6 +260,46 @@ void takeExportOption(const OptionUse& use, const QString& value, const QStringL
     }
 }
 
+// Source settings as the command line gives them; like the export options,
+// they override a settings file's wherever --settings stands.
+struct GivenSourceSettings {
+    SourceSettings values;
+    std::vector<bool> given = std::vector<bool>(sourceSettingRows().size());
+
+    void mark(const SourceSettingRow& row) { given[static_cast<std::size_t>(&row - sourceSettingRows().data())] = true; }
+
+    void applyTo(SourceSettings& settings) const {
+        for (std::size_t r = 0; r < given.size(); ++r) {
+            if (given[r]) std::visit([&](auto member) { settings.*member = values.*member; }, sourceSettingRows()[r].member);
+        }
+    }
+};
+
+double requireSourceNumber(std::string_view flag, const SourceSettingRow& row, const QString& value) {
+    const auto number = parseCNumber(value.toStdString());
+    if (!number || sourceSettingRefusal(row, *number)) {
+        fail(QStringLiteral("--%1 expects a number from %2 to %3, got %4")
+                 .arg(toQString(flag), QString::number(row.min), QString::number(row.max), quoted(value)));
+    }
+    return *number;
+}
+
+void takeSourceSetting(const OptionUse& use, const QString& value, GivenSourceSettings& out) {
+    const SourceSettingRow& row = *use.sourceRow;
+    out.mark(row);
+    if (const auto number = std::get_if<double SourceSettings::*>(&row.member)) {
+        out.values.*(*number) = requireSourceNumber(row.flag, row, value);
+        return;
+    }
+    out.values.*std::get<bool SourceSettings::*>(row.member) = true;
+    if (row.valueRow.empty()) return;
+    // "--make-tileable=0.2" sets the width; bare, the width's default.
+    const SourceSettingRow& valueRow = *findSourceSetting(row.valueRow);
+    out.mark(valueRow);
+    double SourceSettings::*target = std::get<double SourceSettings::*>(valueRow.member);
+    out.values.*target = use.attached ? requireSourceNumber(row.flag, valueRow, *use.attached) : SourceSettings{}.*target;
+}
+
 }  // namespace
 
 ParsedArguments parseArguments(const QStringList& arguments) {
@@ -256,6 +310,7 @@ ParsedArguments parseArguments(const QStringList& arguments) {
     bool optionsEnded = false;
     std::vector<MapKind> kinds;
     GivenExportOptions exportsGiven;
+    GivenSourceSettings sourceGiven;
 
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -280,6 +335,10 @@ ParsedArguments parseArguments(const QStringList& arguments) {
         }
         if (use.exportRow) {
             takeExportOption(use, value, arguments, i, exportsGiven);
+            continue;
+        }
+        if (use.sourceRow) {
+            takeSourceSetting(use, value, sourceGiven);
             continue;
         }
         switch (use.option->id) {
@@ -347,6 +406,8 @@ ParsedArguments parseArguments(const QStringList& arguments) {
 
     options.exportOptions = options.base.exportOptions;
     exportsGiven.applyTo(options.exportOptions);
+    options.source = options.base.source;
+    sourceGiven.applyTo(options.source);
 
     // Maps are baked and listed in the fixed kind order, whatever order -k gave.
     if (kinds.empty()) kinds.assign(kAllMapKinds.begin(), kAllMapKinds.end());

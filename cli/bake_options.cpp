@@ -32,6 +32,7 @@ Recipe recipeOf(const BakeOptions& options) {
     Recipe recipe;
     for (MapKind kind : kAllMapKinds) recipe[kind] = settingsFor(kind, options);
     recipe.exportOptions = options.exportOptions;
+    recipe.source = options.source;
     return recipe;
 }
 

@@ -40,6 +40,7 @@ struct BakeOptions {
     Shard shard;                                 ///< the part of the inputs this run bakes
     QString reportPath;                          ///< JSON lines per input; empty: none
     ExportOptions exportOptions;                 ///< the base's, overridden by the export options given (exportOptionRows())
+    SourceSettings source;                       ///< the base's, overridden by the source flags given (sourceSettingRows())
     QString saveSettingsPath;                    ///< --save-settings: write the recipe here first
     QStringList inputs;
 };

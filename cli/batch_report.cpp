@@ -72,6 +72,7 @@ std::string progressLine(std::size_t number, std::size_t total, const InputOutco
         case InputStatus::baked:
             line += std::to_string(outcome.mapCount) + (outcome.mapCount == 1 ? " map in " : " maps in ") +
                     durationText(outcome.seconds);
+            if (outcome.seam) line += " · seam " + seamText(*outcome.seam);
             break;
         case InputStatus::upToDate:
             line += "up to date";
@@ -120,6 +121,10 @@ void ReportFile::add(const InputOutcome& outcome) {
         {QStringLiteral("seconds"), std::round(outcome.seconds * 1000) / 1000},
         {QStringLiteral("peakResidentBytes"), static_cast<double>(outcome.peakResidentBytes)},
     };
+    if (outcome.seam && outcome.status == InputStatus::baked) {
+        line.insert(QStringLiteral("seamBefore"), outcome.seam->before);
+        line.insert(QStringLiteral("seamAfter"), outcome.seam->after);
+    }
     const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     if ((file_.write(bytes) != bytes.size() || !file_.flush()) && failure_.empty()) {
         failure_ = "cannot write the report " + file_.fileName().toStdString() + ": " + file_.errorString().toStdString();

@@ -3,11 +3,14 @@
 // What a batch tells about its inputs: one progress line each, a closing
 // summary, and the machine-readable report (--report), one JSON line each.
 
+#include "pipeline/source_settings.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,12 +27,14 @@ struct InputOutcome {
     int mapCount = 0;
     double seconds = 0;
     std::uint64_t peakResidentBytes = 0;
+    std::optional<SeamScores> seam;  ///< when it was made tileable
 };
 
 /// "0.41 s", "3 min 05 s", "1 h 02 min".
 std::string durationText(double seconds);
 
-/// "[12/10000] brick.png: 6 maps in 0.41 s", "[3/10] brick.png: up to date".
+/// "[12/10000] brick.png: 6 maps in 0.41 s", "[3/10] brick.png: up to date";
+/// made tileable, "… in 0.41 s · seam 4.8 → 1.1".
 std::string progressLine(std::size_t number, std::size_t total, const InputOutcome& outcome);
 
 /// "Baked 9,998 of 10,000 inputs in 1 h 02 min; 2 failed: a.png, b.png"; past

@@ -14,6 +14,7 @@
 #include "codec/provenance.h"
 #include "pipeline/map_pipeline.h"
 #include "pipeline/parallel.h"
+#include "prepare/prepare_source.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +52,30 @@ std::string printable(const QString& value) { return printableText(value).toStdS
 
 using BakedMap = MapForExport;
 
-std::vector<BakedMap> bakeAll(const QString& input, const DecodedImage& source, const BakeOptions& options,
+// The source as its maps are baked from it: the source steps applied.
+PreparedSource prepareInput(const QString& input, const DecodedImage& source, const BakeOptions& options, std::ostream& err) {
+    if (!options.source.changesPixels()) return {source.pixels(), std::nullopt};
+    const auto start = std::chrono::steady_clock::now();
+    PreparedSource prepared;
+    try {
+        prepared = prepareSource(source.pixels(), options.source);
+    } catch (const ThreadStartError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw InputFailure(text(input) + ": source: out of memory");
+    } catch (const std::exception& e) {
+        throw InputFailure(text(input) + ": source: " + e.what());
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (options.verbose && !options.quiet) {
+        err << printable(input) << ": source prepared in " << elapsed.count() << " ms";
+        if (prepared.seam) err << ", seam " << seamText(*prepared.seam);
+        err << '\n';
+    }
+    return prepared;
+}
+
+std::vector<BakedMap> bakeAll(const QString& input, const SourcePixels& source, const BakeOptions& options,
                               std::ostream& err) {
     std::vector<BakedMap> maps;
     for (MapKind kind : options.kinds) {
@@ -59,7 +83,7 @@ std::vector<BakedMap> bakeAll(const QString& input, const DecodedImage& source, 
         try {
             // A 16-bit source bakes from its 16-bit pixels.
             const MapSettings settings = settingsFor(kind, options);
-            const BakeResult result = bakeMap(kind, source.pixels(), settings);
+            const BakeResult result = bakeMap(kind, source, settings);
             maps.push_back({kind, mapBytes(kind, result), exportReadsField(kind, options.exportOptions) ? result.field() : Field(),
                             source.width, source.height});
         } catch (const ThreadStartError&) {
@@ -181,10 +205,11 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 bool upToDate(const InputTarget& target, const std::vector<PlannedFile>& files, const std::string& recipe) {
     const std::optional<SourceIdentity> source = identifySource(target.input);
     if (!source) return false;
-    const QByteArray expected = provenanceJson(Provenance{*source, recipe});
+    const QByteArray expected = provenanceJson(Provenance{*source, recipe, std::nullopt});
     for (const PlannedFile& file : files) {
         const auto stored = readFileText(QDir(target.folder).filePath(file.fileName), kProvenanceKeyword);
-        if (!stored || *stored != expected) return false;
+        // What the bake measured is no input of it.
+        if (!stored || provenanceInputs(*stored) != expected) return false;
     }
     return true;
 }
@@ -275,7 +300,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         const auto start = std::chrono::steady_clock::now();
         const std::vector<PlannedFile> files = plannedFiles(options.kinds, options.exportOptions, sourceStem(target.input));
         // The packed file counts as a map of its own.
-        InputOutcome outcome{target.input, {}, InputStatus::baked, {}, static_cast<int>(files.size()), 0, 0};
+        InputOutcome outcome{target.input, {}, InputStatus::baked, {}, static_cast<int>(files.size()), 0, 0, std::nullopt};
         for (const PlannedFile& file : files) outcome.outputs << QDir(target.folder).filePath(file.fileName);
         if (options.update && upToDate(target, files, recipe)) {
             finishPending(0);
@@ -285,7 +310,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
             continue;
         }
         // Taken before the read: a source changed meanwhile is baked again next time.
-        const Provenance provenance{identifySource(target.input).value_or(SourceIdentity{QFileInfo(target.input).fileName()}), recipe};
+        Provenance provenance{identifySource(target.input).value_or(SourceIdentity{QFileInfo(target.input).fileName()}), recipe, std::nullopt};
         std::optional<DecodedImage> source;
         std::exception_ptr decodeFailure;
         try {
@@ -303,15 +328,18 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         if (stopped) break;
         outcome.peakResidentBytes = decodePeak;
         std::vector<BakedMap> maps;
+        PreparedSource prepared;
         const bool baked = note(runWork(
                                     [&] {
                                         if (decodeFailure) std::rethrow_exception(decodeFailure);
+                                        prepared = prepareInput(target.input, *source, options, err);
                                         // Everything is baked before anything is written, so a failing bake leaves no files.
-                                        maps = bakeAll(target.input, *source, options, err);
+                                        maps = bakeAll(target.input, prepared.pixels, options, err);
                                     },
                                     target.input, err),
                                 outcome);
         outcome.peakResidentBytes = std::max(outcome.peakResidentBytes, peaks.take());
+        outcome.seam = prepared.seam;
         if (!baked) {
             outcome.seconds = secondsSince(start);
             log.add(std::move(outcome));
@@ -326,8 +354,10 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         // The maps are made: the source's pixels are needed while they are
         // written only for the base colour file.
         SourceForExport kept;
-        if (options.exportOptions.baseColour) kept = {source->rgba, source->width, source->height};
+        if (options.exportOptions.baseColour) kept = {prepared.pixels.rgba, source->width, source->height};
         source.reset();
+        prepared = {};
+        provenance.seam = outcome.seam;
         auto write = [target, maps = std::move(maps), kept = std::move(kept), exportOptions = options.exportOptions, provenance,
                       atOnce] {
             // The writing thread is one of the threads asked for, between its encodes too.

@@ -5,6 +5,7 @@
 #include "pipeline/export_options.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
+#include "pipeline/source_settings.h"
 #include "pipeline/style_presets.h"
 #include "product/product_info.h"
 
@@ -144,6 +145,17 @@ QString exportOptionLines() {
     return out;
 }
 
+QString sourceSettingLines() {
+    QString out;
+    for (const SourceSettingRow& row : sourceSettingRows()) {
+        if (row.flag.empty()) continue;  // given through another row's flag
+        QString flag = QStringLiteral("      --") + toQString(row.flag);
+        if (!row.valueName.empty()) flag += (row.valueName.front() == '[' ? QString() : QStringLiteral(" ")) + toQString(row.valueName);
+        out += optionLines(flag, row.help);
+    }
+    return out;
+}
+
 }  // namespace
 
 QString helpText() {
@@ -177,8 +189,9 @@ QString helpText() {
                "      --flat             every input's files in the output folder itself (needs a\n"
                "                         --name PATTERN with {source}; clashing names are refused)\n"
                "      --report FILE      one JSON line per input: input, outputs, status (baked, up to\n"
-               "                         date, failed), reason, seconds, peakResidentBytes\n") +
-           exportOptionLines() +
+               "                         date, failed), reason, seconds, peakResidentBytes, and with\n"
+               "                         --make-tileable seamBefore and seamAfter\n") +
+           sourceSettingLines() + exportOptionLines() +
            QStringLiteral(
                "  -q, --quiet            no progress lines and no summary, only errors\n"
                "  -v, --verbose          a line per kind besides the line per input\n"

@@ -29,12 +29,24 @@ QByteArray provenanceJson(const Provenance& provenance) {
         source.insert(QStringLiteral("modifiedNs"), QString::number(provenance.source.modifiedNs));
     }
     const QByteArray recipe = QByteArray::fromStdString(provenance.recipe);
-    const QJsonObject whole{
+    QJsonObject whole{
         {QStringLiteral("software"), QString::fromLatin1(softwareText())},
         {QStringLiteral("source"), source},
         {QStringLiteral("recipe"), QJsonDocument::fromJson(recipe).object()},
     };
+    if (provenance.seam) {
+        whole.insert(QStringLiteral("seam"),
+                     QJsonObject{{QStringLiteral("before"), provenance.seam->before}, {QStringLiteral("after"), provenance.seam->after}});
+    }
     return QJsonDocument(whole).toJson(QJsonDocument::Compact);
+}
+
+QByteArray provenanceInputs(const QByteArray& stored) {
+    const QJsonDocument document = QJsonDocument::fromJson(stored);
+    if (!document.isObject() || !document.object().contains(QStringLiteral("seam"))) return stored;
+    QJsonObject inputs = document.object();
+    inputs.remove(QStringLiteral("seam"));
+    return QJsonDocument(inputs).toJson(QJsonDocument::Compact);
 }
 
 std::vector<FileText> provenanceTexts(const Provenance& provenance) {

@@ -5,6 +5,7 @@
 // itself, so that a later run can tell whether the file is still current.
 
 #include "codec/writers/map_writer.h"
+#include "pipeline/source_settings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,11 +43,19 @@ struct Provenance {
     /// The recipe the file was baked with: every kind's settings and the
     /// export options, as recipe JSON text (recipe/recipe.h).
     std::string recipe;
+    /// What making the source tileable measured, when the recipe asked for it.
+    std::optional<SeamScores> seam;
 };
 
 /// The provenance as one line of JSON, {"software", "source", "recipe"}, the
-/// recipe's object inside it as is; equal provenances give equal bytes.
+/// recipe's object inside it as is, and "seam": {"before", "after"} when
+/// measured; equal provenances give equal bytes.
 QByteArray provenanceJson(const Provenance& provenance);
+
+/// Stored provenance JSON without what the bake measured (the seam scores):
+/// what an up-to-date check compares with provenanceJson of a provenance
+/// that has none. Text that is no JSON object comes back as it is.
+QByteArray provenanceInputs(const QByteArray& stored);
 
 /// The texts of a file made as `provenance` says.
 std::vector<FileText> provenanceTexts(const Provenance& provenance);

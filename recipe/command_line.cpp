@@ -45,6 +45,23 @@ std::vector<std::string> recipeArguments(const Recipe& recipe) {
                 field.member);
         }
     }
+    for (const SourceSettingRow& row : sourceSettingRows()) {
+        if (row.flag.empty()) continue;  // a value another row's flag carries
+        const std::string flag = "--" + std::string(row.flag);
+        std::visit(
+            [&](auto member) {
+                if constexpr (std::is_same_v<decltype(member), bool SourceSettings::*>) {
+                    if (!(recipe.source.*member)) return;
+                    const SourceSettingRow* value = row.valueRow.empty() ? nullptr : findSourceSetting(row.valueRow);
+                    if (value) words.push_back(flag + '=' + shortestText(recipe.source.*std::get<double SourceSettings::*>(value->member)));
+                    else words.push_back(flag);
+                } else {
+                    if (recipe.source.*member == SourceSettings{}.*member) return;
+                    words.push_back(flag + '=' + shortestText(recipe.source.*member));
+                }
+            },
+            row.member);
+    }
     const ExportOptions& options = recipe.exportOptions;
     const ExportOptions defaults;
     for (const ExportOptionRow& row : exportOptionRows()) {

@@ -9,8 +9,8 @@ namespace corvane {
 
 /// The corvane-bake options that bake `recipe`'s maps: "--set KIND.FIELD=VALUE"
 /// for every setting that differs from its kind's default (kinds and fields in
-/// their fixed order, numbers in their shortest exact form), then the export
-/// options that differ from theirs.
+/// their fixed order, numbers in their shortest exact form), then the source
+/// settings and the export options that differ from theirs.
 std::vector<std::string> recipeArguments(const Recipe& recipe);
 
 /// The words as one command line that a POSIX shell splits back into the

@@ -197,6 +197,27 @@ ExportOptions readExport(const QJsonObject& object) {
     return options;
 }
 
+SourceSettings readSource(const QJsonObject& object) {
+    SourceSettings source;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string path = "source." + shown(it.key());
+        const SourceSettingRow* row = findSourceSetting(it.key().toStdString());
+        if (!row) refuse("unknown field " + quotedName(path));
+        std::visit(
+            [&](auto member) {
+                if constexpr (std::is_same_v<decltype(member), double SourceSettings::*>) {
+                    const double number = numberAt(it.value(), path);
+                    if (const auto refusal = sourceSettingRefusal(*row, number)) refuse(path + ": " + *refusal);
+                    source.*member = number;
+                } else {
+                    source.*member = truthAt(it.value(), path);
+                }
+            },
+            row->member);
+    }
+    return source;
+}
+
 }  // namespace
 
 Recipe::Recipe() {
@@ -250,6 +271,19 @@ std::string recipeJson(const Recipe& recipe) {
             row.member);
     }
     exports.close();
+    if (recipe.source != SourceSettings{}) {
+        ObjectWriter source = root.nested("source");
+        for (const SourceSettingRow& row : sourceSettingRows()) {
+            std::visit(
+                [&](auto member) {
+                    const auto& value = recipe.source.*member;
+                    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>) source.member(row.name, jsonTruth(value));
+                    else source.member(row.name, jsonNumber(value, row.name));
+                },
+                row.member);
+        }
+        source.close();
+    }
     root.close();
     return out + '\n';
 }
@@ -291,6 +325,8 @@ Recipe readRecipe(std::string_view json) {
             }
         } else if (key == "export") {
             recipe.exportOptions = readExport(objectAt(it.value(), "export"));
+        } else if (key == "source") {
+            recipe.source = readSource(objectAt(it.value(), "source"));
         } else {
             refuse("unknown field " + quotedName(shown(it.key())));
         }

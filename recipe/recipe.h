@@ -1,7 +1,8 @@
 #pragma once
 
 // A recipe is everything that decides the files a bake writes, apart from
-// the source: every kind's settings and the export options. The window saves
+// the source: what is done to the source first, every kind's settings and
+// the export options. The window saves
 // and opens recipes, corvane-bake reads and writes them, and exported maps
 // carry theirs, all as the one JSON text below.
 
@@ -9,6 +10,7 @@
 #include "pipeline/export_options.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
+#include "pipeline/source_settings.h"
 #include "pipeline/style_presets.h"
 
 #include <array>
@@ -32,6 +34,7 @@ struct Recipe {
 
     std::array<MapSettings, kMapKindCount> settings;  ///< in MapKind order
     ExportOptions exportOptions;
+    SourceSettings source;  ///< the steps on the source before its maps
 
     bool operator==(const Recipe&) const = default;
 };
@@ -45,7 +48,9 @@ public:
 
 /// The recipe as JSON text (UTF-8, ending in a newline): the format and its
 /// version, each kind's thirteen settings by field name, preceded by the
-/// name of the preset they still hold if any, and the export options. Every
+/// name of the preset they still hold if any, the export options, and the
+/// source settings when they differ from the defaults (so files baked with
+/// every source step off record what they always did). Every
 /// number is written in the shortest form that reads back as the same
 /// double. Raises std::invalid_argument for a setting that is not finite,
 /// which JSON cannot hold.

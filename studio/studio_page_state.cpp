@@ -420,7 +420,7 @@ Provenance StudioPageState::exportProvenance(const ExportOptions& options) const
         if (outputs_[index(kind)].pixels) baked[kind] = outputs_[index(kind)].bakedWith;
     }
     baked.exportOptions = options;
-    return Provenance{sourceIdentity_, recipeJson(baked)};
+    return Provenance{sourceIdentity_, recipeJson(baked), std::nullopt};
 }
 
 Recipe StudioPageState::recipe() const {

@@ -27,7 +27,7 @@ TEST(CliNumber, AcceptsWholeFiniteCNumbersOnly) {
     }
 }
 
-QStringList words(std::initializer_list<const char*> list) {
+QStringList words(const std::vector<const char*>& list) {
     QStringList out;
     for (const char* word : list) out << QString::fromUtf8(word);
     return out;
@@ -102,6 +102,49 @@ TEST(CliArguments, EveryExportOptionRowIsReachedFromTheCommandLine) {
         arguments << QStringLiteral("in.png");
         EXPECT_EQ(parseArguments(arguments).options.exportOptions, expected) << arguments.join(u' ').toStdString();
     }
+}
+
+// The source flags: a switch with an attached width, a number after its flag;
+// mistakes refused with the range.
+TEST(CliArguments, SourceFlagsSetTheSourceSettings) {
+    struct Case {
+        std::vector<const char*> arguments;
+        SourceSettings expected;
+        QStringList inputs;
+    };
+    const Case cases[] = {
+        {{"a.png"}, {}, {"a.png"}},
+        {{"--make-tileable", "a.png"}, {true, 0.15, 0}, {"a.png"}},
+        {{"--make-tileable=0.3", "a.png"}, {true, 0.3, 0}, {"a.png"}},
+        // Only the attached form takes the width: a following word stays an input.
+        {{"--make-tileable", "0.3"}, {true, 0.15, 0}, {"0.3"}},
+        {{"--delight", "0.5", "a.png"}, {false, 0.15, 0.5}, {"a.png"}},
+        {{"--delight=1", "--make-tileable=0.02", "a.png"}, {true, 0.02, 1}, {"a.png"}},
+    };
+    for (const Case& c : cases) {
+        const BakeOptions options = parseArguments(words(c.arguments)).options;
+        EXPECT_EQ(options.source, c.expected) << words(c.arguments).join(u' ').toStdString();
+        EXPECT_EQ(options.inputs, c.inputs);
+        EXPECT_EQ(recipeOf(options).source, c.expected);
+    }
+    const std::pair<std::vector<const char*>, const char*> refused[] = {
+        {{"--make-tileable=0.6", "a.png"}, "--make-tileable expects a number from 0.02 to 0.5, got '0.6'"},
+        {{"--make-tileable=", "a.png"}, "--make-tileable expects a number from 0.02 to 0.5, got ''"},
+        {{"--delight", "1.5", "a.png"}, "--delight expects a number from 0 to 1, got '1.5'"},
+        {{"--delight", "nan", "a.png"}, "--delight expects a number from 0 to 1, got 'nan'"},
+        {{"a.png", "--delight"}, "option --delight needs a value"},
+    };
+    for (const auto& [arguments, message] : refused) {
+        try {
+            parseArguments(words(arguments));
+            ADD_FAILURE() << message;
+        } catch (const UsageError& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    }
+    const QString help = helpText();
+    EXPECT_TRUE(help.contains(QStringLiteral("--make-tileable[=WIDTH]")));
+    EXPECT_TRUE(help.contains(QStringLiteral("--delight STRENGTH")));
 }
 
 TEST(CliLayout, SeveralInputsGetSubfoldersThatMustNotCoincide) {

@@ -9,6 +9,8 @@
 #include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
 #include "pipeline/export_maps.h"
+#include "prepare/prepare_source.h"
+#include "tests/support/tiling_fixtures.h"
 #include "tests/support/format_files.h"
 #include "tests/support/hill.h"
 #include "tests/support/openexr_files.h"
@@ -770,6 +772,8 @@ TEST_F(BakeCli, UpdateSkipsAnInputOnlyWhileEachOfItsFilesIsCurrent) {
              ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
          },
          {}},
+        {"the source is made tileable", {}, {QStringLiteral("--make-tileable")}},
+        {"the source is de-lit", {}, {QStringLiteral("--delight"), QStringLiteral("0.5")}},
         {"a file is missing", [&] { QFile::remove(path(QStringLiteral("out/orm-map.png"))); }, {}},
         {"a file was made by something else", [&] { test::writeFileBytes(path(QStringLiteral("out/roughness-map.png")), test::noisePng(12, 10, 1)); }, {}},
     };
@@ -787,6 +791,48 @@ TEST_F(BakeCli, UpdateSkipsAnInputOnlyWhileEachOfItsFilesIsCurrent) {
         EXPECT_EQ(bake(QStringList{QStringLiteral("-u")} + c.extra + kinds).errLines().value(0),
                   QStringLiteral("[1/1] wall.png: up to date"));
     }
+}
+
+// A photo that does not tile: its line, report and files tell the seam
+// scores, and every map and the base colour file come from the prepared source.
+TEST_F(BakeCli, MakeTileableBakesThePreparedSourceAndTellsTheSeamScores) {
+    const SourcePixels photo = test::offGridPhoto(96, 80, 150, 131, 23, 17, 9);
+    const QImage image(photo.rgba.data(), photo.width, photo.height, photo.width * 4, QImage::Format_RGBA8888);
+    const QString input = writeInput(QStringLiteral("photo.png"), test::encodeWithQt(image));
+    const QStringList arguments{QStringLiteral("--make-tileable=0.2"), QStringLiteral("--base-colour"), QStringLiteral("--report"),
+                                QStringLiteral("r.jsonl"), QStringLiteral("-o"), QStringLiteral("out"), input};
+    const BakeRun run = bake(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QRegularExpressionMatch line =
+        QRegularExpression(QStringLiteral("^\\[1/1\\] photo\\.png: 7 maps in \\d+\\.\\d\\d s · seam (\\d+\\.\\d) → (\\d+\\.\\d)$"))
+            .match(run.errLines().value(0));
+    ASSERT_TRUE(line.hasMatch()) << run.err.toStdString();
+    EXPECT_GT(line.captured(1).toDouble(), 3.0);
+    EXPECT_LE(line.captured(2).toDouble(), 1.5);
+
+    const DecodedImage decoded = decodeImageFile(path(input));
+    const PreparedSource prepared = prepareSource(decoded.pixels(), SourceSettings{true, 0.2, 0});
+    for (MapKind kind : kAllKinds) {
+        expectMap(QStringLiteral("out/") + mapName(kind),
+                  mapBytes(kind, bakeMap(kind, prepared.pixels, MapSettings::defaults(kind))).toVector(), 96, 80);
+    }
+    EXPECT_EQ(test::straightRgbaOf(path(QStringLiteral("out/base-color-map.png"))), straightRgba8(prepared.pixels.rgba.view()));
+
+    const QJsonObject report = QJsonDocument::fromJson(test::readFileBytes(path(QStringLiteral("r.jsonl")))).object();
+    ASSERT_TRUE(prepared.seam);
+    EXPECT_EQ(report[QStringLiteral("seamBefore")].toDouble(), prepared.seam->before);
+    EXPECT_EQ(report[QStringLiteral("seamAfter")].toDouble(), prepared.seam->after);
+    const auto stored = findPngText(test::readFileBytes(path(QStringLiteral("out/height-map.png"))), kProvenanceKeyword);
+    ASSERT_TRUE(stored);
+    const QJsonObject provenance = QJsonDocument::fromJson(*stored).object();
+    EXPECT_EQ(provenance[QStringLiteral("seam")][QStringLiteral("after")].toDouble(), prepared.seam->after);
+    EXPECT_EQ(provenance[QStringLiteral("recipe")][QStringLiteral("source")][QStringLiteral("blendWidth")].toDouble(), 0.2);
+
+    // The scores are no input of the bake: the same command is up to date, another width is not.
+    EXPECT_EQ(bake(QStringList{QStringLiteral("-u")} + arguments).errLines().value(0), QStringLiteral("[1/1] photo.png: up to date"));
+    QStringList wider = arguments;
+    wider[0] = QStringLiteral("--make-tileable=0.3");
+    EXPECT_TRUE(bake(QStringList{QStringLiteral("-u")} + wider).errLines().value(0).startsWith(QStringLiteral("[1/1] photo.png: 7 maps")));
 }
 
 TEST_F(BakeCli, UpdateSkipsTheFilesOfEveryFormatWhileTheyAreCurrent) {

@@ -37,7 +37,9 @@ Recipe tunedRecipe() {
     recipe.exportOptions.baseColour = true;
     recipe.exportOptions.metalness = 0.15;
     recipe.exportOptions.compression = PngCompression::fast;
-    recipe.exportOptions.compression = PngCompression::fast;
+    recipe.source.makeTileable = true;
+    recipe.source.blendWidth = 0.1 + 0.2;
+    recipe.source.delight = 1.0 / 3.0;
     return recipe;
 }
 
@@ -55,6 +57,15 @@ TEST(Recipe, EveryDoubleAndTextReadsBackToTheBit) {
     const Recipe back = readRecipe(recipeJson(tuned));
     for (MapKind kind : kAllMapKinds) EXPECT_TRUE(sameBits(back[kind], tuned[kind])) << name(kind);
     EXPECT_EQ(back.exportOptions, tuned.exportOptions);
+    EXPECT_EQ(back.source, tuned.source);
+    // With every source step off the text has no "source" section, as before the steps existed.
+    EXPECT_EQ(recipeJson(Recipe()).find("\"source\""), std::string::npos);
+    Recipe delitOnly;
+    delitOnly.source.delight = 0.25;
+    EXPECT_NE(recipeJson(delitOnly).find("\"source\": {\n    \"makeTileable\": false,\n    \"blendWidth\": 0.15,\n    \"delight\": 0.25\n  }"),
+              std::string::npos)
+        << recipeJson(delitOnly);
+    EXPECT_EQ(readRecipe(recipeJson(delitOnly)), delitOnly);
     // JSON as Qt reads it has no negative zero; -0 comes back as the 0 every bake treats alike.
     Recipe negativeZero;
     negativeZero[MapKind::height].blackPoint = -0.0;
@@ -119,6 +130,12 @@ TEST(Recipe, RefusesWhatItCannotUseWithOneLineNamingTheField) {
         {head + R"("export": {"compression": 2}})", R"(export.compression: 2 is not "fast" or "balanced")"},
         {head + R"("export": {"namePattern": "a/b"}})", "export.namePattern: "},
         {head + R"("export": {"zip": true}})", R"(unknown field "export.zip")"},
+        {head + R"("source": {"makeTileable": 1}})", "source.makeTileable: 1 is not true or false"},
+        {head + R"("source": {"blendWidth": 0.6}})", "source.blendWidth: 0.6 is not from 0.02 to 0.5"},
+        {head + R"("source": {"delight": -0.1}})", "source.delight: -0.1 is not from 0 to 1"},
+        {head + R"("source": {"delight": "1"}})", R"(source.delight: "1" is not a number)"},
+        {head + R"("source": {"tileable": true}})", R"(unknown field "source.tileable")"},
+        {head + R"("source": []})", "source: a list is not an object"},
         {head + "\"ma\\nps\": 1}", "unknown field \"ma\xef\xbf\xbdps\""},
     };
     for (const auto& [json, reason] : cases) {
@@ -149,6 +166,7 @@ TEST(Recipe, TheCommandLineGivesCorvaneBakeTheSameSettingsAndExports) {
     const cli::ParsedArguments parsed = cli::parseArguments(arguments << QStringLiteral("in.png"));
     for (MapKind kind : kAllMapKinds) EXPECT_TRUE(sameBits(cli::settingsFor(kind, parsed.options), recipe[kind])) << name(kind);
     EXPECT_EQ(parsed.options.exportOptions, recipe.exportOptions);
+    EXPECT_EQ(parsed.options.source, recipe.source);
 
     // Through a real shell: quoting keeps every word, quotes and backslashes included.
     QProcess shell;
