@@ -23,7 +23,9 @@ constexpr QRgb kPendingStatus = theme::mutedText;
 constexpr double kCornerRadius = 8;
 constexpr int kPaddingX = 8;  // "Not generated" fits a tile of the 320-pixel panel
 constexpr int kLineGap = 2;
-constexpr double kAspect = 1.2;  // width : height
+// Wider than the 1.2 a thumbnail would want: a tile holds two short lines,
+// and the rows below it need the height more.
+constexpr double kAspect = 1.6;  // width : height
 
 // The press and hover highlights lighten whatever fill the state gives.
 constexpr int kPressAlpha = 0x1F;

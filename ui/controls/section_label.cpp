@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kLetterSpacing = 1.4;
 // More room above than below ties each heading to the rows it introduces.
-constexpr int kGapAbove = 8;
+constexpr int kGapAbove = 6;
 constexpr int kGapBelow = 2;
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 // The style sheets' padding and border, and the gap between icon and text.
 constexpr int kSidePadding = 6;
-constexpr int kTopPadding = 4;
+constexpr int kTopPadding = 3;
 constexpr int kIconGap = 4;
 // A text that fits no two lines at the button's font is drawn smaller, in
 // steps, down to three quarters of its size.

@@ -17,6 +17,9 @@
 #include "ui/theme/theme.h"
 
 #include <QComboBox>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -81,9 +84,22 @@ ActionButton* makeActionButton(const QString& icon, bool filled, QWidget* parent
     return button;
 }
 
+// Qt's interface for a scroll area names only its viewport and scroll bars,
+// which would hide the pinned section from assistive tools: the panel is a
+// plain pane of all its children instead.
+QAccessibleInterface* panelAccessibility(const QString&, QObject* object) {
+    if (auto* panel = qobject_cast<SettingsPanel*>(object)) return new QAccessibleWidget(panel, QAccessible::Pane);
+    return nullptr;
+}
+
 }  // namespace
 
 SettingsPanel::SettingsPanel(StudioPageState& state, QWidget* parent) : QScrollArea(parent), state_(state) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(panelAccessibility);
+        return true;
+    }();
+    (void)accessible;
     setFixedWidth(kWidth);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -163,7 +179,7 @@ QWidget* SettingsPanel::buildGenerateSection() {
     line->setPalette(hairline);
     column->addWidget(line);
     QLabel* heading = sectionLabel(QStringLiteral("Generate"), section);
-    heading->setContentsMargins(0, 2, 0, 0);  // the hairline above already sets it apart
+    heading->setContentsMargins(0, 0, 0, 0);  // the hairline above already sets it apart
     column->addWidget(heading);
     generateButton_ = makeActionButton(QStringLiteral("magic_wand"), true, section);
     connect(generateButton_, &QPushButton::clicked, this, [this] { state_.generate(false); });
@@ -194,12 +210,25 @@ QWidget* SettingsPanel::buildGenerateSection() {
     progress_->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 1px; }"
                                             "QProgressBar::chunk { background: %2; }")
                                  .arg(theme::css(theme::divider), theme::css(theme::accent)));
-    // The bar keeps its room while hidden, so the rows above do not jump when a bake starts.
-    QSizePolicy keepRoom = progress_->sizePolicy();
-    keepRoom.setRetainSizeWhenHidden(true);
-    progress_->setSizePolicy(keepRoom);
-    column->addWidget(progress_);
+    // Over the section's bottom margin, outside the layout: no room of its
+    // own, so nothing moves when a bake starts.
+    progress_->raise();
+    section->installEventFilter(this);
     return section;
+}
+
+bool SettingsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == generateSection_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        placeProgressBar();
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+// Under the last buttons, in the middle of the section's bottom margin.
+void SettingsPanel::placeProgressBar() {
+    const QMargins margins = generateSection_->layout()->contentsMargins();
+    const int top = generateSection_->height() - margins.bottom() / 2 - progress_->height() / 2 - 1;
+    progress_->setGeometry(margins.left(), top, generateSection_->width() - margins.left() - margins.right(), progress_->height());
 }
 
 void SettingsPanel::resizeEvent(QResizeEvent* event) {
@@ -226,12 +255,14 @@ void SettingsPanel::placeGenerateSection() {
         }
     }
     const int height = layout.hasHeightForWidth() ? layout.totalHeightForWidth(width()) : generateSection_->sizeHint().height();
-    // Pinned while that leaves two slider rows in view under the preset row;
-    // in a shorter window the settings come first and the section goes back
-    // to the end of the rows (the menus and their keys still reach it).
+    // Pinned while that leaves two slider rows in view under the preset row
+    // (at the window's smallest size too); in a shorter window the settings
+    // come first and the section goes back to the end of the rows (the menus
+    // and their keys still reach it).
     const int sliderRow = slider(SliderId::blurRadius).sizeHint().height() + column_->spacing();
     const int settingsTop = presetRow_->y() + presetRow_->height() + column_->spacing() + groupHeading_->sizeHint().height();
     const bool pin = this->height() - height >= settingsTop + 2 * sliderRow + column_->spacing();
+    qWarning("pin? panel %d section %d need %d", this->height(), height, settingsTop + 2 * sliderRow + column_->spacing());
     if (pin != pinned_) {
         pinned_ = pin;
         QMargins margins = layout.contentsMargins();
@@ -290,10 +321,11 @@ QWidget* SettingsPanel::buildSource(QWidget* parent) {
     sourceInfo_ = new QLabel(block);
     sourceInfo_->setFont(theme::font(11));
     theme::setTextColour(*sourceInfo_, theme::secondaryText);
-    auto* names = new QVBoxLayout();
-    names->setSpacing(2);
-    names->addWidget(sourceName_);
-    names->addWidget(sourceInfo_);
+    // One line, the size at its end: the rows below need the height more.
+    auto* names = new QHBoxLayout();
+    names->setSpacing(8);
+    names->addWidget(sourceName_, 1);
+    names->addWidget(sourceInfo_, 0, Qt::AlignRight | Qt::AlignVCenter);
     rows->addLayout(names);
     return block;
 }
@@ -302,7 +334,7 @@ QWidget* SettingsPanel::buildMapSelector(QWidget* parent) {
     auto* grid = new QWidget(parent);
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(6);
     for (MapKind kind : kAllMapKinds) {
         auto* chip = new MapChip(kind, grid);
         connect(chip, &MapChip::clicked, this, [this, kind] { state_.selectKind(kind); });

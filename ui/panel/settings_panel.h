@@ -66,6 +66,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildSource(QWidget* parent);
@@ -74,6 +75,7 @@ private:
     QWidget* buildHistogramBox(QWidget* parent);
     QWidget* buildGenerateSection();
     void placeGenerateSection();
+    void placeProgressBar();
     Slider* makeSlider(const SliderRow& row, QWidget* parent);
     Switch* makeSwitch(const SwitchRow& row, QWidget* parent);
 

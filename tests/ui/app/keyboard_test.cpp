@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
+
 namespace corvane::test {
 namespace {
 
@@ -149,6 +151,36 @@ TEST_F(Keyboard, TheFocusedTileDrawsTheFocusRing) {
     EXPECT_GT(ringPixels(), 2 * bump.width());
     press(Qt::Key_Tab);
     EXPECT_EQ(ringPixels(), 0);
+}
+
+// An assistive tool walking down from the window finds the pinned section's
+// buttons, at every window size, as push buttons that press.
+TEST_F(Keyboard, ThePinnedButtonsAreInTheAccessibilityTree) {
+    const std::function<QAccessibleInterface*(QAccessibleInterface*, const QString&)> find =
+        [&](QAccessibleInterface* node, const QString& name) -> QAccessibleInterface* {
+        if (!node) return nullptr;
+        if (node->role() == QAccessible::Button && node->text(QAccessible::Name) == name) return node;
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (QAccessibleInterface* found = find(node->child(i), name)) return found;
+        }
+        return nullptr;
+    };
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 680)}) {
+        window.resize(size);
+        spin(50);
+        ASSERT_TRUE(page().panel().generateSectionPinned());
+        QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+        for (const QString& name : {QStringLiteral("Generate Ambient occlusion"), QStringLiteral("Generate all maps"),
+                                    QStringLiteral("Export Ambient occlusion · PNG"), QStringLiteral("Export all maps…")}) {
+            QAccessibleInterface* button = find(root, name);
+            ASSERT_NE(button, nullptr) << name.toStdString() << " at " << size.width();
+            // Enabled, it presses; disabled (nothing to export yet) it says so.
+            const bool enabled = !button->state().disabled;
+            ASSERT_NE(button->actionInterface(), nullptr);
+            EXPECT_EQ(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()), enabled);
+            EXPECT_EQ(enabled, !name.startsWith(QStringLiteral("Export"))) << name.toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -278,7 +278,7 @@ TEST_F(Panel, ALongSourceNameIsCutInTheMiddleAndNeverWidensThePanel) {
     }    saveScreenshot("panel-long-source-name.png");
 }
 
-// At the window's size the rows of every kind are taller than the panel, yet
+// At the window's size the rows of most kinds are taller than the panel, yet
 // Generate and Export stay on screen, in their order, without a scroll.
 TEST_F(Panel, GenerateAndExportAreInReachWithoutScrolling) {
     waitForFirstSource();
@@ -289,7 +289,9 @@ TEST_F(Panel, GenerateAndExportAreInReachWithoutScrolling) {
         SCOPED_TRACE(std::string(name(kind)));
         state().selectKind(kind);
         QCoreApplication::processEvents();
-        EXPECT_GT(panel().widget()->height(), panel().viewport()->height());  // the rows do scroll
+        if (kind != MapKind::ao) {
+            EXPECT_GT(panel().widget()->height(), panel().viewport()->height());  // the rows do scroll
+        }
         EXPECT_EQ(panel().verticalScrollBar()->value(), 0);
         QPoint before(-1, -1);
         for (QWidget* button : actions) {
@@ -319,9 +321,9 @@ TEST_F(Panel, GenerateAndExportAreInReachWithoutScrolling) {
     saveScreenshot("panel-generate-pinned.png");
 }
 
-// Without a scroll every kind's first three setting rows show at the
-// window's first size, with Generate and Export pinned below them, and the
-// first two at its smallest size, with those at the end of the rows.
+// Without a scroll every kind's first three sliders show at the window's
+// first size and its first two rows at its smallest, with Generate and
+// Export pinned below them at both.
 TEST_F(Panel, TheFirstSettingRowsOfEveryKindAreInReachAtBothWindowSizes) {
     buildMenuBar(window, page());  // the room the real window gives the page
     waitForFirstSource();
@@ -337,12 +339,13 @@ TEST_F(Panel, TheFirstSettingRowsOfEveryKindAreInReachAtBothWindowSizes) {
             state().selectKind(kind);
             QCoreApplication::processEvents();
             ASSERT_EQ(panel().verticalScrollBar()->value(), 0);
-            // The kind's own rows: its sliders, and the normal map's switch between them.
+            // The kind's rows: three sliders at the larger size; at the smaller,
+            // its first two rows, the normal map's switch among them.
             std::vector<const QWidget*> rows;
             for (const Slider* slider : panel().widget()->findChildren<Slider*>()) {
                 if (slider->isVisible()) rows.push_back(slider);
             }
-            if (kind == MapKind::normal) rows.push_back(&panel().optionSwitch(SwitchId::directXGreen));
+            if (kind == MapKind::normal && size.rows == 2) rows.push_back(&panel().optionSwitch(SwitchId::directXGreen));
             std::sort(rows.begin(), rows.end(), [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
             ASSERT_GE(rows.size(), static_cast<std::size_t>(size.rows));
             const QRect viewport = panel().viewport()->rect();
@@ -352,7 +355,7 @@ TEST_F(Panel, TheFirstSettingRowsOfEveryKindAreInReachAtBothWindowSizes) {
                 EXPECT_TRUE(viewport.contains(inViewport)) << "row " << row << " ends at " << inViewport.bottom()
                                                            << ", the rows' view at " << viewport.bottom();
             }
-            EXPECT_EQ(panel().generateSectionPinned(), size.window.height() == 800);
+            EXPECT_TRUE(panel().generateSectionPinned());
             // Two to a row, each button is tall enough for its text (wrapped at a long kind name).
             for (const QPushButton* button : {&panel().generateButton(), &panel().generateAllButton(), &panel().exportButton(),
                                               &panel().exportAllButton()}) {

@@ -44,12 +44,12 @@ TEST(MapChip, ShowsItsStateInTextAndColour) {
     }
 }
 
-TEST(MapChip, IsOnePointTwoTimesAsWideAsHigh) {
+TEST(MapChip, IsOnePointSixTimesAsWideAsHigh) {
     const MapChip chip(MapKind::ao);
     EXPECT_TRUE(chip.hasHeightForWidth());
-    EXPECT_EQ(chip.heightForWidth(120), 100);
-    EXPECT_EQ(chip.heightForWidth(90), 75);
-    EXPECT_EQ(chip.heightForWidth(91), 76);  // 75.83 rounds to the nearest
+    EXPECT_EQ(chip.heightForWidth(120), 75);
+    EXPECT_EQ(chip.heightForWidth(88), 55);
+    EXPECT_EQ(chip.heightForWidth(89), 56);  // 55.63 rounds to the nearest
 }
 
 TEST(MapChip, AClickTapsAndLettingGoOutsideCancels) {
