@@ -262,7 +262,6 @@ void SettingsPanel::placeGenerateSection() {
     const int sliderRow = slider(SliderId::blurRadius).sizeHint().height() + column_->spacing();
     const int settingsTop = presetRow_->y() + presetRow_->height() + column_->spacing() + groupHeading_->sizeHint().height();
     const bool pin = this->height() - height >= settingsTop + 2 * sliderRow + column_->spacing();
-    qWarning("pin? panel %d section %d need %d", this->height(), height, settingsTop + 2 * sliderRow + column_->spacing());
     if (pin != pinned_) {
         pinned_ = pin;
         QMargins margins = layout.contentsMargins();
