@@ -2,6 +2,7 @@
 // real processes on real folders: every set it leaves is whole, nothing lands
 // outside the output folder, and a limit on threads is reported, not fatal.
 #include "pipeline/map_kind.h"
+#include "tests/support/held_user_id.h"
 #include "tests/support/test_images.h"
 
 #include <QDir>
@@ -325,9 +326,11 @@ TEST_F(FolderSafety, ThreadsAreBoundedAndOneThatCannotStartIsReported) {
     // its own (root itself ignores the limit), whose count starts at one.
     if (::geteuid() != 0) GTEST_SKIP() << "a task limit needs root to run the baker as a user of its own";
     ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
-    const auto underTaskLimit = [](rlim_t tasks) {
-        return Options{{withoutLeakCheck()}, [tasks] {
-                           const uid_t user = static_cast<uid_t>(61000 + ::getpid() % 4000);
+    const test::HeldUserId held;
+    ASSERT_TRUE(held.valid()) << "no free user id to run the baker as";
+    const uid_t user = held.id();
+    const auto underTaskLimit = [user](rlim_t tasks) {
+        return Options{{withoutLeakCheck()}, [tasks, user] {
                            const rlimit limit{tasks, tasks};
                            if (::setrlimit(RLIMIT_NPROC, &limit) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 ||
                                ::setuid(user) != 0) {

@@ -4,6 +4,7 @@
 #include "codec/codec_error.h"
 #include "codec/file_set.h"
 #include "pipeline/parallel.h"
+#include "tests/support/held_user_id.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_images.h"
 
@@ -188,10 +189,12 @@ TEST(FileSetThreads, AHelperThatCannotStartIsReportedAndNothingIsCommitted) {
     QTemporaryDir dir;
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
     writeFileBytes(dir.filePath("a.png"), "old a");
+    const test::HeldUserId held;
+    ASSERT_TRUE(held.valid()) << "no free user id to run the writer as";
+    const uid_t user = held.id();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const uid_t user = static_cast<uid_t>(61000 + ::getpid() % 4000);
         const rlimit limit{2, 2};
         if (::setrlimit(RLIMIT_NPROC, &limit) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) {
             ::_exit(10);

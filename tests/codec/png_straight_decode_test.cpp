@@ -127,7 +127,9 @@ TEST(CodecPngStraight, EveryKindOfPngGivesThePixelsOfQtsReader) {
         EXPECT_EQ(straight->height, frame.height());
         EXPECT_EQ(straight->rgba, premultipliedRgba8(frame));
         EXPECT_EQ(straight->rgba16.hasValue(), hasSixteenBitChannels(frame.format()));
-        if (hasSixteenBitChannels(frame.format())) EXPECT_EQ(straight->rgba16, premultipliedRgba16(frame));
+        if (hasSixteenBitChannels(frame.format())) {
+            EXPECT_EQ(straight->rgba16, premultipliedRgba16(frame));
+        }
 
         const DecodedImage decoded = decodeImageBytes(encoded.bytes);
         EXPECT_EQ(decoded.rgba, straight->rgba);
