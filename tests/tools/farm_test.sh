@@ -3,11 +3,13 @@
 # each ssh host its shard of the inputs. The two "hosts" are OpenSSH servers
 # started here on loopback addresses with key authentication, and stopped at
 # the end; they share this machine's files as farm nodes share a network
-# folder. Then a batch cut short is finished by --update.
-# Usage: farm_test.sh CORVANE_BAKE SOURCE_PNG
+# folder. Then a batch cut short is finished by --update, and the README's
+# farm recipes run as written, with /shared standing for a folder here.
+# Usage: farm_test.sh CORVANE_BAKE SOURCE_PNG README
 set -euo pipefail
 bake=$(realpath "$1")
 source_png=$(realpath "$2")
+readme=$(realpath "$3")
 for tool in /usr/sbin/sshd ssh ssh-keygen parallel; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps test installs it)"; exit 1; }
 done
@@ -51,6 +53,7 @@ PubkeyAuthentication yes
 PermitRootLogin prohibit-password
 StrictModes no
 UsePAM no
+SetEnv PATH=$(dirname "$bake"):/usr/local/bin:/usr/bin:/bin
 EOF
     /usr/sbin/sshd -D -e -f "$work/sshd_$n.conf" 2>"$work/sshd_$n.log" &
     local pid=$!
@@ -59,8 +62,9 @@ EOF
       if ! kill -0 "$pid" 2>/dev/null; then break; fi
       if (exec 3<>"/dev/tcp/$address/$port") 2>/dev/null; then
         pids+=("$pid")
-        printf 'Host node%s\n  HostName %s\n  Port %s\n  User %s\n  IdentityFile %s\n  IdentitiesOnly yes\n  UserKnownHostsFile %s\n  StrictHostKeyChecking yes\n  BatchMode yes\n  ConnectTimeout 10\n' \
-          "$n" "$address" "$port" "$(id -un)" "$work/user_key" "$work/known_hosts" >>"$work/ssh_config"
+        # The README's hosts: render1 and render2, and render3 a second login to the first.
+        printf 'Host node%s render%s%s\n  HostName %s\n  Port %s\n  User %s\n  IdentityFile %s\n  IdentitiesOnly yes\n  UserKnownHostsFile %s\n  StrictHostKeyChecking yes\n  BatchMode yes\n  ConnectTimeout 10\n' \
+          "$n" "$n" "$([ "$n" -eq 1 ] && echo ' render3')" "$address" "$port" "$(id -un)" "$work/user_key" "$work/known_hosts" >>"$work/ssh_config"
         echo "[$address]:$port $(cat "$work/host_key.pub")" >>"$work/known_hosts"
         echo "1/node$n" >>"$work/sshlogins"
         return 0
@@ -112,5 +116,29 @@ rebaked=$(cat "$work"/report-*.jsonl | grep '"status":"baked"' | grep -o 'tile_[
 current=$(cat "$work"/report-*.jsonl | grep -c '"status":"up to date"' || true)
 [ "$current" -eq 32 ] || fail "$current inputs up to date, expected 32"
 
+# The README's recipes, as written: corvane-bake is on each host's PATH, and
+# /shared is a folder of this test.
+shared="$work/shared"
+mkdir -p "$shared/textures" "$work/client"
+cp "$work"/library/*.png "$shared/textures/"
+awk '/^```/ { if (!inside) { inside = 1; n++; farm = (previous == "<!-- block: farm -->") } else inside = 0; next }
+     inside && farm { print > (dir "/recipe_" n ".sh") }
+     $0 != "" { previous = $0 }' dir="$work" "$readme"
+recipes=("$work"/recipe_*.sh)
+[ ${#recipes[@]} -eq 2 ] || fail "the README has ${#recipes[@]} farm recipes, expected 2"
+for recipe in "${recipes[@]}"; do
+  sed -i "s|/shared|$shared|g" "$recipe"
+  (cd "$work/client" && PARALLEL_SSH="ssh -F $work/ssh_config" timeout 120 bash -euo pipefail "$recipe") \
+    >"$work/recipe.log" 2>&1 || fail "the README recipe $(head -n 1 "$recipe") failed: $(cat "$work/recipe.log")"
+done
+# The shards: every input's six maps in its folder, one report line each in /shared.
+folders=$(find "$shared/maps" -mindepth 2 -name '*-map.png' | wc -l)
+[ "$folders" -eq $((36 * 6)) ] || fail "the shard recipe wrote $folders maps, expected $((36 * 6))"
+lines=$(cat "$shared"/report-{0,1,2}.jsonl 2>/dev/null | wc -l)
+[ "$lines" -eq 36 ] || fail "the reports in /shared hold $lines lines, expected 36"
+# The batches of files: every input's maps under game engine names, beside each other.
+flat=$(find "$shared/maps" -maxdepth 1 -name 'tile_*_*.png' | wc -l)
+[ "$flat" -eq $((36 * 6)) ] || fail "the batch recipe wrote $flat maps, expected $((36 * 6))"
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "8 passed, 0 failed"
+echo "12 passed, 0 failed"
