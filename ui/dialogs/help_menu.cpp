@@ -65,9 +65,11 @@ QString aboutText() {
                "<p>Bakes ambient occlusion, height, normal, bump, roughness and cavity maps from one texture image. "
                "Everything runs on this computer.</p>"
                "<p>Built with Qt %3, running on Qt %4.</p>"
+               "<p>Corvane is free software under the Apache License 2.0 (Apache-2.0).</p>"
                "<p><b>Licences of the parts it bundles and uses</b></p>"
                "<p>The Inter typeface, © The Inter Project Authors, is bundled under the SIL Open Font "
                "License 1.1 (OFL-1.1); its full text is under “Show Details…”.</p>"
+               "<p>stb_image, © Sean Barrett, is built in under the MIT License (or as public domain).</p>"
                "<p>Qt, © The Qt Company Ltd and other contributors, is used under the GNU Lesser General "
                "Public License version 3 (LGPL-3.0); “About Qt” in the Help menu tells more.</p>")
         .arg(productName().toHtmlEscaped(), QString::fromUtf8(product::kVersion), QStringLiteral(QT_VERSION_STR),

@@ -44,7 +44,8 @@ TEST_F(HelpMenu, AboutNamesTheVersionAndTheLicences) {
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->windowTitle(), "About Corvane");
     const QString text = box->text();
-    for (const char* expected : {"Corvane " CORVANE_VERSION, "Inter", "SIL Open Font License 1.1", "Qt " QT_VERSION_STR,
+    for (const char* expected : {"Corvane " CORVANE_VERSION, "Apache License 2.0", "Inter", "SIL Open Font License 1.1",
+                                 "stb_image", "Qt " QT_VERSION_STR,
                                  "GNU Lesser General Public License version 3"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " not in: " << text.toStdString();
     }
