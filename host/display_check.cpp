@@ -37,19 +37,36 @@ QString displayDescription() {
     return names.join(QStringLiteral(" or the "));
 }
 
+[[noreturn]] void failToConnect(const char* why) {
+    std::fprintf(stderr, "corvane: cannot connect to the %s%s\n", qPrintable(displayDescription()), why);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 void holdOrFail(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type != QtFatalMsg) {
         heldMessages().append({type, QString::fromUtf8(context.category ? context.category : ""), text});
         return;
     }
-    std::fprintf(stderr, "corvane: cannot connect to the %s\n", qPrintable(displayDescription()));
-    std::fflush(stderr);
-    std::_Exit(1);
+    failToConnect("");
+}
+
+// A Wayland display named relative to XDG_RUNTIME_DIR cannot be found without
+// it, and the Wayland library would say so on stderr before Qt does. Without
+// it the X11 display is the one to try; with none, that is the failure.
+void leaveOutUnreachableWayland() {
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    if (wayland.isEmpty() || wayland.startsWith('/') || !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) failToConnect(" (XDG_RUNTIME_DIR is not set)");
+    qunsetenv("WAYLAND_DISPLAY");
 }
 
 }  // namespace
 
-DisplayFailureReport::DisplayFailureReport() { previousHandler = qInstallMessageHandler(holdOrFail); }
+DisplayFailureReport::DisplayFailureReport() {
+    leaveOutUnreachableWayland();
+    previousHandler = qInstallMessageHandler(holdOrFail);
+}
 
 DisplayFailureReport::~DisplayFailureReport() { reached(); }
 

@@ -85,7 +85,16 @@ QStringList readCommandLine(int argc, char** argv) {
     arguments.addVersionOption();
     arguments.addPositionalArgument(QStringLiteral("file"), QStringLiteral("An image to open instead of the first example."),
                                     QStringLiteral("[file]"));
-    arguments.process(reader);
+    // A mistake is one line that points to the help, as corvane-bake's are.
+    if (!arguments.parse(QCoreApplication::arguments())) {
+        QString reason = arguments.errorText();
+        if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+        if (!reason.isEmpty()) reason[0] = reason[0].toLower();
+        std::fprintf(stderr, "corvane: %s; see corvane --help\n", qPrintable(reason));
+        std::exit(1);
+    }
+    if (arguments.isSet(QStringLiteral("help"))) arguments.showHelp(0);
+    if (arguments.isSet(QStringLiteral("version"))) arguments.showVersion();
     QStringList startFiles;
     for (const QString& file : arguments.positionalArguments()) {
         // A launcher may hand over a file URL instead of a path.

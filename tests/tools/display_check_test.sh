@@ -25,8 +25,10 @@ ln -s "$host" "$work/tree/build/host/corvane"
 cases=(
   "help without a display|help|||0|Usage: corvane [options] [file]"
   "version without a display|version|||0|corvane 1."
+  "a mistyped option|bogus|||1|corvane: unknown option 'bogus'; see corvane --help"
   "missing X11 display|host|:4093||1|corvane: cannot connect to the X11 display \":4093\""
   "missing Wayland display|host||corvane-test-none|1|cannot connect to the Wayland display \"corvane-test-none\""
+  "Wayland display without a runtime folder|host-no-runtime||wayland-9|1|corvane: cannot connect to the Wayland display \"wayland-9\" (XDG_RUNTIME_DIR is not set)"
   "virtual display|host|$good_display||0|"
   "run without any display|run|||1|no display;build/cli/corvane-bake --help;tools/with-virtual-display ./run"
   "run with a missing display|run|:4093||1|cannot connect to the X11 display \":4093\";tools/with-virtual-display ./run;build/cli/corvane-bake"
@@ -40,14 +42,17 @@ for row in "${cases[@]}"; do
     continue
   fi
   case "$what" in
-    host) command=("$host" --check-display) ;;
+    host | host-no-runtime) command=("$host" --check-display) ;;
+    bogus) command=("$host" --bogus) ;;
     help) command=("$host" --help) ;;
     version) command=("$host" --version) ;;
     run) command=("$work/tree/run") ;;
   esac
   set +e
-  output="$(env -u DISPLAY -u WAYLAND_DISPLAY ${display:+DISPLAY=$display} ${wayland:+WAYLAND_DISPLAY=$wayland} \
-    XDG_RUNTIME_DIR="$work" "${command[@]}" 2>&1 </dev/null)"
+  runtime=(XDG_RUNTIME_DIR="$work")
+  [ "$what" != host-no-runtime ] || runtime=()
+  output="$(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR ${display:+DISPLAY=$display} ${wayland:+WAYLAND_DISPLAY=$wayland} \
+    "${runtime[@]}" "${command[@]}" 2>&1 </dev/null)"
   status=$?
   set -e
   [ "$status" -eq "$want_status" ] || fail "exit $status, expected $want_status; output: $output"

@@ -85,6 +85,14 @@ for page in corvane corvane-bake; do
   zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q -- "$page" || fail "$page.1 does not name $page"
 done
 zcat "$root/usr/share/man/man1/corvane-bake.1.gz" | grep -q -- 'shard' || fail "corvane-bake.1 lacks the options of --help"
+# The window's manual gives the usage --help gives.
+usage="$("$build/host/corvane" --help | sed -n 's/^Usage: //p')"
+synopsis="$(MANWIDTH=80 man -l "$root/usr/share/man/man1/corvane.1.gz" 2>/dev/null | sed -n '/^SYNOPSIS/{n;p}' | sed 's/^ *//')"
+[ "$usage" = "$synopsis" ] || fail "corvane.1's synopsis '$synopsis' is not --help's usage '$usage'"
+# The licence, where a user and a software centre look for it.
+grep -qx 'License: Apache-2.0' "$root/usr/share/doc/corvane/copyright" || fail "the copyright file does not give Apache-2.0"
+grep -q '<project_license>Apache-2.0</project_license>' "$root/usr/share/metainfo/$id.metainfo.xml" ||
+  fail "the metainfo names no project licence"
 if command -v lintian >/dev/null; then
   lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || fail "lintian reports errors: $(grep '^E:' "$work/lintian.log")"
   cat "$work/lintian.log"
