@@ -1,5 +1,7 @@
 #include "cli/bake_options.h"
 
+#include "cli/standard_input.h"
+
 #include <QFileInfo>
 
 #include <type_traits>
@@ -37,6 +39,7 @@ Recipe recipeOf(const BakeOptions& options) {
 }
 
 QString sourceStem(const QString& input) {
+    if (isStandardInput(input)) return QString::fromLatin1(kStandardInputStem);
     const QFileInfo info(input);
     // ".png" has no base name; its own name stands in.
     const QString stem = info.completeBaseName();

@@ -3,6 +3,7 @@
 #include "cli/batch_report.h"
 #include "cli/output_layout.h"
 #include "cli/peak_memory.h"
+#include "cli/standard_input.h"
 #include "cli/stderr_silencer.h"
 #include "codec/codec_error.h"
 #include "codec/file_set.h"
@@ -144,7 +145,13 @@ DecodedImage decodeQuietly(const QString& input, const MemoryBudget& budget) {
     const StderrSilencer silence;
     // A decode beside a write is one of the threads asked for.
     const BusyThread busy;
-    return decodeImageFile(input, budget);
+    if (!isStandardInput(input)) return decodeImageFile(input, budget);
+    const QByteArray bytes = readStandardInput(budget.availableBytes);
+    try {
+        return decodeImageBytes(bytes, budget);
+    } catch (const CodecError& e) {
+        throw CodecError(input, e.reason());
+    }
 }
 
 void printHistogram(const QString& input, bool withName, std::ostream& out) {
@@ -163,8 +170,9 @@ struct WorkResult {
     std::string message;
 };
 
-// Runs one input, turning its failure into one line on `err`. A thread that
-// cannot start stops the batch: the later inputs would meet the same limit.
+// Runs one input's work and words its failure. A thread that cannot start
+// stops the batch (the later inputs would meet the same limit) and is said at
+// once; another failure is said on its input's counted line (OutcomeLog).
 WorkResult runWork(const std::function<void()>& work, const QString& input, std::ostream& err) {
     std::string message;
     try {
@@ -182,12 +190,14 @@ WorkResult runWork(const std::function<void()>& work, const QString& input, std:
     } catch (const std::exception& e) {
         message = text(input) + ": " + e.what();
     }
-    err << kProgram << printableText(message) << '\n';
     return {Outcome::failed, message};
 }
 
+// The same for work outside a batch's count, whose failure is a line of its own.
 Outcome runInput(const std::function<void()>& work, const QString& input, std::ostream& err) {
-    return runWork(work, input, err).outcome;
+    const WorkResult result = runWork(work, input, err);
+    if (result.outcome == Outcome::failed) err << kProgram << printableText(result.message) << '\n';
+    return result.outcome;
 }
 
 // The reason of a failure line, without the input's name it starts with.
@@ -232,8 +242,11 @@ public:
     OutcomeLog(std::size_t total, const BakeOptions& options, ReportFile* report, std::ostream& err)
         : total_(total), options_(options), report_(report), err_(err) {}
 
-    void add(InputOutcome outcome) {
-        if (!options_.quiet && outcome.status != InputStatus::failed) {
+    // A failed input's line is an error: it is said under -q too, counted
+    // like the others so a runner that counts lines counts every input. A
+    // thread that could not start, which ends the batch, was said already.
+    void add(InputOutcome outcome, bool alreadySaid = false) {
+        if (!alreadySaid && (!options_.quiet || outcome.status == InputStatus::failed)) {
             err_ << progressLine(outcomes_.size() + 1, total_, outcome) << '\n';
         }
         if (report_) report_->add(outcome);
@@ -277,11 +290,12 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
     const auto finishPending = [&](std::uint64_t segmentPeak) {
         if (!pending.done.valid()) return;
         InputOutcome& outcome = pending.outcome;
-        note(runWork([&] { pending.done.get(); }, outcome.input, err), outcome);
+        const WorkResult result = runWork([&] { pending.done.get(); }, outcome.input, err);
+        note(result, outcome);
         outcome.seconds = secondsSince(pending.start);
         outcome.peakResidentBytes = std::max(outcome.peakResidentBytes, std::max(segmentPeak, peaks.take()));
         pending.reservedBytes = 0;
-        log.add(std::move(outcome));
+        log.add(std::move(outcome), result.outcome == Outcome::stopped);
     };
     // With one thread asked for, each input's maps are written before the
     // next input is read, on the caller's thread.
@@ -342,7 +356,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         outcome.seam = prepared.seam;
         if (!baked) {
             outcome.seconds = secondsSince(start);
-            log.add(std::move(outcome));
+            log.add(std::move(outcome), stopped);
             continue;
         }
         // As many encodes at once as memory holds their files and the threads
@@ -368,7 +382,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
             note(result, outcome);
             outcome.seconds = secondsSince(start);
             outcome.peakResidentBytes = std::max(outcome.peakResidentBytes, peaks.take());
-            log.add(std::move(outcome));
+            log.add(std::move(outcome), result.outcome == Outcome::stopped);
         };
         if (threads <= 1) {
             finishHere(runWork(write, target.input, err));

@@ -31,11 +31,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <set>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <spawn.h>
+#include <unistd.h>
 
 namespace corvane {
 namespace {
@@ -619,7 +621,11 @@ TEST_F(BakeCli, AFailingInputIsNamedAndSkippedWhileTheOthersAreBaked) {
     const QStringList lines = run.errLines();
     ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(failures))) << run.err.toStdString();
     for (std::size_t i = 0; i < std::size(failures); ++i) {
-        const QString prefix = QStringLiteral("corvane-bake: %1: %2").arg(QString::fromUtf8(failures[i].input), failures[i].reason);
+        // Counted as every input is, after good.png, and said under -q as errors are.
+        const QString prefix = QStringLiteral("[%1/%2] %3: failed: %4")
+                                   .arg(i + 2)
+                                   .arg(std::size(failures) + 1)
+                                   .arg(QString::fromUtf8(failures[i].input), failures[i].reason);
         EXPECT_TRUE(lines[static_cast<qsizetype>(i)].startsWith(prefix)) << lines[static_cast<qsizetype>(i)].toStdString();
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/") + QFileInfo(failures[i].input).completeBaseName())));
     }
@@ -660,7 +666,7 @@ TEST_F(BakeCli, AnUnwritableOutputFolderFailsNamingInputAndFolder) {
     const BakeRun run = bake({QStringLiteral("-q"), QStringLiteral("-o"), out, input});
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.startsWith(QStringLiteral("corvane-bake: in.png: cannot "))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("[1/1] in.png: failed: cannot "))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(out)) << run.err.toStdString();
     EXPECT_TRUE(filesIn(QStringLiteral("locked")).isEmpty());
     QFile::setPermissions(path(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -682,7 +688,7 @@ TEST_F(BakeCli, AWriteThatFailsMidwayKeepsTheExistingFileAndLeavesNoTemporary) {
     EXPECT_EQ(failed.exitCode, 1);
     ASSERT_EQ(failed.errLines().size(), 1) << failed.err.toStdString();
     // Both maps are staged side by side, so either may be the one that fails.
-    const QRegularExpression line(QStringLiteral("^corvane-bake: in\\.png: cannot write out/(height|normal)-map\\.png: "
+    const QRegularExpression line(QStringLiteral("^\\[1/1\\] in\\.png: failed: cannot write out/(height|normal)-map\\.png: "
                                                  "File too large\n$"));
     EXPECT_TRUE(line.match(failed.err).hasMatch()) << failed.err.toStdString();
     EXPECT_EQ(test::readFileBytes(path(QStringLiteral("out/height-map.png"))), QByteArray("precious"));
@@ -704,7 +710,7 @@ TEST_F(BakeCli, AFullDiskLeavesEveryEarlierMapAndGivesTheSystemsReason) {
     const BakeRun run = bake({QStringLiteral("-q"), QStringLiteral("-o"), disk.path(), input});
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
-    const QRegularExpression line(QStringLiteral("^corvane-bake: in\\.png: cannot write %1/[a-z-]+-map\\.png: "
+    const QRegularExpression line(QStringLiteral("^\\[1/1\\] in\\.png: failed: cannot write %1/[a-z-]+-map\\.png: "
                                                  "No space left on device\n$")
                                       .arg(QRegularExpression::escape(disk.path())));
     EXPECT_TRUE(line.match(run.err).hasMatch()) << run.err.toStdString();
@@ -874,6 +880,30 @@ TEST_F(BakeCli, ShardsBakeEveryInputExactlyOnceWhateverTheOrder) {
     EXPECT_EQ(all, expected);
 }
 
+// "-" reads the source from standard input (a file or a pipe behind it), and
+// its maps are named as a file called "stdin" would be.
+TEST_F(BakeCli, ADashReadsTheSourceFromStandardInput) {
+    writeInput(QStringLiteral("a.png"), test::noisePng(16, 12, 7));
+    writeInput(QStringLiteral("bad.png"), "no image");
+    const auto stdinFrom = [this](const char* name) {
+        const QByteArray file = QFile::encodeName(path(QString::fromUtf8(name)));
+        return [file] {
+            const int fd = ::open(file.constData(), O_RDONLY);
+            if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) ::_exit(99);
+        };
+    };
+    const BakeRun piped = bake({"-q", "-k", "height", "--flat", "--name", "{source}_{suffix}", "-o", "out", "-"}, stdinFrom("a.png"));
+    ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+    EXPECT_EQ(filesIn(QStringLiteral("out")), QStringList{QStringLiteral("stdin_height.png")});
+    ASSERT_EQ(bake({"-q", "-k", "height", "-o", "file", "a.png"}).exitCode, 0);
+    EXPECT_EQ(decodeImageFile(path(QStringLiteral("out/stdin_height.png"))).rgba,
+              decodeImageFile(path(QStringLiteral("file/height-map.png"))).rgba);
+
+    const BakeRun bad = bake({"-q", "-o", "out", "-"}, stdinFrom("bad.png"));
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.err.startsWith(QStringLiteral("[1/1] -: failed: unsupported or corrupt image"))) << bad.err.toStdString();
+}
+
 TEST_F(BakeCli, TheReportHasALinePerInputAndTheSummaryNamesTheFailed) {
     const QString good = writeInput(QStringLiteral("good.png"), test::noisePng(8, 8, 41));
     const QString bad = writeInput(QStringLiteral("bad.png"), "no image");
@@ -884,7 +914,7 @@ TEST_F(BakeCli, TheReportHasALinePerInputAndTheSummaryNamesTheFailed) {
     const QStringList lines = first.errLines();
     ASSERT_EQ(lines.size(), 3) << first.err.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[1/2] good.png: 1 map in "))) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("corvane-bake: bad.png: unsupported or corrupt image"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[2/2] bad.png: failed: unsupported or corrupt image"))) << lines[1].toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Baked 1 of 2 inputs in \\d+\\.\\d\\d s; 1 failed: bad\\.png$")).match(lines[2]).hasMatch())
         << lines[2].toStdString();
 
