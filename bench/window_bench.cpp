@@ -17,6 +17,8 @@ void prepareWindowProcess() {
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
     QSurfaceFormat::setDefaultFormat(format);
+    // Every GL view's context shares with the one the 3D view's shaders are built in at the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     setUsableCpus(usableCpuCount());
 }
 

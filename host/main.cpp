@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
     QSurfaceFormat::setDefaultFormat(format);
+    // Every GL view's context shares with the one the 3D view's shaders are built in at the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     qtHandler = qInstallMessageHandler(quietRuntimeDirWarning);
     // The pipeline's threads follow the CPUs this process may use (mask and quota).

@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
     QSurfaceFormat::setDefaultFormat(format);
+    // Every GL view's context shares with the one the 3D view's shaders are built in at the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     corvane::theme::applyTheme(app);
     testing::InitGoogleTest(&argc, argv);

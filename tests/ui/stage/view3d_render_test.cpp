@@ -6,6 +6,7 @@
 #include "tests/ui/stage/stage_fixture.h"
 #include "ui/stage/gl_support.h"
 #include "ui/stage/view3d/mesh.h"
+#include "ui/stage/view3d/shader_warm_up.h"
 #include "ui/stage/view3d/view3d.h"
 #include "ui/stage/view3d/view3d_bar.h"
 #include "ui/stage/view3d/view3d_preview.h"
@@ -125,6 +126,16 @@ protected:
 
     std::unique_ptr<stage::View3DPreview> preview_;
 };
+
+// The view's shaders are built on a thread of their own as soon as a 3D view
+// exists, before it is first shown, and the view still builds and draws.
+TEST_F(View3DRender, TheShadersAreBuiltBeforeTheViewIsFirstShown) {
+    stage::View3DPreview hidden;
+    EXPECT_TRUE(spinUntil([] { return stage::view3DShadersWarmedUp(); }, 20000));
+    EXPECT_FALSE(hidden.view()->isVisible());
+    const QImage drawn = render(View3DInputs{});
+    EXPECT_GT(coverage(drawn), 1000);
+}
 
 // The sphere without maps (neutral stand-ins: flat normal, roughness 0.5, no
 // occlusion): lit on the light's side, dark on the other, and the sides swap

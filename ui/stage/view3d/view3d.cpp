@@ -110,8 +110,9 @@ void View3D::initializeGL() {
 
 bool View3D::buildProgram() {
     program_ = std::make_unique<QOpenGLShaderProgram>();
-    if (!program_->addShaderFromSourceCode(QOpenGLShader::Vertex, shaders_.vertex) ||
-        !program_->addShaderFromSourceCode(QOpenGLShader::Fragment, shaders_.fragment) || !program_->link()) {
+    // Cacheable: the program built at the window's start comes back from Qt's program cache.
+    if (!program_->addCacheableShaderFromSourceCode(QOpenGLShader::Vertex, shaders_.vertex) ||
+        !program_->addCacheableShaderFromSourceCode(QOpenGLShader::Fragment, shaders_.fragment) || !program_->link()) {
         qCWarning(lcView3D).noquote() << "The 3D view's shader did not build:" << program_->log();
         program_.reset();
         failure_ = QStringLiteral("3D view unavailable: its shader did not build on this system.");

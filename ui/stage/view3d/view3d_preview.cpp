@@ -2,6 +2,7 @@
 
 #include "ui/stage/gl_support.h"
 #include "ui/stage/stage_chrome.h"
+#include "ui/stage/view3d/shader_warm_up.h"
 #include "ui/stage/view3d/view3d_bar.h"
 
 #include <QPainter>
@@ -21,6 +22,7 @@ View3DPreview::View3DPreview(View3DShaders shaders, QWidget* parent) : QWidget(p
     }
     // Made at once rather than on first use: a GL view added to a window that
     // is already showing makes the window recreate its surface, which flickers.
+    warmUpView3DShaders(shaders);
     view_ = new View3D(std::move(shaders), this);
     view_->hide();
     bar_ = new View3DBar(this);
