@@ -6,6 +6,7 @@
 
 #include "cli/c_number.h"
 #include "pipeline/setting_limits.h"
+#include "pipeline/value_kinds.h"
 #include "recipe/recipe_file.h"
 
 #include <algorithm>
@@ -128,8 +129,8 @@ SettingAssignment parseAssignment(const QString& value) {
             fail(QStringLiteral("--set %1: %2").arg(spelled, QString::fromStdString(*refusal)));
         }
         assignment.number = *number;
-    } else if (valueText == QLatin1String("true") || valueText == QLatin1String("false")) {
-        assignment.truth = valueText == QLatin1String("true");
+    } else if (const auto on = parseSwitch(valueText.toStdString())) {
+        assignment.truth = *on;
     } else {
         fail(QStringLiteral("--set %1: %2 is not true or false").arg(spelled, quoted(valueText)));
     }
@@ -221,26 +222,13 @@ void takeExportOption(const OptionUse& use, const QString& value, const QStringL
     ExportOptions& options = out.values;
     out.mark(row);
     if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) {
-        const bool allowed = row.choices.empty() || std::any_of(row.choices.begin(), row.choices.end(), [&](const ExportChoice& c) {
-                                 return toQString(c.value) == value;
-                             });
-        if (!allowed) {
-            fail(QStringLiteral("--%1: unknown value %2 (choices: %3)")
-                     .arg(toQString(row.flag), quoted(value),
-                          listOf(row.choices, [](const ExportChoice& c) { return toQString(c.value); })));
+        if (exportTextRefusal(row, value.toStdString())) {
+            fail(QStringLiteral("--%1: ").arg(toQString(row.flag)) +
+                 QString::fromStdString(choiceRefusal(row.choiceOf, row.choices, value.toStdString())));
         }
         options.*(*text) = value.toStdString();
     } else if (const auto number = std::get_if<double ExportOptions::*>(&row.member)) {
         options.*(*number) = requireOptionNumber(row.flag, row, value);
-    } else if (const auto compression = std::get_if<PngCompression ExportOptions::*>(&row.member)) {
-        const auto chosen = compressionFromName(value.toStdString());
-        if (!chosen) {
-            fail(QStringLiteral("--%1 expects %2, got %3")
-                     .arg(toQString(row.flag),
-                          listOf(compressionNames(), [](const CompressionName& c) { return toQString(c.name); }).replace(QStringLiteral(", "), QStringLiteral(" or ")),
-                          quoted(value)));
-        }
-        options.*(*compression) = *chosen;
     } else {
         options.*std::get<bool ExportOptions::*>(row.member) = true;
         if (row.valueRow.empty()) return;

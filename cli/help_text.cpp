@@ -7,6 +7,7 @@
 #include "pipeline/map_settings.h"
 #include "pipeline/source_settings.h"
 #include "pipeline/style_presets.h"
+#include "pipeline/value_kinds.h"
 #include "product/product_info.h"
 
 #include <QStringList>
@@ -46,7 +47,7 @@ QString valueText(const SettingField& field, const MapSettings& settings) {
     return std::visit(
         [&](auto member) {
             if constexpr (std::is_same_v<decltype(member), bool MapSettings::*>) {
-                return settings.*member ? QStringLiteral("true") : QStringLiteral("false");
+                return toQString(switchText(settings.*member));
             } else {
                 return QString::number(settings.*member);
             }
@@ -90,6 +91,12 @@ QString fieldTable() {
                                  : QStringLiteral("true or false"));
         rows.push_back(row);
     }
+    return formatTable(rows);
+}
+
+QString fieldHelpTable() {
+    std::vector<Row> rows;
+    for (const SettingField& field : settingFields()) rows.push_back({toQString(field.name), toQString(field.help)});
     return formatTable(rows);
 }
 
@@ -201,6 +208,7 @@ QString helpText() {
                "Kinds (each writes the file shown):\n") +
            kindTable() + QStringLiteral("\nInput formats (told by the file's bytes; a TGA without its 2.0 footer by its .tga name):\n") +
            wrapped(readableImageFormatNames()) + QStringLiteral("\nFields and their defaults per kind:\n") + fieldTable() +
+           QStringLiteral("\nWhat the fields do:\n") + fieldHelpTable() +
            QStringLiteral("\nPresets (the fields they set):\n") + presetTable() +
            QStringLiteral(
                "\nExit status: 0 when every input was baked, 1 when a file could not be read,\n"

@@ -3,6 +3,7 @@
 #include "codec/codec_error.h"
 #include "codec/qt_text.h"
 #include "codec/writers/map_writer.h"
+#include "pipeline/value_kinds.h"
 
 #include <algorithm>
 
@@ -20,7 +21,8 @@ const MapForExport* find(const std::vector<MapForExport>& maps, MapKind kind) {
 [[noreturn]] void refuse(const QString& reason) { throw CodecError(QString(), reason); }
 
 WriteOptions writeOptions(PixelLayout layout, const ExportOptions& options, const Provenance& provenance) {
-    return {layout, options.compression, provenanceTexts(provenance)};
+    // exportOptionsProblem refuses a name no compression has.
+    return {layout, compressionFromName(options.compression).value_or(PngCompression::balanced), provenanceTexts(provenance)};
 }
 
 // Pixels in the layout of `write` by the writer of `format`, holding the provenance in its own way.
@@ -51,10 +53,10 @@ bool exportReadsField(MapKind kind, const ExportOptions& options) {
 }
 
 std::optional<std::string> exportOptionsProblem(const ExportOptions& options) {
-    if (!mapFileFormatNamed(options.fileFormat)) {
-        std::string names;
-        for (const MapFileFormatInfo& info : mapFileFormats()) names += (names.empty() ? "" : ", ") + std::string(info.name);
-        return "unknown file format '" + options.fileFormat + "' (formats: " + names + ")";
+    for (const ExportOptionRow& row : exportOptionRows()) {
+        if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) {
+            if (auto refusal = exportTextRefusal(row, options.*(*text))) return refusal;
+        }
     }
     const MapWriter& writer = mapWriter(fileFormatOf(options));
     if (options.depth16 && !writer.holds(PixelLayout::grey16)) return writer.sixteenBitRefusal;

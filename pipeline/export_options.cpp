@@ -10,11 +10,17 @@ namespace corvane {
 namespace {
 
 // The formats' own table gives the choices.
-const std::vector<ExportChoice> kFileFormats = [] {
-    std::vector<ExportChoice> choices;
+const std::vector<Choice> kFileFormats = [] {
+    std::vector<Choice> choices;
     for (const MapFileFormatInfo& info : mapFileFormats()) choices.push_back({info.name, info.label});
     return choices;
 }();
+
+// In the order of PngCompression.
+const std::array kCompressions{
+    Choice{"balanced", "Balanced · smaller files"},
+    Choice{"fast", "Fast · about a fifth of the processor time, larger files"},
+};
 
 const std::array kRows{
     ExportOptionRow{
@@ -24,7 +30,7 @@ const std::array kRows{
         "float values, the normal map its encoded values from 0 to 1);\n"
         "the extension follows it; the ORM and base colour files stay\n"
         "PNG beside exr",
-        "File format", "export/format", 0, 0, {}, {}, kFileFormats},
+        "File format", "export/format", 0, 0, {}, {}, kFileFormats, "file format"},
     ExportOptionRow{
         "namePattern", &ExportOptions::namePattern, "name", "PATTERN",
         "file names, without extension: {source} is the input's name\n"
@@ -53,30 +59,16 @@ const std::array kRows{
         "balanced (the default) deflates with zlib; fast with ISA-L in\n"
         "the same bands: about a fifth of the processor time for about\n"
         "a third more bytes, the same pixels",
-        "Compression", "export/compression"},
-};
-
-const std::array kCompressionNames{
-    CompressionName{PngCompression::balanced, "balanced", "Balanced · smaller files"},
-    CompressionName{PngCompression::fast, "fast", "Fast · about a fifth of the processor time, larger files"},
+        "Compression", "export/compression", 0, 0, {}, {}, kCompressions, "compression"},
 };
 
 }  // namespace
 
 std::span<const ExportOptionRow> exportOptionRows() { return kRows; }
 
-std::span<const CompressionName> compressionNames() { return kCompressionNames; }
-
-std::string_view compressionName(PngCompression compression) {
-    for (const CompressionName& entry : kCompressionNames) {
-        if (entry.compression == compression) return entry.name;
-    }
-    return kCompressionNames.front().name;
-}
-
 std::optional<PngCompression> compressionFromName(std::string_view name) {
-    for (const CompressionName& entry : kCompressionNames) {
-        if (entry.name == name) return entry.compression;
+    for (std::size_t i = 0; i < kCompressions.size(); ++i) {
+        if (kCompressions[i].value == name) return static_cast<PngCompression>(i);
     }
     return std::nullopt;
 }

@@ -18,21 +18,20 @@ inline constexpr std::string_view kDefaultNamePattern = "{map}-map";
 /// Names that material set-up tools of game engines pick up: "brick_height.png".
 inline constexpr std::string_view kEngineNamePattern = "{source}_{suffix}";
 
+/// One value a choice may take, and how the window names it.
+struct Choice {
+    std::string_view value;  ///< as the command line, recipes and the remembered settings give it
+    std::string_view label;  ///< the dialog's
+};
+
 /// How hard the PNG writer compresses. The pixels are the same either way.
 enum class PngCompression {
     balanced,  ///< zlib: the smaller files
     fast,      ///< ISA-L: about a fifth of the processor time, about a third more bytes
 };
 
-/// Every compression by the name the command line, recipes and the remembered
-/// settings give it, in the order help and dialog show them.
-struct CompressionName {
-    PngCompression compression;
-    std::string_view name;        ///< "balanced", "fast"
-    std::string_view dialogText;  ///< the dialog's choice
-};
-std::span<const CompressionName> compressionNames();
-std::string_view compressionName(PngCompression compression);
+/// The compression `name` gives ("balanced", "fast"), or nothing; the names
+/// are the choices of the compression row.
 std::optional<PngCompression> compressionFromName(std::string_view name);
 
 /// What an export writes besides the default 8-bit RGBA maps, all chosen by
@@ -48,24 +47,18 @@ struct ExportOptions {
     bool baseColour = false; ///< also the source itself, named as a base colour map
     bool orm = false;        ///< also the packed file: R occlusion, G roughness, B metalness
     double metalness = 0;    ///< the ORM's constant blue, 0 to 1
-    PngCompression compression = PngCompression::balanced;
+    /// How the PNG writer compresses, by name: "balanced" or "fast" (see PngCompression).
+    std::string compression{"balanced"};
 
     bool operator==(const ExportOptions&) const = default;
 };
 
-/// One value a text option may take, and how the window names it.
-struct ExportChoice {
-    std::string_view value;
-    std::string_view label;
-};
-
-/// One export option. Its type is its member's: text (an argument, a line
-/// edit, or one of its choices: a drop-down), truth (a flag, a check box),
-/// number (a value in [min, max], a spin box) or compression (one of
-/// compressionNames(), a drop-down).
+/// One export option. Its kind of value (recipe/value_kinds.h) is its
+/// member's: text (an argument, a line edit) or, with choices, a choice (one
+/// of them, a drop-down); a switch (a flag, a check box); a number (a value
+/// in [min, max], a spin box).
 struct ExportOptionRow {
-    using Member = std::variant<std::string ExportOptions::*, bool ExportOptions::*, double ExportOptions::*,
-                                PngCompression ExportOptions::*>;
+    using Member = std::variant<std::string ExportOptions::*, bool ExportOptions::*, double ExportOptions::*>;
 
     std::string_view name;  ///< the member's name: the dialog's widget and any saved form
     Member member;
@@ -85,8 +78,10 @@ struct ExportOptionRow {
     std::string_view valueRow = {};
     /// The truth row a dependent option needs: the dialog offers it only while that row is on.
     std::string_view enabledBy = {};
-    /// A text row that takes only these values; empty: any text.
-    std::span<const ExportChoice> choices = {};
+    /// A text row that takes only these values (a choice); empty: any text.
+    std::span<const Choice> choices = {};
+    /// What a choice is of, as a refusal names it: "file format".
+    std::string_view choiceOf = {};
 };
 
 /// Every export option, in the order help and dialog show them.

@@ -3,6 +3,7 @@
 #include "pipeline/map_kind.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <variant>
 
@@ -36,7 +37,9 @@ struct MapSettings {
 std::string_view hint(MapKind kind, const MapSettings& settings);
 
 /// One field of MapSettings, for code that edits settings by name
-/// (command line, panel, tests).
+/// (command line, panel, settings files, tests): everything said about it
+/// anywhere, so a new setting is a member and one row here (and its place
+/// in the panel's order).
 struct SettingField {
     std::string_view name;
     std::variant<double MapSettings::*, bool MapSettings::*> member;
@@ -45,6 +48,12 @@ struct SettingField {
     /// The panel's slider shows and moves field × panelScale: whole units
     /// from panelMin × panelScale to panelMax × panelScale.
     double panelScale = 1;
+    std::string_view label;  ///< the panel's: "Search radius"
+    std::string_view unit;   ///< after the panel's rounded value: " px", "%" or nothing
+    std::string_view help;   ///< what it does, in a few words, as --help lists it
+    /// The largest value a bake accepts once rounded to whole pixels; 0: any
+    /// finite number (the computations guard themselves).
+    std::int64_t acceptedMax = 0;
 
     bool isNumber() const { return std::holds_alternative<double MapSettings::*>(member); }
 };

@@ -3,6 +3,7 @@
 #include "pipeline/number_text.h"
 #include "pipeline/numeric.h"
 
+#include <cctype>
 #include <cmath>
 
 namespace corvane {
@@ -18,18 +19,18 @@ std::optional<std::string> radiusRefusal(const char* what, double radius, std::i
 
 }  // namespace
 
-std::optional<std::string> blurRadiusRefusal(double radius) { return radiusRefusal("blur radius", radius, kMaxBlurRadius); }
+std::optional<std::string> blurRadiusRefusal(double radius) { return settingRefusal(*findSettingField("blurRadius"), radius); }
 
 std::optional<std::string> searchRadiusRefusal(double radius) {
-    return radiusRefusal("search radius", radius, kMaxSearchRadius);
+    return settingRefusal(*findSettingField("searchRadius"), radius);
 }
 
 std::optional<std::string> settingRefusal(const SettingField& field, double value) {
-    if (!field.isNumber()) return std::nullopt;
-    const auto member = std::get<double MapSettings::*>(field.member);
-    if (member == &MapSettings::blurRadius) return blurRadiusRefusal(value);
-    if (member == &MapSettings::searchRadius) return searchRadiusRefusal(value);
-    return std::nullopt;
+    if (!field.isNumber() || field.acceptedMax == 0) return std::nullopt;
+    // As a sentence names it: "blur radius".
+    std::string what(field.label);
+    if (!what.empty()) what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+    return radiusRefusal(what.c_str(), value, field.acceptedMax);
 }
 
 }  // namespace corvane

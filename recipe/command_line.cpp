@@ -1,6 +1,7 @@
 #include "recipe/command_line.h"
 
 #include "pipeline/number_text.h"
+#include "pipeline/value_kinds.h"
 
 #include <type_traits>
 #include <variant>
@@ -38,7 +39,7 @@ std::vector<std::string> recipeArguments(const Recipe& recipe) {
                     if (settings.*member == defaults.*member) return;
                     std::string value;
                     if constexpr (std::is_same_v<decltype(member), double MapSettings::*>) value = shortestText(settings.*member);
-                    else value = settings.*member ? "true" : "false";
+                    else value = switchText(settings.*member);
                     words.push_back("--set");
                     words.push_back(std::string(name(kind)) + '.' + std::string(field.name) + '=' + value);
                 },
@@ -80,10 +81,6 @@ std::vector<std::string> recipeArguments(const Recipe& recipe) {
                     if (options.*member == defaults.*member) return;
                     words.push_back(flag);
                     words.push_back(options.*member);
-                } else if constexpr (std::is_same_v<Value, PngCompression>) {
-                    if (options.*member == defaults.*member) return;
-                    words.push_back(flag);
-                    words.push_back(std::string(compressionName(options.*member)));
                 } else {
                     if (options.*member == defaults.*member) return;
                     words.push_back(flag + '=' + shortestText(options.*member));

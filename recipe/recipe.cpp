@@ -2,6 +2,7 @@
 
 #include "pipeline/number_text.h"
 #include "pipeline/setting_limits.h"
+#include "pipeline/value_kinds.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -69,7 +70,7 @@ private:
     bool first_ = true;
 };
 
-std::string jsonTruth(bool value) { return value ? "true" : "false"; }
+std::string jsonTruth(bool value) { return std::string(switchText(value)); }
 
 // ---- Reading --------------------------------------------------------------
 
@@ -173,19 +174,17 @@ ExportOptions readExport(const QJsonObject& object) {
                 using Value = std::remove_reference_t<decltype(options.*member)>;
                 if constexpr (std::is_same_v<Value, std::string>) {
                     if (!it.value().isString()) refuse(path + ": " + described(it.value()) + " is not a text");
-                    options.*member = it.value().toString().toStdString();
+                    const std::string text = it.value().toString().toStdString();
+                    if (exportTextRefusal(*found, text)) {
+                        refuse(path + ": " + choiceRefusal(found->choiceOf, found->choices, shown(it.value().toString())));
+                    }
+                    options.*member = text;
                 } else if constexpr (std::is_same_v<Value, bool>) {
                     options.*member = truthAt(it.value(), path);
-                } else if constexpr (std::is_same_v<Value, PngCompression>) {
-                    const auto compression =
-                        it.value().isString() ? compressionFromName(it.value().toString().toStdString()) : std::nullopt;
-                    if (!compression) refuse(path + ": " + described(it.value()) + " is not \"fast\" or \"balanced\"");
-                    options.*member = *compression;
                 } else {
                     const double number = numberAt(it.value(), path);
-                    if (number < found->min || number > found->max) {
-                        refuse(path + ": " + shortestText(number) + " is not from " + shortestText(found->min) + " to " +
-                               shortestText(found->max));
+                    if (!inRange(number, found->min, found->max)) {
+                        refuse(path + ": " + numberText(number) + " is not " + rangeText(found->min, found->max));
                     }
                     options.*member = number;
                 }
@@ -265,7 +264,6 @@ std::string recipeJson(const Recipe& recipe) {
                 using Value = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<Value, std::string>) exports.member(row.name, jsonString(value));
                 else if constexpr (std::is_same_v<Value, bool>) exports.member(row.name, jsonTruth(value));
-                else if constexpr (std::is_same_v<Value, PngCompression>) exports.member(row.name, jsonString(compressionName(value)));
                 else exports.member(row.name, jsonNumber(value, row.name));
             },
             row.member);

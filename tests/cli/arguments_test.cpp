@@ -82,9 +82,6 @@ TEST(CliArguments, EveryExportOptionRowIsReachedFromTheCommandLine) {
         } else if (const auto truth = std::get_if<bool ExportOptions::*>(&row.member)) {
             arguments << QStringLiteral("--%1").arg(QString::fromUtf8(row.flag.data(), row.flag.size()));
             expected.*(*truth) = true;
-        } else if (const auto compression = std::get_if<PngCompression ExportOptions::*>(&row.member)) {
-            arguments << QStringLiteral("--%1").arg(QString::fromUtf8(row.flag.data(), row.flag.size())) << QStringLiteral("fast");
-            expected.*(*compression) = PngCompression::fast;
         } else {
             // A number: its own flag, or the optional value of the truth row that owns it.
             const auto owner = std::find_if(exportOptionRows().begin(), exportOptionRows().end(),

@@ -550,7 +550,7 @@ TEST_F(BakeCli, UsageErrorsExitWithTwoOnOneLineAndWriteNothing) {
         {{"--orm=1.5", "in.png"}, "--orm expects a metalness from 0 to 1, got '1.5'"},
         {{"--orm=metal", "in.png"}, "--orm expects a metalness from 0 to 1, got 'metal'"},
         {{"--depth16=yes", "in.png"}, "option --depth16 takes no value"},
-        {{"--format", "jpeg", "in.png"}, "--format: unknown value 'jpeg' (choices: png, tga, tiff, exr)"},
+        {{"--format", "jpeg", "in.png"}, "--format: unknown file format 'jpeg' (png, tga, tiff, exr)"},
         {{"--format", "tga", "--depth16", "in.png"}, "--format: 16-bit height and bump need PNG or TIFF"},
         {{"--format=exr", "--depth16", "in.png"}, "OpenEXR height and bump hold the float heights already"},
         {{"one/brick.png", "two/Brick.png"}, "inputs one/brick.png and two/Brick.png would both write to the subfolder"},
@@ -562,7 +562,7 @@ TEST_F(BakeCli, UsageErrorsExitWithTwoOnOneLineAndWriteNothing) {
         {{"--shard", "0/0", "in.png"}, "got '0/0'"},
         {{"--shard", "+0/2", "in.png"}, "got '+0/2'"},
         {{"--shard", "0/99999999999", "in.png"}, "got '0/99999999999'"},
-        {{"--compression", "zopfli", "in.png"}, "--compression expects balanced or fast, got 'zopfli'"},
+        {{"--compression", "zopfli", "in.png"}, "--compression: unknown compression 'zopfli' (balanced, fast)"},
         {{"--report", "no/such/folder/report.jsonl", "in.png"}, "cannot write the report no/such/folder/report.jsonl"},
     };
     for (const Case& c : cases) {

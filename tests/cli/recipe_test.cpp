@@ -36,7 +36,7 @@ Recipe tunedRecipe() {
     recipe.exportOptions.orm = true;
     recipe.exportOptions.baseColour = true;
     recipe.exportOptions.metalness = 0.15;
-    recipe.exportOptions.compression = PngCompression::fast;
+    recipe.exportOptions.compression = "fast";
     recipe.source.makeTileable = true;
     recipe.source.blendWidth = 0.1 + 0.2;
     recipe.source.delight = 1.0 / 3.0;
@@ -126,8 +126,9 @@ TEST(Recipe, RefusesWhatItCannotUseWithOneLineNamingTheField) {
         {head + R"("maps": {"ao": 3}})", "maps.ao: 3 is not an object"},
         {head + R"("export": {"orm": "yes"}})", R"(export.orm: "yes" is not true or false)"},
         {head + R"("export": {"metalness": 1.5}})", "export.metalness: 1.5 is not from 0 to 1"},
-        {head + R"("export": {"compression": "zip"}})", R"(export.compression: "zip" is not "fast" or "balanced")"},
-        {head + R"("export": {"compression": 2}})", R"(export.compression: 2 is not "fast" or "balanced")"},
+        {head + R"("export": {"compression": "zip"}})", "export.compression: unknown compression 'zip' (balanced, fast)"},
+        {head + R"("export": {"compression": 2}})", "export.compression: 2 is not a text"},
+        {head + R"("export": {"fileFormat": "bmp"}})", "export.fileFormat: unknown file format 'bmp' (png, tga, tiff, exr)"},
         {head + R"("export": {"namePattern": "a/b"}})", "export.namePattern: "},
         {head + R"("export": {"zip": true}})", R"(unknown field "export.zip")"},
         {head + R"("source": {"makeTileable": 1}})", "source.makeTileable: 1 is not true or false"},

@@ -2,6 +2,7 @@
 
 #include "codec/map_export.h"
 #include "codec/qt_text.h"
+#include "pipeline/value_kinds.h"
 #include "studio/studio_page_state.h"
 
 #include <QAction>
@@ -46,7 +47,7 @@ ExportOptionsDialog::ExportOptionsDialog(const ExportOptions& options, QString s
         QWidget* editor = nullptr;
         if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member); text && !row.choices.empty()) {
             auto* choice = new QComboBox(this);
-            for (const ExportChoice& c : row.choices) choice->addItem(toQString(c.label), toQString(c.value));
+            for (const Choice& c : row.choices) choice->addItem(toQString(c.label), toQString(c.value));
             choice->setCurrentIndex(std::max(0, choice->findData(QString::fromStdString(options.*(*text)))));
             form->addRow(toQString(row.dialogLabel), choice);
             connect(choice, &QComboBox::currentIndexChanged, this, &ExportOptionsDialog::showExample);
@@ -60,14 +61,6 @@ ExportOptionsDialog::ExportOptionsDialog(const ExportOptions& options, QString s
             box->setChecked(options.*(*truth));
             form->addRow(QString(), box);
             editor = box;
-        } else if (const auto compression = std::get_if<PngCompression ExportOptions::*>(&row.member)) {
-            auto* choice = new QComboBox(this);
-            for (const CompressionName& entry : compressionNames()) {
-                choice->addItem(toQString(entry.dialogText), static_cast<int>(entry.compression));
-            }
-            choice->setCurrentIndex(choice->findData(static_cast<int>(options.*(*compression))));
-            form->addRow(toQString(row.dialogLabel), choice);
-            editor = choice;
         } else {
             auto* spin = new QDoubleSpinBox(this);
             spin->setRange(row.min, row.max);
@@ -159,8 +152,6 @@ ExportOptions ExportOptionsDialog::shownOptions() const {
             }
         } else if (const auto truth = std::get_if<bool ExportOptions::*>(&member)) {
             options.*(*truth) = static_cast<QCheckBox*>(editors_[i])->isChecked();
-        } else if (const auto compression = std::get_if<PngCompression ExportOptions::*>(&member)) {
-            options.*(*compression) = static_cast<PngCompression>(static_cast<QComboBox*>(editors_[i])->currentData().toInt());
         } else {
             options.*std::get<double ExportOptions::*>(member) = static_cast<QDoubleSpinBox*>(editors_[i])->value();
         }
@@ -201,15 +192,14 @@ ExportOptions rememberedExportOptions(QSettings& settings) {
         const QString key = toQString(row.settingsKey);
         if (!settings.contains(key)) continue;  // the default stands
         const QVariant value = settings.value(key);
+        // A choice edited by hand that is none of its values leaves the default.
         if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) {
-            options.*(*text) = value.toString().toStdString();
+            const std::string chosen = value.toString().toStdString();
+            if (!exportTextRefusal(row, chosen)) options.*(*text) = chosen;
         } else if (const auto truth = std::get_if<bool ExportOptions::*>(&row.member)) {
             options.*(*truth) = value.toBool();
-        } else if (const auto compression = std::get_if<PngCompression ExportOptions::*>(&row.member)) {
-            // A name edited by hand that is no compression leaves the default.
-            options.*(*compression) = compressionFromName(value.toString().toStdString()).value_or(ExportOptions{}.*(*compression));
         } else {
-            // A value edited by hand outside the range comes back inside it.
+            // A number outside the range comes back inside it.
             options.*std::get<double ExportOptions::*>(row.member) = std::clamp(value.toDouble(), row.min, row.max);
         }
     }
@@ -223,8 +213,6 @@ void rememberExportOptions(QSettings& settings, const ExportOptions& options) {
             [&](auto member) {
                 if constexpr (std::is_same_v<decltype(member), std::string ExportOptions::*>) {
                     settings.setValue(key, QString::fromStdString(options.*member));
-                } else if constexpr (std::is_same_v<decltype(member), PngCompression ExportOptions::*>) {
-                    settings.setValue(key, toQString(compressionName(options.*member)));
                 } else {
                     settings.setValue(key, options.*member);
                 }

@@ -9,28 +9,27 @@ namespace corvane {
 
 namespace {
 
-// The panel's table, top to bottom: label, field, unit (sliders) and group.
+// The panel's order, top to bottom, and each row's group; the label and the
+// unit are the setting's own (settingFields()).
 struct RowEntry {
     RowGroup group;
-    const char* label;
     std::string_view field;
-    const char* unit;  ///< a number field's; unused for a truth
 };
 
 constexpr RowEntry kRows[] = {
-    {RowGroup::occlusion, "Search radius", "searchRadius", " px"},
-    {RowGroup::occlusion, "Height strength", "heightStrength", "%"},
-    {RowGroup::occlusion, "AO intensity", "aoIntensity", "%"},
-    {RowGroup::normal, "Slope strength ×100", "slopeStrength", "%"},
-    {RowGroup::normal, "DirectX (Y−) green channel", "directXGreen", ""},
-    {RowGroup::levels, "Blur radius", "blurRadius", " px"},
-    {RowGroup::levels, "Detail scale", "detailScale", "%"},
-    {RowGroup::levels, "Black point", "blackPoint", ""},
-    {RowGroup::levels, "White point", "whitePoint", ""},
-    {RowGroup::levels, "Midtone gamma", "midtoneGamma", "%"},
-    {RowGroup::contrast, "Contrast", "contrast", "%"},
-    {RowGroup::options, "Seamless / wrap edges", "seamless", ""},
-    {RowGroup::options, "Invert source height", "invertHeight", ""},
+    {RowGroup::occlusion, "searchRadius"},
+    {RowGroup::occlusion, "heightStrength"},
+    {RowGroup::occlusion, "aoIntensity"},
+    {RowGroup::normal, "slopeStrength"},
+    {RowGroup::normal, "directXGreen"},
+    {RowGroup::levels, "blurRadius"},
+    {RowGroup::levels, "detailScale"},
+    {RowGroup::levels, "blackPoint"},
+    {RowGroup::levels, "whitePoint"},
+    {RowGroup::levels, "midtoneGamma"},
+    {RowGroup::contrast, "contrast"},
+    {RowGroup::options, "seamless"},
+    {RowGroup::options, "invertHeight"},
 };
 
 const SettingField& settingNamed(std::string_view name) {
@@ -50,10 +49,11 @@ struct Tables {
             if (setting.isNumber()) {
                 const double scale = setting.panelScale;
                 // The products are whole numbers: the table's ranges are whole slider units divided by the scale.
-                sliders.push_back({entry.label, std::get<double MapSettings::*>(setting.member), std::round(setting.panelMin * scale),
-                                   std::round(setting.panelMax * scale), scale, entry.unit, entry.group});
+                // The table's texts are literals: their views end in a NUL.
+                sliders.push_back({setting.label.data(), std::get<double MapSettings::*>(setting.member), std::round(setting.panelMin * scale),
+                                   std::round(setting.panelMax * scale), scale, setting.unit.data(), entry.group});
             } else {
-                switches.push_back({entry.label, std::get<bool MapSettings::*>(setting.member), entry.group});
+                switches.push_back({setting.label.data(), std::get<bool MapSettings::*>(setting.member), entry.group});
             }
         }
         // Pointers into the vectors once they no longer grow.

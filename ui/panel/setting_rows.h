@@ -1,10 +1,10 @@
 #pragma once
 
 // The rows of the settings panel, in panel order: which setting each slider
-// and switch edits, with which label and unit, and the group that decides
-// for which kinds it shows. A slider's range and scale are the pipeline's
-// settings table's, which the command line's help reads too. A new slider is
-// a field in that table and one row here.
+// and switch edits, and the group that decides for which kinds it shows. A
+// slider's label, unit, range and scale are the pipeline's settings table's,
+// which the command line's help reads too. A new slider is a field in that
+// table and one row here.
 
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"

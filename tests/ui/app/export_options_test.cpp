@@ -88,7 +88,7 @@ TEST_F(ExportOptionsMenu, ChoicesReachTheExportsAndAreRememberedBetweenRuns) {
     expected.baseColour = true;
     expected.orm = true;
     expected.metalness = 0.4;
-    expected.compression = PngCompression::fast;
+    expected.compression = "fast";
     EXPECT_EQ(state().exportOptions(), expected);
 
     // The single export suggests the pattern's name.
@@ -187,9 +187,10 @@ TEST(ExportOptionRows, EachHasAnEditorAndAKeyOfItsOwn) {
     QSet<QString> keys;
     for (const ExportOptionRow& row : exportOptionRows()) {
         SCOPED_TRACE(std::string(row.name));
-        if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) chosen.*(*text) = "x_{suffix}";
+        if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) {
+            chosen.*(*text) = row.choices.empty() ? "x_{suffix}" : std::string(row.choices.front().value);  // then one that fits, below
+        }
         else if (const auto truth = std::get_if<bool ExportOptions::*>(&row.member)) chosen.*(*truth) = true;
-        else if (const auto compression = std::get_if<PngCompression ExportOptions::*>(&row.member)) chosen.*(*compression) = PngCompression::fast;
         else chosen.*std::get<double ExportOptions::*>(row.member) = row.max;
         const QString key = QString::fromUtf8(row.settingsKey.data(), qsizetype(row.settingsKey.size()));
         EXPECT_FALSE(key.isEmpty());
@@ -200,7 +201,7 @@ TEST(ExportOptionRows, EachHasAnEditorAndAKeyOfItsOwn) {
     for (const ExportOptionRow& row : exportOptionRows()) {
         const auto text = std::get_if<std::string ExportOptions::*>(&row.member);
         if (!text || row.choices.empty()) continue;
-        for (const ExportChoice& choice : row.choices) {
+        for (const Choice& choice : row.choices) {
             ExportOptions candidate = chosen;
             candidate.*(*text) = std::string(choice.value);
             if (candidate.*(*text) != ExportOptions{}.*(*text) && !exportOptionsProblem(candidate)) {

@@ -75,7 +75,7 @@ TEST_F(RecipeRoute, ADraggedValueBakesTheSameBytesInCorvaneBake) {
     options.baseColour = true;
     options.orm = true;
     options.metalness = 0.25;
-    options.compression = PngCompression::fast;
+    options.compression = "fast";
     ASSERT_FALSE(state().setExportOptions(options));
     bake(true);
     dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(path(QStringLiteral("window"))));
