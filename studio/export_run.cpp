@@ -81,7 +81,7 @@ QFuture<void> ExportRunner::exportMap() {
     if (!output.pixels || !output.result) return finishedFuture();
     // The bytes stored now are the ones written, whatever a bake does meanwhile.
     const ExportOptions options = page_.exportOptions_;
-    std::function<QByteArray()> encode = encoderOf(kind, output, page_.source_, options, page_.exportProvenance(options));
+    std::function<QByteArray()> encode = encoderOf(kind, output, page_.source(), options, page_.exportProvenance(options));
     const QString title = QStringLiteral("Export ") + toQString(label(kind));
     QFuture<std::optional<QString>> chosen = page_.services_.dialogs->saveImage(title, suggestedFileName(kind, options, page_.sourceStem_));
     QFuture<void> written = whenDone(&page_, chosen, [this, kind, encode](const std::optional<QString>& path) {
@@ -134,7 +134,7 @@ QFuture<void> ExportRunner::exportAll() {
         run->folder = *folder;
         run->options = page_.exportOptions_;
         run->sourceStem = page_.sourceStem_;
-        if (page_.source_) run->source = {page_.source_->rgba, page_.source_->width(), page_.source_->height()};
+        if (page_.source()) run->source = {page_.source()->rgba, page_.source()->width(), page_.source()->height()};
         if (run->options.baseColour) run->extras.push_back(ExtraFile::baseColour);
         if (run->options.orm) run->extras.push_back(ExtraFile::orm);
         // A name that cannot serve, or a packed file that cannot be made, is
@@ -206,7 +206,7 @@ void ExportRunner::next(std::shared_ptr<ExportAllRun> run) {
             // Each kind's bytes are taken when the export reaches it.
             file = {QString::fromStdString(
                         patternFileName(run->options.namePattern, run->sourceStem.toStdString(), kind, fileFormatOf(run->options))),
-                    encoderOf(kind, page_.outputs_[index(kind)], page_.source_, run->options, page_.exportProvenance(run->options))};
+                    encoderOf(kind, page_.outputs_[index(kind)], page_.source(), run->options, page_.exportProvenance(run->options))};
         } else {
             isMap = false;
             switch (run->extras[run->nextExtra++]) {

@@ -36,6 +36,9 @@ constexpr auto kLiveDelay = std::chrono::milliseconds(350);
 // One call of generate: the kinds still to bake and the source they all read.
 struct StudioPageState::BakeRun {
     std::vector<MapKind> kinds;
+    bool keepsView = false;
+    std::uint64_t sourceSerial = 0;  ///< the count of source() the bake reads
+    Bytes origin;                    ///< the source as read, of which `source` is made
     bool all = false;
     bool superseded = false;  ///< a new source came in before the bake ended
     std::size_t next = 0;
@@ -207,6 +210,11 @@ static QString withNote(QString status, const QString& note) {
 void StudioPageState::adopt(LoadedSource loaded, const QString& name, const QString& fileName, const QString& path,
                             const QString& note) {
     std::optional<DisplayImage> previous = std::exchange(source_, std::move(loaded.picture));
+    // The old source's preparation goes with it; this one's starts below.
+    releaseInBackground(pool(), std::exchange(prepared_, std::nullopt), std::exchange(preparedFrom_, {}));
+    preparedSeam_.reset();
+    preparationCache_->clear();
+    ++sourceSerial_;
     sourceName_ = name;
     sourcePath_ = path;
     sourceStem_ = sourceStemOf(name, fileName);
@@ -222,7 +230,9 @@ void StudioPageState::adopt(LoadedSource loaded, const QString& name, const QStr
     undoSteps_.clear();
     redoSteps_.clear();
     committed_ = settings_;
+    committedSource_ = sourceSettings_;
     announce();
+    if (sourceSettings_.changesPixels()) ensurePrepared();
 }
 
 void StudioPageState::loadFailed(const QString& name, const QString& reason, const QString& note) {
@@ -237,14 +247,23 @@ QFuture<void> StudioPageState::generate(bool all) {
     return startBake({kind_}, false);
 }
 
-QFuture<void> StudioPageState::startBake(std::vector<MapKind> kinds, bool all) {
+QFuture<void> StudioPageState::startBake(std::vector<MapKind> kinds, bool all, bool keepsView) {
     if (!source_ || busy_ || kinds.empty()) return finishedFuture();
+    // Maps are made from the source as its steps leave it: those come first.
+    if (!preparedIsCurrent()) {
+        return whenDone(this, ensurePrepared(), [this, kinds = std::move(kinds), all, keepsView]() mutable {
+            return startBake(std::move(kinds), all, keepsView);
+        });
+    }
 
     auto run = std::make_shared<BakeRun>();
     run->kinds = std::move(kinds);
     run->all = all;
+    run->keepsView = keepsView;
     // The whole bake reads this image, even if another source is adopted meanwhile.
-    run->source = *source_;
+    run->source = *source();
+    run->sourceSerial = sourceSerial_;
+    run->origin = source_->rgba;
     run->done.start();
     QFuture<void> done = run->done.future();
 
@@ -282,7 +301,7 @@ void StudioPageState::bakeNext(const std::shared_ptr<BakeRun>& run) {
 }
 
 void StudioPageState::store(const std::shared_ptr<BakeRun>& run, MapKind kind, PreparedOutput prepared) {
-    if (!source_ || !source_->rgba.isSameArray(run->source.rgba)) {
+    if (!source_ || !source_->rgba.isSameArray(run->origin)) {
         // A source adopted during the bake cleared the maps; these belong to
         // the old one, so they and the rest of the bake are dropped.
         releaseInBackground(pool(), std::move(prepared));
@@ -298,10 +317,11 @@ void StudioPageState::store(const std::shared_ptr<BakeRun>& run, MapKind kind, P
         return;
     }
     releaseInBackground(pool(), std::exchange(output, std::move(prepared.output)));
+    bakedSerial_[index(kind)] = run->sourceSerial;
     preview_->exactShown(kind, run->sentEdit);
     if (!run->all) {
         status_ = toQString(label(kind)) + QStringLiteral(" complete. Preview or export PNG.");
-        if (view_ == StageView::source) view_ = StageView::map;
+        if (view_ == StageView::source && !run->keepsView) view_ = StageView::map;
     }
     announce();
     bakeNext(run);
@@ -317,7 +337,7 @@ void StudioPageState::finishBake(const std::shared_ptr<BakeRun>& run, std::optio
         if (view_ != StageView::view3d) view_ = StageView::map;
         announce();
     }
-    releaseInBackground(pool(), std::exchange(run->source, {}));
+    releaseInBackground(pool(), std::exchange(run->source, {}), std::exchange(run->origin, {}));
     recycling_.bakeEnded(run->all);
     busy_ = false;
     announce();
@@ -339,7 +359,7 @@ void StudioPageState::runAskedRebake() {
     // Only a map that differs from the panel is baked again: a request whose
     // values reached the bake that just ended needs nothing more.
     const KindOutput& output = outputs_[index(kind_)];
-    const bool stale = output.result ? output.bakedWith != settings_[index(kind_)] : asked == AskedRebake::preset;
+    const bool stale = output.result ? isStale(kind_) : asked == AskedRebake::preset;
     if (stale) generate(false);
     else if (output.result) preview_->exactShown(kind_, edit_);
 }
@@ -420,13 +440,16 @@ Provenance StudioPageState::exportProvenance(const ExportOptions& options) const
         if (outputs_[index(kind)].pixels) baked[kind] = outputs_[index(kind)].bakedWith;
     }
     baked.exportOptions = options;
-    return Provenance{sourceIdentity_, recipeJson(baked), std::nullopt};
+    // The source steps as the source the maps read was made with.
+    baked.source = prepared_ ? preparedFrom_.settings : SourceSettings{};
+    return Provenance{sourceIdentity_, recipeJson(baked), prepared_ ? preparedSeam_ : std::nullopt};
 }
 
 Recipe StudioPageState::recipe() const {
     Recipe recipe;
     recipe.settings = settings_;
     recipe.exportOptions = exportOptions_;
+    recipe.source = sourceSettings_;
     return recipe;
 }
 
@@ -476,35 +499,39 @@ std::optional<QString> StudioPageState::applyRecipe(const Recipe& recipe, const 
     if (const auto refusal = setExportOptions(recipe.exportOptions)) return refusal;
     commitStep();
     settings_ = recipe.settings;
+    const bool sourceChanged = recipe.source != sourceSettings_;
+    sourceSettings_ = recipe.source;
     // Its own re-bakes follow; a preview of the values before would only mislead.
     ++edit_;
     preview_->clear();
     commitStep();
     std::vector<MapKind> stale;
     for (MapKind kind : kAllMapKinds) {
-        if (hasResult(kind) && outputs_[index(kind)].bakedWith != settings_[index(kind)]) stale.push_back(kind);
+        if (hasResult(kind) && (sourceChanged || outputs_[index(kind)].bakedWith != settings_[index(kind)])) stale.push_back(kind);
     }
     setStatus(QStringLiteral("Settings opened from ") + name + (stale.empty() ? QStringLiteral(".") : QStringLiteral(". Regenerating…")));
-    rebakeChanged(stale);
+    if (sourceChanged) rebakeFromNewSource();
+    else rebakeChanged(stale);
     return std::nullopt;
 }
 
-void StudioPageState::rebakeChanged(const std::vector<MapKind>& kinds) {
+void StudioPageState::rebakeChanged(const std::vector<MapKind>& kinds, bool keepsView) {
     std::vector<MapKind> stale;
     for (MapKind kind : kinds) {
         if (busy_) changedDuringBake_[index(kind)] = true;
-        else if (hasResult(kind) && outputs_[index(kind)].bakedWith != settings_[index(kind)]) stale.push_back(kind);
+        else if (hasResult(kind) && isStale(kind)) stale.push_back(kind);
     }
-    startBake(std::move(stale), false);
+    startBake(std::move(stale), false, keepsView);
 }
 
 // ---- Undo -----------------------------------------------------------------
 
 void StudioPageState::commitStep() {
-    if (settings_ == committed_) return;
-    undoSteps_.push_back({committed_, settings_});
+    if (settings_ == committed_ && sourceSettings_ == committedSource_) return;
+    undoSteps_.push_back({committed_, settings_, committedSource_, sourceSettings_});
     redoSteps_.clear();
     committed_ = settings_;
+    committedSource_ = sourceSettings_;
     announce();
 }
 
@@ -514,7 +541,7 @@ void StudioPageState::undo() {
     const SettingsStep step = undoSteps_.back();
     undoSteps_.pop_back();
     redoSteps_.push_back(step);
-    restoreSettings(step.before, QStringLiteral("Undone"));
+    restoreSettings(step.before, step.sourceBefore, QStringLiteral("Undone"));
 }
 
 void StudioPageState::redo() {
@@ -522,10 +549,10 @@ void StudioPageState::redo() {
     const SettingsStep step = redoSteps_.back();
     redoSteps_.pop_back();
     undoSteps_.push_back(step);
-    restoreSettings(step.after, QStringLiteral("Redone"));
+    restoreSettings(step.after, step.sourceAfter, QStringLiteral("Redone"));
 }
 
-void StudioPageState::restoreSettings(const KindSettings& settings, const QString& verb) {
+void StudioPageState::restoreSettings(const KindSettings& settings, const SourceSettings& source, const QString& verb) {
     std::vector<MapKind> changed;
     for (MapKind kind : kAllMapKinds) {
         if (settings[index(kind)] != settings_[index(kind)]) changed.push_back(kind);
@@ -534,6 +561,14 @@ void StudioPageState::restoreSettings(const KindSettings& settings, const QStrin
     committed_ = settings;
     ++edit_;
     preview_->clear();
+    if (source != sourceSettings_) {
+        // The source changes every map: all re-bake from it.
+        sourceSettings_ = source;
+        committedSource_ = source;
+        setStatus(verb + QStringLiteral(": source settings."));
+        rebakeFromNewSource();
+        return;
+    }
     if (changed.size() == 1) {
         // One kind's change: the panel shows that kind, and its map follows as after a release.
         const MapKind kind = changed.front();
@@ -597,7 +632,112 @@ void StudioPageState::settingsEdited() {
     if (kind_ == MapKind::ao && exact.pixels && exact.pixels->grey) {
         exactOcclusion = ExactOcclusion{exact.pixels->bytes, exact.pixels->width, exact.pixels->height, exact.bakedWith};
     }
-    preview_->request(*source_, kind_, settings, edit_, std::move(exactOcclusion));
+    preview_->request(*source(), kind_, settings, edit_, std::move(exactOcclusion));
+}
+
+// ---- The source's steps ---------------------------------------------------
+
+bool StudioPageState::preparedIsCurrent() const {
+    if (preparing_) return false;
+    if (!source_ || !sourceSettings_.changesPixels()) return !prepared_;
+    return prepared_ && preparedFrom_.origin.isSameArray(source_->rgba) && preparedFrom_.settings == sourceSettings_;
+}
+
+bool StudioPageState::isStale(MapKind kind) const {
+    return outputs_[index(kind)].bakedWith != settings_[index(kind)] || bakedSerial_[index(kind)] != sourceSerial_;
+}
+
+QFuture<void> StudioPageState::ensurePrepared() {
+    if (!source_) return finishedFuture();
+    if (!preparing_ && !sourceSettings_.changesPixels()) {
+        // Both steps off: the source itself, and nothing computed.
+        if (prepared_) {
+            releaseInBackground(pool(), std::exchange(prepared_, std::nullopt), std::exchange(preparedFrom_, {}));
+            preparedSeam_.reset();
+            ++sourceSerial_;
+            announce();
+        }
+        return finishedFuture();
+    }
+    if (preparedIsCurrent()) return finishedFuture();
+    auto waiter = std::make_shared<QPromise<void>>();
+    waiter->start();
+    preparedWaiters_.push_back(waiter);
+    if (!preparing_) startPreparation();
+    return waiter->future();
+}
+
+void StudioPageState::startPreparation() {
+    struct Made {
+        DisplayImage picture;
+        std::optional<SeamScores> seam;
+    };
+    preparing_ = Preparation{source_->rgba, sourceSettings_};
+    QFuture<Made> made = runInBackground(pool(), [pixels = source_->pixels(), settings = sourceSettings_, cache = preparationCache_] {
+        PreparedSource prepared = prepareSource(pixels, settings, cache.get());
+        Made result{imageFromRgba(prepared.pixels.rgba, prepared.pixels.width, prepared.pixels.height, true), prepared.seam};
+        result.picture.rgba16 = prepared.pixels.rgba16;
+        return result;
+    });
+    // Whoever waits is answered once the prepared source is current, or when a preparation fails.
+    const auto answerWaiters = [this](std::exception_ptr failure) {
+        for (const std::shared_ptr<QPromise<void>>& waiter : std::exchange(preparedWaiters_, {})) {
+            if (failure) waiter->setException(failure);
+            waiter->finish();
+        }
+    };
+    QFuture<void> adopted = whenDone(this, made, [this, answerWaiters](Made result) {
+        const Preparation job = *std::exchange(preparing_, std::nullopt);
+        if (source_ && source_->rgba.isSameArray(job.origin)) {
+            releaseInBackground(pool(), std::exchange(prepared_, std::move(result.picture)));
+            preparedSeam_ = result.seam;
+            preparedFrom_ = job;
+            ++sourceSerial_;
+            announce();
+        } else {
+            releaseInBackground(pool(), std::move(result));
+        }
+        // The settings (or the source) moved on while it ran, as in a drag: the next one follows.
+        if (source_ && sourceSettings_.changesPixels() && !preparedIsCurrent()) {
+            startPreparation();
+            return;
+        }
+        if (source_ && !sourceSettings_.changesPixels()) ensurePrepared();  // turned off meanwhile
+        answerWaiters(nullptr);
+    });
+    whenFailed(this, adopted, [this, answerWaiters] {
+        preparing_.reset();
+        setStatus(QStringLiteral("Could not prepare the source: ") + currentExceptionText());
+        answerWaiters(std::make_exception_ptr(std::runtime_error("the source could not be prepared")));
+    });
+}
+
+void StudioPageState::rebakeFromNewSource() {
+    std::vector<MapKind> baked;
+    for (MapKind kind : kAllMapKinds) {
+        if (hasResult(kind)) baked.push_back(kind);
+    }
+    whenDone(this, ensurePrepared(), [this, baked] { rebakeChanged(baked, true); });
+}
+
+void StudioPageState::setSourceNumber(double SourceSettings::*field, double value) {
+    sourceSettings_.*field = value;
+    ++edit_;
+    announce();
+    ensurePrepared();
+}
+
+void StudioPageState::setSourceTruth(bool SourceSettings::*field, bool value) {
+    sourceSettings_.*field = value;
+    ++edit_;
+    announce();
+    ensurePrepared();
+}
+
+void StudioPageState::sourceReleased() {
+    if (sourceSettings_ == committedSource_) return;
+    commitStep();
+    rebakeFromNewSource();
 }
 
 void StudioPageState::setLivePreview(bool on) {

@@ -4,6 +4,8 @@
 #include "pipeline/export_maps.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
+#include "pipeline/source_settings.h"
+#include "prepare/prepare_source.h"
 #include "recipe/recipe.h"
 #include "studio/array_recycling.h"
 #include "studio/background_pools.h"
@@ -15,6 +17,7 @@
 #include "studio/stage_view.h"
 
 #include <QFuture>
+#include <QPromise>
 #include <QObject>
 #include <QPointF>
 #include <QSize>
@@ -48,7 +51,17 @@ public:
     ~StudioPageState() override;
 
     // What the views read.
-    const std::optional<DisplayImage>& source() const { return source_; }
+    /// The source as every map and the base colour file are made from it:
+    /// the prepared source while a source step is on, else the source itself.
+    const std::optional<DisplayImage>& source() const { return prepared_ ? prepared_ : source_; }
+    /// The source as it was read, before any source step.
+    const std::optional<DisplayImage>& originalSource() const { return source_; }
+    /// What is done to the source before its maps (make tileable, de-light).
+    const SourceSettings& sourceSettings() const { return sourceSettings_; }
+    /// Whether source() is the prepared source (a step is on and its result is in).
+    bool sourcePrepared() const { return prepared_.has_value(); }
+    /// The seam scores of the prepared source, when it was made tileable.
+    const std::optional<SeamScores>& seamScores() const { return preparedSeam_; }
     const QString& sourceName() const { return sourceName_; }
     /// The file the source was read from; empty for examples and pasted images.
     const QString& sourcePath() const { return sourcePath_; }
@@ -161,8 +174,8 @@ public:
 
     // Undo. Each settings change that ends in a re-bake (a release, a toggle,
     // a preset, a reset, a recipe) is one step; a new source clears them.
-    bool canUndo() const { return !undoSteps_.empty() || settings_ != committed_; }
-    bool canRedo() const { return !redoSteps_.empty() && settings_ == committed_; }
+    bool canUndo() const { return !undoSteps_.empty() || settings_ != committed_ || sourceSettings_ != committedSource_; }
+    bool canRedo() const { return !redoSteps_.empty() && settings_ == committed_ && sourceSettings_ == committedSource_; }
     /// Restores the settings before the last step, selects its kind and
     /// re-bakes it as a release does.
     void undo();
@@ -181,6 +194,13 @@ public:
     /// through regenerateLive.
     void setNumber(double MapSettings::*field, double value);
     void setTruth(bool MapSettings::*field, bool value);
+    /// Stores a source setting; the prepared source follows in the
+    /// background (the Source view shows it), the maps at the release.
+    void setSourceNumber(double SourceSettings::*field, double value);
+    void setSourceTruth(bool SourceSettings::*field, bool value);
+    /// The release of a source setting: one undo step, and every kind with a
+    /// map re-bakes from the prepared source.
+    void sourceReleased();
     /// Off, settings edits show nothing until the exact map is baked.
     void setLivePreview(bool on);
 
@@ -201,10 +221,17 @@ private:
     /// preset's bakes its kind even without an earlier map.
     enum class AskedRebake { none, live, preset };
     using KindSettings = std::array<MapSettings, kMapKindCount>;
-    /// One undoable change: every kind's settings before and after it.
+    /// One undoable change: every kind's settings and the source settings before and after it.
     struct SettingsStep {
         KindSettings before;
         KindSettings after;
+        SourceSettings sourceBefore;
+        SourceSettings sourceAfter;
+    };
+    /// A preparation of the source: from which source array, with which settings.
+    struct Preparation {
+        Bytes origin;
+        SourceSettings settings;
     };
 
     void announce();
@@ -221,7 +248,8 @@ private:
     void store(const std::shared_ptr<BakeRun>& run, MapKind kind, PreparedOutput prepared);
     void finishBake(const std::shared_ptr<BakeRun>& run, std::optional<QString> failure);
     /// Starts one bake of `kinds`, in their order; all: the status texts of Generate all.
-    QFuture<void> startBake(std::vector<MapKind> kinds, bool all);
+    /// keepsView: the stage stays on the view it shows (a re-bake after a source step, watched in the Source view).
+    QFuture<void> startBake(std::vector<MapKind> kinds, bool all, bool keepsView = false);
     void settingsEdited();
     void askRebake(AskedRebake asked);
     void runAskedRebake();
@@ -229,16 +257,42 @@ private:
     void scheduleLiveRebake();
     /// Re-bakes at once, or after the running bake, the kinds among `kinds`
     /// whose maps were baked with other settings than they have now.
-    void rebakeChanged(const std::vector<MapKind>& kinds);
+    void rebakeChanged(const std::vector<MapKind>& kinds, bool keepsView = false);
     /// Ends the undo step in progress, if the settings changed since the last one.
     void commitStep();
     /// Puts `settings` in place as an undo or redo does, and re-bakes what changed.
-    void restoreSettings(const KindSettings& settings, const QString& status);
+    void restoreSettings(const KindSettings& settings, const SourceSettings& source, const QString& status);
+    /// Finishes when the prepared source matches the source and the source
+    /// settings as they are now, starting its preparation if need be.
+    QFuture<void> ensurePrepared();
+    /// Whether source() is what the source settings make of the source now.
+    bool preparedIsCurrent() const;
+    /// Prepares the source with the settings as they are now, in the background.
+    void startPreparation();
+    /// Whether a kind's map was baked with other settings, or from another
+    /// prepared source, than a bake would use now.
+    bool isStale(MapKind kind) const;
+    /// After a change of the source settings: prepares, then re-bakes every kind with a map.
+    void rebakeFromNewSource();
     QThreadPool* pool() const;
 
     StudioServices services_;
 
     std::optional<DisplayImage> source_;
+    /// The source after its steps; none while they are off (or before their first result).
+    std::optional<DisplayImage> prepared_;
+    std::optional<SeamScores> preparedSeam_;
+    /// What prepared_ was made from; its origin is none while prepared_ is none.
+    Preparation preparedFrom_;
+    /// The preparation running, if any, and who waits for the prepared source to be current.
+    std::optional<Preparation> preparing_;
+    std::vector<std::shared_ptr<QPromise<void>>> preparedWaiters_;
+    SourceSettings sourceSettings_;
+    SourceSettings committedSource_;
+    /// Counts changes of source(); each kind remembers the count it was baked at.
+    std::uint64_t sourceSerial_ = 0;
+    std::array<std::uint64_t, kMapKindCount> bakedSerial_{};
+    std::shared_ptr<PreparationCache> preparationCache_ = std::make_shared<PreparationCache>();
     QString sourceName_;
     QString sourcePath_;
     QString sourceStem_;

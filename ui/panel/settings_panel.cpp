@@ -13,9 +13,11 @@
 #include "ui/controls/elided_label.h"
 #include "ui/panel/action_button.h"
 #include "ui/panel/flow_layout.h"
+#include "ui/panel/source_group.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/theme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -120,7 +122,15 @@ SettingsPanel::SettingsPanel(StudioPageState& state, QWidget* parent) : QScrollA
     column->setContentsMargins(16, 2, 16, 12);
     column->setSpacing(4);
 
-    column->addWidget(sectionLabel(QStringLiteral("Source"), content));
+    // The Source heading shares its line with the button of the source steps,
+    // so while they are off they take no room of their own.
+    auto* sourceHeading = new QHBoxLayout;
+    sourceHeading->setContentsMargins(0, 0, 0, 0);
+    sourceHeading->addWidget(sectionLabel(QStringLiteral("Source"), content));
+    sourceHeading->addStretch(1);
+    sourceStepsButton_ = new QToolButton(content);
+    sourceHeading->addWidget(sourceStepsButton_, 0, Qt::AlignVCenter);
+    column->addLayout(sourceHeading);
     column->addWidget(buildSource(content));
 
     column->addWidget(sectionLabel(QStringLiteral("Output map"), content));
@@ -154,6 +164,11 @@ SettingsPanel::SettingsPanel(StudioPageState& state, QWidget* parent) : QScrollA
 
     setWidget(content);
     generateSection_ = buildGenerateSection();
+    // A row that takes the focus from outside the column (Tab coming round
+    // from the stage) is scrolled into view, as Tab within the column does.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && widget() && widget()->isAncestorOf(now)) ensureWidgetVisible(now);
+    });
     // The scroll bar comes and goes with the rows' height.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &SettingsPanel::placeGenerateSection);
     rebuild();
@@ -326,6 +341,9 @@ QWidget* SettingsPanel::buildSource(QWidget* parent) {
     names->addWidget(sourceName_, 1);
     names->addWidget(sourceInfo_, 0, Qt::AlignRight | Qt::AlignVCenter);
     rows->addLayout(names);
+    // The steps on the source before every map, under its name while shown.
+    sourceGroup_ = new SourceGroup(state_, *sourceStepsButton_, block);
+    rows->addWidget(sourceGroup_);
     return block;
 }
 
@@ -416,6 +434,7 @@ void SettingsPanel::rebuild() {
     for (QPushButton* example : exampleButtons_) example->setEnabled(!busy);
     sourceName_->setText(state_.sourceName());
     sourceInfo_->setText(state_.sourceInfo());
+    sourceGroup_->rebuild();
 
     for (MapKind k : kAllMapKinds) chip(k).present(k == kind, state_.hasResult(k));
     const QString resetText = QStringLiteral("Reset ") + toQString(shortLabel(kind)) + QStringLiteral(" settings");

@@ -22,6 +22,7 @@ class ElidedLabel;
 class HistogramView;
 class MapChip;
 class Slider;
+class SourceGroup;
 class StudioPageState;
 class Switch;
 
@@ -45,6 +46,7 @@ public:
     const std::vector<QPushButton*>& exampleButtons() const { return exampleButtons_; }
     ElidedLabel& sourceName() const { return *sourceName_; }
     QLabel& sourceInfo() const { return *sourceInfo_; }
+    SourceGroup& sourceGroup() const { return *sourceGroup_; }
     MapChip& chip(MapKind kind) const { return *chips_[static_cast<std::size_t>(index(kind))]; }
     QComboBox& presetBox() const { return *presetBox_; }
     QToolButton& resetButton() const { return *resetButton_; }
@@ -84,6 +86,8 @@ private:
     std::vector<QPushButton*> exampleButtons_;
     ElidedLabel* sourceName_ = nullptr;
     QLabel* sourceInfo_ = nullptr;
+    SourceGroup* sourceGroup_ = nullptr;
+    QToolButton* sourceStepsButton_ = nullptr;
     std::array<MapChip*, kMapKindCount> chips_{};
     QComboBox* presetBox_ = nullptr;
     QToolButton* resetButton_ = nullptr;

@@ -10,7 +10,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStringList>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace corvane {
 
@@ -121,6 +124,14 @@ void StageArea::rebuildStrip() {
 stage::StageContent StageArea::stageChild() const {
     using Kind = stage::StageContent::Kind;
     stage::StageContent content;
+    if (comparesPreparation()) {
+        // The source as read left of the divider, as its steps leave it right.
+        content.kind = Kind::image;
+        content.image = state_.source()->image;
+        content.splitImage = state_.originalSource()->image;
+        content.copies = tiled_ ? 3 : 1;
+        return content;
+    }
     if (showsSplit()) {
         // The map as the map view shows it, a live preview during a drag included.
         const StudioPageState::ShownMap map = state_.shownMap(state_.kind());
@@ -195,13 +206,30 @@ stage::View3DInputs StageArea::view3dInputs() const {
     return inputs;
 }
 
+bool StageArea::comparesPreparation() const {
+    return split_ && state_.view() == StageView::source && state_.sourcePrepared() && state_.originalSource();
+}
+
+QString StageArea::preparedCaption() const {
+    const SourceSettings& made = state_.sourceSettings();
+    QStringList steps;
+    if (made.makeTileable) steps << QStringLiteral("made tileable");
+    if (made.delight > 0) steps << QStringLiteral("de-lit %1 %").arg(std::llround(made.delight * 100));
+    QString text = QStringLiteral("Prepared source · ") + steps.join(QStringLiteral(", "));
+    if (const auto& seam = state_.seamScores()) text += QStringLiteral(" · Seam ") + QString::fromStdString(seamText(*seam));
+    return text;
+}
+
 QString StageArea::caption() const {
+    if (comparesPreparation()) return QStringLiteral("Original | ") + preparedCaption() + QStringLiteral(" · drag the divider to compare");
     if (showsSplit()) {
         return QStringLiteral("Source | ") + toQString(label(state_.kind())) + QStringLiteral(" · drag the divider to compare");
     }
     switch (state_.view()) {
     case StageView::source:
-        return state_.sourceInfo().isEmpty() ? QStringLiteral("Input") : QStringLiteral("Source · ") + state_.sourceInfo();
+        if (state_.sourceInfo().isEmpty()) return QStringLiteral("Input");
+        if (state_.sourcePrepared()) return preparedCaption() + QStringLiteral(" · ") + state_.sourceInfo();
+        return QStringLiteral("Source · ") + state_.sourceInfo();
     case StageView::lit:
         return QStringLiteral("Lit material preview · click or drag to move the light");
     case StageView::view3d: {

@@ -52,6 +52,10 @@ private:
     stage::StageContent stageChild() const;
     /// Whether the split view is on and has a source and a map to show.
     bool showsSplit() const;
+    /// The split view over the Source view of a prepared source: the source as read beside it.
+    bool comparesPreparation() const;
+    /// "Prepared source · made tileable, de-lit 40 % · Seam 4.8 → 1.1".
+    QString preparedCaption() const;
     /// The caption under the stage for the current view and kind.
     QString caption() const;
     /// The 3D view's inputs from the state and the look.
