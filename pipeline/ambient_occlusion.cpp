@@ -1,4 +1,5 @@
 #include "pipeline/map_pipeline.h"
+#include "pipeline/horizon_occlusion.h"
 #include "pipeline/numeric.h"
 #include "pipeline/occlusion_samples.h"
 #include "pipeline/parallel.h"
@@ -71,6 +72,9 @@ std::array<std::vector<OcclusionSample>, kOcclusionDirections> occlusionSamples(
 }
 
 Field ambientOcclusion(const Field& field, int width, int height, const MapSettings& settings) {
+    if (settings.referenceQuality) {
+        return occlusionFromHorizons(horizons(field, width, height, settings, false).occluded, settings.aoIntensity);
+    }
     const auto directions = occlusionSamples(settings.searchRadius);
     const std::size_t n = detail::pixelCount(width, height);
     detail::requireLength(field.size(), n, "field");

@@ -54,8 +54,10 @@ Field heightFromPixels(WordView rgba, int width, int height, const MapSettings& 
 /// directXGreen. The four neighbours always wrap around the edges.
 Bytes normalFromHeight(const Field& field, int width, int height, bool directXGreen, double slopeStrength);
 
-/// Horizon-search occlusion over 12 directions of up to 8 samples each.
-/// Reads searchRadius, heightStrength, aoIntensity and seamless.
+/// Horizon-search occlusion over 12 directions of up to 8 samples each, or
+/// with referenceQuality from exact horizons over 64 azimuths (see
+/// horizon_occlusion.h). Reads searchRadius, heightStrength, aoIntensity,
+/// seamless and referenceQuality.
 Field ambientOcclusion(const Field& field, int width, int height, const MapSettings& settings);
 
 /// The same search at one pixel of every `step` × `step` box only, the middle

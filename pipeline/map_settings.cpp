@@ -35,8 +35,8 @@ std::string_view hint(MapKind kind, const MapSettings& settings) {
     return hint(kind);
 }
 
-const std::array<SettingField, 13>& settingFields() {
-    static const std::array<SettingField, 13> fields{{
+const std::array<SettingField, 14>& settingFields() {
+    static const std::array<SettingField, 14> fields{{
         {"searchRadius", &MapSettings::searchRadius, 2.0, 64.0, 1, "Search radius", " px", "how far occlusion looks for higher ground, in pixels", kMaxSearchRadius},
         {"heightStrength", &MapSettings::heightStrength, 0.05, 1.0, 100, "Height strength", "%", "how high the greys stand for occlusion and cavity"},
         {"aoIntensity", &MapSettings::aoIntensity, 0.25, 3.0, 100, "AO intensity", "%", "how dark the occlusion gets"},
@@ -51,6 +51,7 @@ const std::array<SettingField, 13>& settingFields() {
         {"contrast", &MapSettings::contrast, 0.5, 2.0, 100, "Contrast", "%", "the stretch about mid-grey after the detail scale"},
         {"invertHeight", &MapSettings::invertHeight, 0, 0, 1, "Invert source height", "", "dark is high; for roughness, the sense of the mapping"},
         {"seamless", &MapSettings::seamless, 0, 0, 1, "Seamless / wrap edges", "", "wrap at the edges instead of clamping, for tiling textures"},
+        {"referenceQuality", &MapSettings::referenceQuality, 0, 0, 1, "Reference quality", "", "occlusion from exact horizons over 64 azimuths, not the 12-direction search"},
     }};
     return fields;
 }

@@ -25,6 +25,7 @@ struct MapSettings {
     double contrast = 1.0;         ///< stretch about mid-grey, after detail
     bool invertHeight = false;     ///< invert luminance; roughness: sense of the mapping
     bool seamless = true;          ///< wrap at the edges instead of clamping
+    bool referenceQuality = false; ///< occlusion from exact horizons over 64 azimuths
 
     /// A fresh record with the defaults of `kind`.
     static MapSettings defaults(MapKind kind);
@@ -58,8 +59,8 @@ struct SettingField {
     bool isNumber() const { return std::holds_alternative<double MapSettings::*>(member); }
 };
 
-/// The thirteen fields, in declaration order.
-const std::array<SettingField, 13>& settingFields();
+/// The fourteen fields, in declaration order.
+const std::array<SettingField, 14>& settingFields();
 
 /// The field called `name`, or nullptr.
 const SettingField* findSettingField(std::string_view name);

@@ -47,7 +47,7 @@ public:
 };
 
 /// The recipe as JSON text (UTF-8, ending in a newline): the format and its
-/// version, each kind's thirteen settings by field name, preceded by the
+/// version, each kind's settings by field name, preceded by the
 /// name of the preset they still hold if any, the export options, and the
 /// source settings when they differ from the defaults (so files baked with
 /// every source step off record what they always did). Every

@@ -79,7 +79,7 @@ TEST(MapSettings, DefaultsOverrideOnlyTheirOwnFields) {
 TEST(MapSettings, FieldTableNamesEveryMemberInOrder) {
     const char* const names[] = {"searchRadius", "heightStrength", "aoIntensity", "slopeStrength", "directXGreen",
                                  "blurRadius", "detailScale", "blackPoint", "whitePoint", "midtoneGamma",
-                                 "contrast", "invertHeight", "seamless"};
+                                 "contrast", "invertHeight", "seamless", "referenceQuality"};
     MapSettings s;
     for (std::size_t i = 0; i < settingFields().size(); ++i) {
         const SettingField& field = settingFields()[i];

@@ -275,7 +275,131 @@ std::array<std::vector<Sample>, 12> occlusionSamples(double searchRadius) {
     return lists;
 }
 
+namespace {
+
+// The reference quality's azimuths: a line steps `step` along its major axis
+// and `shift` along the other from pixel centre to pixel centre.
+struct HorizonFamily {
+    bool xMajor;
+    int step;
+    int shift;
+    double weight;
+};
+
+constexpr HorizonFamily kHorizonFamilies[32] = {
+    {false, 5, -1, 0.01949478259434233},  {false, 4, -1, 0.009895856040141385}, {false, 3, -1, 0.010784952803368518},
+    {false, 5, -2, 0.011291808825216637}, {false, 2, -1, 0.016512025055038855}, {false, 3, -2, 0.014312286762175044},
+    {false, 4, -3, 0.015708239547250296}, {true, 1, -1, 0.022583617650433273},  {true, 4, -3, 0.015708239547250296},
+    {true, 3, -2, 0.014312286762175044},  {true, 2, -1, 0.016512025055038855},  {true, 5, -2, 0.011291808825216637},
+    {true, 3, -1, 0.010784952803368518},  {true, 4, -1, 0.009895856040141385},  {true, 5, -1, 0.01949478259434233},
+    {true, 1, 0, 0.03141647909450059},    {true, 5, 1, 0.01949478259434233},    {true, 4, 1, 0.009895856040141385},
+    {true, 3, 1, 0.010784952803368518},   {true, 5, 2, 0.011291808825216637},   {true, 2, 1, 0.016512025055038855},
+    {true, 3, 2, 0.014312286762175044},   {true, 4, 3, 0.015708239547250296},   {true, 1, 1, 0.022583617650433273},
+    {false, 4, 3, 0.015708239547250296},  {false, 3, 2, 0.014312286762175044},  {false, 2, 1, 0.016512025055038855},
+    {false, 5, 2, 0.011291808825216637},  {false, 3, 1, 0.010784952803368518},  {false, 4, 1, 0.009895856040141385},
+    {false, 5, 1, 0.01949478259434233},   {false, 1, 0, 0.03141647909450059},
+};
+
+long long floorDivide(long long a, long long b) {
+    long long q = a / b;
+    if (a % b != 0 && a < 0) {
+        q = q - 1;
+    }
+    return q;
+}
+
+// The occluded fraction of every pixel: for each azimuth the steepest rise
+// over every sample of its line within the radius, one sample per unit of
+// the major axis (the linear blend of the two pixels the line passes
+// between), turned into the squared sine and weighted.
+std::vector<float> horizonOccludedFraction(const std::vector<float>& field, int width, int height, const MapSettings& s) {
+    const std::size_t n = pixelCount(width, height);
+    const double k = (s.heightStrength * s.searchRadius) * 1.5;
+    double reach = s.searchRadius;
+    const double cap = 2.0 * static_cast<double>(width > height ? width : height);
+    if (cap < reach) {
+        reach = cap;
+    }
+    auto at = [&](long long x, long long y) {
+        if (s.seamless) {
+            x = wrapCoord(x, width);
+            y = wrapCoord(y, height);
+        } else {
+            x = clampCoord(x, width);
+            y = clampCoord(y, height);
+        }
+        return static_cast<double>(field.at(static_cast<std::size_t>(y * width + x)));
+    };
+    std::vector<double> sums(n, 0.0);
+    for (const HorizonFamily& family : kHorizonFamilies) {
+        const double p = family.step;
+        const double q = family.shift;
+        const double sampleLength = std::sqrt(p * p + q * q) / p;
+        long long window = 0;
+        if (reach > 0) {
+            window = static_cast<long long>(std::floor(reach / sampleLength));
+            while (static_cast<double>(window + 1) * sampleLength <= reach) {
+                window = window + 1;
+            }
+            while (window > 0 && static_cast<double>(window) * sampleLength > reach) {
+                window = window - 1;
+            }
+        }
+        for (long long y = 0; y < height; ++y) {
+            for (long long x = 0; x < width; ++x) {
+                const long long major0 = family.xMajor ? x : y;
+                const long long minor0 = family.xMajor ? y : x;
+                auto sample = [&](long long offset) {
+                    const long long major = major0 + offset;
+                    const long long steps = floorDivide(offset * family.shift, family.step);
+                    const long long rest = offset * family.shift - steps * family.step;
+                    const long long minor = minor0 + steps;
+                    const double v0 = family.xMajor ? at(major, minor) : at(minor, major);
+                    if (rest == 0) {
+                        return v0;
+                    }
+                    const double v1 = family.xMajor ? at(major, minor + 1) : at(minor + 1, major);
+                    return v0 + (v1 - v0) * (static_cast<double>(rest) / static_cast<double>(family.step));
+                };
+                const double h0 = sample(0);
+                // Along the major axis first, then against it.
+                for (long long direction : {1LL, -1LL}) {
+                    double best = 0;
+                    for (long long d = 1; d <= window; ++d) {
+                        const double rise = k / (static_cast<double>(d) * sampleLength);
+                        const double slope = (sample(direction * d) - h0) * rise;
+                        if (slope > best) {
+                            best = slope;
+                        }
+                    }
+                    const double occluded = (best * best) / (best * best + 1);
+                    const std::size_t i = static_cast<std::size_t>(y * width + x);
+                    sums[i] = sums[i] + family.weight * occluded;
+                }
+            }
+        }
+    }
+    std::vector<float> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = static_cast<float>(sums[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<float> ambientOcclusion(const std::vector<float>& field, int width, int height, const MapSettings& s) {
+    if (s.referenceQuality) {
+        pixelCount(width, height);
+        occlusionSamples(s.searchRadius);  // the same refusals as the specified search
+        const std::vector<float> occluded = horizonOccludedFraction(field, width, height, s);
+        std::vector<float> out(occluded.size());
+        for (std::size_t i = 0; i < occluded.size(); ++i) {
+            const double fraction = occluded[i];
+            out[i] = static_cast<float>(clamp01(1 - fraction * s.aoIntensity));
+        }
+        return out;
+    }
     const std::size_t n = pixelCount(width, height);
     const double sr = s.searchRadius;
     const double hs = s.heightStrength;

@@ -42,7 +42,8 @@ std::vector<float> heightFromPixels(const std::vector<std::uint8_t>& rgba, int w
 std::vector<std::uint8_t> normalFromHeight(const std::vector<float>& field, int width, int height, bool directXGreen,
                                            double slopeStrength);
 
-/// Horizon-search occlusion over 12 directions.
+/// Horizon-search occlusion over 12 directions, or with referenceQuality
+/// the exact horizons over 64 azimuths by a plain scan of every sample.
 std::vector<float> ambientOcclusion(const std::vector<float>& field, int width, int height, const MapSettings& s);
 
 /// 0.5 − ((blurred − shaped) × heightStrength) × 4, clamped.

@@ -20,6 +20,7 @@ constexpr RowEntry kRows[] = {
     {RowGroup::occlusion, "searchRadius"},
     {RowGroup::occlusion, "heightStrength"},
     {RowGroup::occlusion, "aoIntensity"},
+    {RowGroup::occlusion, "referenceQuality"},
     {RowGroup::normal, "slopeStrength"},
     {RowGroup::normal, "directXGreen"},
     {RowGroup::levels, "blurRadius"},

@@ -71,7 +71,7 @@ struct SliderId {
 };
 struct SwitchId {
     bool MapSettings::*field;
-    static const SwitchId directXGreen, seamless, invertHeight;
+    static const SwitchId directXGreen, seamless, invertHeight, referenceQuality;
 };
 inline constexpr SliderId SliderId::searchRadius{&MapSettings::searchRadius};
 inline constexpr SliderId SliderId::heightStrength{&MapSettings::heightStrength};
@@ -86,6 +86,7 @@ inline constexpr SliderId SliderId::contrast{&MapSettings::contrast};
 inline constexpr SwitchId SwitchId::directXGreen{&MapSettings::directXGreen};
 inline constexpr SwitchId SwitchId::seamless{&MapSettings::seamless};
 inline constexpr SwitchId SwitchId::invertHeight{&MapSettings::invertHeight};
+inline constexpr SwitchId SwitchId::referenceQuality{&MapSettings::referenceQuality};
 
 /// The slider or switch row of a field; raises std::logic_error for a field the panel has no row for.
 const SliderRow& sliderRow(SliderId id);
