@@ -265,6 +265,12 @@ LivePreview::Outcome LivePreview::bakeOcclusion(Job job) {
             Field ao;
             if (job.occlusionAnchor && job.occlusionAnchor->serves(job.settings)) {
                 ao = job.occlusionAnchor->rescaled(job.factor, job.settings);
+            } else if (job.settings.referenceQuality) {
+                // Reference quality reads every sample of its lines: from the reduced source, as the other kinds.
+                const Pixels pixels = job.proxies->of(job.source, job.factor);
+                const std::optional<BakeResult> result =
+                    bakeMap(MapKind::ao, pixels, settingsAtReduction(job.settings, job.factor), job.token);
+                if (result) ao = result->field();
             } else {
                 const Field lum = job.proxies->luminanceOf(job.source, job.settings.invertHeight);
                 ao = ambientOcclusionSampled(lum, job.source.width(), job.source.height(), job.settings, job.factor);

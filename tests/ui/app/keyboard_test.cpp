@@ -85,7 +85,7 @@ TEST_F(Keyboard, TabWalksThePanelInTheOrderItShowsIt) {
     // The rows of the ao kind, then the pinned section; export waits for a result and is skipped.
     const QStringList rows{"Open texture…", "Brick colour", "Brick height map", "Noise height map", "Fabric colour", "Fabric height map",
                             "AO", "Height", "Normal", "Bump", "Rough", "Cavity", "Custom", "Reset AO settings",
-                            "Search radius", "Height strength", "AO intensity", "Seamless / wrap edges",
+                            "Search radius", "Height strength", "AO intensity", "Reference quality", "Seamless / wrap edges",
                             "Invert source height", "Generate Ambient occlusion", "Generate all maps"};
     ASSERT_GE(walked.size(), rows.size());
     EXPECT_EQ(walked.mid(0, rows.size()), rows) << walked.join(u'|').toStdString();
