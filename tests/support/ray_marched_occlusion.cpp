@@ -1,6 +1,8 @@
 #include "tests/support/ray_marched_occlusion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace corvane::fixtures {
@@ -42,6 +44,8 @@ std::vector<double> rayMarchedOccludedFraction(const std::vector<float>& field, 
     constexpr double step = 0.25;
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> jitter(0.0, 1.0);
+    double highest = -std::numeric_limits<double>::infinity();
+    for (const float v : field) highest = std::max(highest, static_cast<double>(v));
     std::vector<double> out;
     for (const Pixel& p : pixels) {
         const double h0 = field[static_cast<std::size_t>(p.y * width + p.x)];
@@ -54,7 +58,8 @@ std::vector<double> rayMarchedOccludedFraction(const std::vector<float>& field, 
                 const double rise = std::sqrt(sin2 / (1 - sin2));  // tan of the elevation
                 const double dx = std::cos(phi);
                 const double dy = std::sin(phi);
-                for (double t = step; t <= radius; t += step) {
+                // Once above the highest point, nothing can stop the ray.
+                for (double t = step; t <= radius && t * rise < (highest - h0) * k; t += step) {
                     const double surface = bilinear(field, width, height, settings.seamless, p.x + t * dx, p.y + t * dy);
                     if ((surface - h0) * k > t * rise) {
                         ++blocked;
