@@ -51,7 +51,7 @@ const std::array<SettingField, 14>& settingFields() {
         {"contrast", &MapSettings::contrast, 0.5, 2.0, 100, "Contrast", "%", "the stretch about mid-grey after the detail scale"},
         {"invertHeight", &MapSettings::invertHeight, 0, 0, 1, "Invert source height", "", "dark is high; for roughness, the sense of the mapping"},
         {"seamless", &MapSettings::seamless, 0, 0, 1, "Seamless / wrap edges", "", "wrap at the edges instead of clamping, for tiling textures"},
-        {"referenceQuality", &MapSettings::referenceQuality, 0, 0, 1, "Reference quality", "", "occlusion from exact horizons over 64 azimuths, not the 12-direction search"},
+        {"referenceQuality", &MapSettings::referenceQuality, 0, 0, 1, "Reference quality", "", "occlusion from exact horizons over 64 azimuths, not the 12-direction search", 0, true},
     }};
     return fields;
 }

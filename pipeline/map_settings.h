@@ -55,6 +55,10 @@ struct SettingField {
     /// The largest value a bake accepts once rounded to whole pixels; 0: any
     /// finite number (the computations guard themselves).
     std::int64_t acceptedMax = 0;
+    /// A switch added after files were first written: settings files (and
+    /// so the provenance every map carries) name it only while it is on, so
+    /// maps baked without it keep their bytes.
+    bool namedOnlyWhenOn = false;
 
     bool isNumber() const { return std::holds_alternative<double MapSettings::*>(member); }
 };

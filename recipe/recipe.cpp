@@ -247,7 +247,7 @@ std::string recipeJson(const Recipe& recipe) {
                 [&](auto member) {
                     if constexpr (std::is_same_v<decltype(member), double MapSettings::*>) {
                         entry.member(field.name, jsonNumber(settings.*member, field.name));
-                    } else {
+                    } else if (settings.*member || !field.namedOnlyWhenOn) {
                         entry.member(field.name, jsonTruth(settings.*member));
                     }
                 },

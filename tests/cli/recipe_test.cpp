@@ -58,6 +58,13 @@ TEST(Recipe, EveryDoubleAndTextReadsBackToTheBit) {
     for (MapKind kind : kAllMapKinds) EXPECT_TRUE(sameBits(back[kind], tuned[kind])) << name(kind);
     EXPECT_EQ(back.exportOptions, tuned.exportOptions);
     EXPECT_EQ(back.source, tuned.source);
+    // Reference quality is named only while on, so maps baked without it carry the text they always did.
+    EXPECT_EQ(recipeJson(Recipe()).find("referenceQuality"), std::string::npos);
+    Recipe reference;
+    reference[MapKind::ao].referenceQuality = true;
+    EXPECT_NE(recipeJson(reference).find("\"seamless\": true,\n      \"referenceQuality\": true"), std::string::npos)
+        << recipeJson(reference);
+    EXPECT_EQ(readRecipe(recipeJson(reference)), reference);
     // With every source step off the text has no "source" section, as before the steps existed.
     EXPECT_EQ(recipeJson(Recipe()).find("\"source\""), std::string::npos);
     Recipe delitOnly;
