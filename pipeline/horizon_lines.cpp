@@ -128,7 +128,7 @@ Reach reachOf(const Lines& lines, double searchRadius, double heightScale, std::
     // and a clamped one only the border: the cap bounds the work.
     const double cap = 2 * static_cast<double>(std::max(width, height));
     const double reach = std::min(searchRadius, cap);
-    Reach out{0, heightScale};
+    Reach out{0, heightScale, {}};
     if (!(reach > 0)) return out;
     // The most samples whose distance stays within the reach.
     auto m = static_cast<std::int64_t>(std::floor(reach / lines.sampleLength));

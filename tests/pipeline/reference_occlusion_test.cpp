@@ -94,7 +94,9 @@ TEST(ReferenceOcclusion, SpikeDarkensNothingBeyondTheRadius) {
         for (int x = 0; x < n; ++x) {
             const double distance = std::hypot(x - 20, y - 20);
             // A line's sample beside the spike blends it in up to a pixel from its centre.
-            if (distance > s.searchRadius + 1) EXPECT_EQ(at(ao, n, x, y), 1.0f) << x << ", " << y;
+            if (distance > s.searchRadius + 1) {
+                EXPECT_EQ(at(ao, n, x, y), 1.0f) << x << ", " << y;
+            }
         }
     }
     EXPECT_LT(at(ao, n, 21, 20), 0.9f);
@@ -293,8 +295,11 @@ TEST(BentNormals, FlatFieldFacesStraightUpAndAFloorLeansAwayFromTheWall) {
         // DirectX style mirrors green only.
         const Bytes mirrored = bentNormalBytes(h.bent, true);
         EXPECT_EQ(mirrored[floor], bytes[floor]);
-        if (c.channel == 1) EXPECT_GT(mirrored[floor + 1], 136);
-        else EXPECT_EQ(mirrored[floor + 1], 128);
+        if (c.channel == 1) {
+            EXPECT_GT(mirrored[floor + 1], 136);
+        } else {
+            EXPECT_EQ(mirrored[floor + 1], 128);
+        }
         // Far from the wall, on the open floor, the sky is whole again.
         const std::size_t open = 4 * static_cast<std::size_t>(2 * n + 2);
         EXPECT_EQ(bytes[open + 2], 255);
