@@ -69,7 +69,7 @@ QByteArray encodeWithQt(const Bytes& rgba, int width, int height) {
     return png;
 }
 
-enum class Writer { ours, oursFast, qt };
+enum class Writer { ours, oursFast, oursSmall, qt };
 
 // Processor time of all the process's threads: on a machine shared with
 // other work, this is the part of a figure that the other work cannot inflate
@@ -91,6 +91,10 @@ std::map<std::string, std::vector<double>>& sizes() {
     return instance;
 }
 
+PngCompression compressionOf(Writer writer) {
+    return writer == Writer::oursFast ? PngCompression::fast : writer == Writer::oursSmall ? PngCompression::small : PngCompression::balanced;
+}
+
 void encodeSix(benchmark::State& state, Writer writer, int threads, const std::string& key) {
     setPipelineThreadCount(threads);
     const Maps& m = maps();
@@ -101,9 +105,7 @@ void encodeSix(benchmark::State& state, Writer writer, int threads, const std::s
             const QByteArray png =
                 writer == Writer::qt ? encodeWithQt(m.bytes[k], m.width, m.height)
                                      : encodePng(m.bytes[k].view(), m.width, m.height,
-                                                 WriteOptions{PixelLayout::rgba8,
-                                                                 writer == Writer::oursFast ? PngCompression::fast : PngCompression::balanced,
-                                                                 {}});
+                                                 WriteOptions{PixelLayout::rgba8, compressionOf(writer), {}});
             bytes[k] = static_cast<double>(png.size());
         }
     }
@@ -142,16 +144,17 @@ int main(int argc, char** argv) {
     const std::string ours2 = "export/six-maps/parallel-writer/2-threads";
     const std::string fast = "export/six-maps/parallel-writer-fast/" + std::to_string(cores) + "-threads";
     const std::string fast2 = "export/six-maps/parallel-writer-fast/2-threads";
+    const std::string small = "export/six-maps/parallel-writer-small/" + std::to_string(cores) + "-threads";
     const std::string qt = "export/six-maps/qt-writer";
     for (const auto& [name, writer, threads] :
          {std::tuple{ours, Writer::ours, 0}, std::tuple{ours2, Writer::ours, 2}, std::tuple{fast, Writer::oursFast, 0},
-          std::tuple{fast2, Writer::oursFast, 2}, std::tuple{qt, Writer::qt, 1}}) {
+          std::tuple{fast2, Writer::oursFast, 2}, std::tuple{small, Writer::oursSmall, 0}, std::tuple{qt, Writer::qt, 1}}) {
         benchmark::RegisterBenchmark(name.c_str(), encodeSix, writer, threads, name)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1)
-            ->Repetitions(writer == Writer::qt ? 1 : 3)
-            ->ReportAggregatesOnly(writer != Writer::qt);
+            ->Repetitions(writer == Writer::qt || writer == Writer::oursSmall ? 1 : 3)
+            ->ReportAggregatesOnly(writer != Writer::qt && writer != Writer::oursSmall);
     }
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -173,6 +176,7 @@ int main(int argc, char** argv) {
     std::printf("  %-28s %9s %12s %12s %12s\n", "", "wall ms", "Qt's / this", "cpu ms", "bytes");
     for (const auto& [name, label] : {std::pair{ours, "parallel writer, all threads"}, std::pair{ours2, "parallel writer, 2 threads"},
                                       std::pair{fast, "fast (ISA-L), all threads"}, std::pair{fast2, "fast (ISA-L), 2 threads"},
+                                      std::pair{small, "small (zlib 9), all threads"},
                                       std::pair{qt, "Qt's writer, one thread"}}) {
         if (!ran(name)) continue;
         const std::string ratio = ran(qt) && name != qt ? std::to_string(time(qt) / time(name)).substr(0, 4) + "×" : "";
@@ -182,6 +186,10 @@ int main(int argc, char** argv) {
         std::printf("  fast against balanced, in this run: processor time %.2f× less (%.0f / %.0f ms), bytes %+.1f %% (%.1f / %.1f MB)\n",
                     cpu(ours) / cpu(fast), cpu(ours), cpu(fast), 100 * (total(fast) / total(ours) - 1), total(fast) / 1e6,
                     total(ours) / 1e6);
+    }
+    if (ran(ours) && ran(small)) {
+        std::printf("  small against balanced: processor time %.2f× more, bytes %+.1f %%\n", cpu(small) / cpu(ours),
+                    100 * (total(small) / total(ours) - 1));
     }
     if (ran(ours)) {
         std::printf("  processor time / %d cores, what idle cores would take at best: %.0f ms\n", cores, cpu(ours) / cores);

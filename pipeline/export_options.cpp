@@ -18,8 +18,9 @@ const std::vector<Choice> kFileFormats = [] {
 
 // In the order of PngCompression.
 const std::array kCompressions{
-    Choice{"balanced", "Balanced · smaller files"},
-    Choice{"fast", "Fast · about a fifth of the processor time, larger files"},
+    Choice{"balanced", "Balanced · the default"},
+    Choice{"fast", "Fast · about a quarter of the processor time, larger files"},
+    Choice{"small", "Small · the smallest files, about twenty times the time"},
 };
 
 const std::array kRows{
@@ -57,8 +58,10 @@ const std::array kRows{
     ExportOptionRow{
         "compression", &ExportOptions::compression, "compression", "MODE",
         "balanced (the default) deflates with zlib; fast with ISA-L in\n"
-        "the same bands: about a fifth of the processor time for about\n"
-        "a third more bytes, the same pixels",
+        "the same bands: about a quarter of the processor time for about\n"
+        "a quarter more bytes; small with zlib's highest level: about a\n"
+        "seventh fewer bytes for about twenty times the time; the same\n"
+        "pixels",
         "Compression", "export/compression", 0, 0, {}, {}, kCompressions, "compression"},
 };
 

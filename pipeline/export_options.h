@@ -26,11 +26,12 @@ struct Choice {
 
 /// How hard the PNG writer compresses. The pixels are the same either way.
 enum class PngCompression {
-    balanced,  ///< zlib: the smaller files
-    fast,      ///< ISA-L: about a fifth of the processor time, about a third more bytes
+    balanced,  ///< zlib at a middle level: the default
+    fast,      ///< ISA-L: about a quarter of the processor time, about a quarter more bytes
+    small,     ///< zlib at its highest level: about a seventh fewer bytes, about twenty times the processor time
 };
 
-/// The compression `name` gives ("balanced", "fast"), or nothing; the names
+/// The compression `name` gives ("balanced", "fast", "small"), or nothing; the names
 /// are the choices of the compression row.
 std::optional<PngCompression> compressionFromName(std::string_view name);
 

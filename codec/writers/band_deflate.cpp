@@ -18,9 +18,16 @@ namespace {
 // Deflate's window: a band sees this much of the stream before it, so a cut
 // costs almost nothing in compression.
 constexpr std::size_t kWindowBytes = 32 * 1024;
-// Uncompressed bytes per band: large against the window and the few bytes a
-// sync flush adds, small enough that a 1024² map still makes 32 bands.
-constexpr std::size_t kBandBytes = 128 * 1024;
+// Uncompressed bytes per band: a sixty-fourth of the stream, between 128 KiB
+// and 1 MiB. Large against the window, so that few of a band's rows are
+// filtered a second time for the dictionary of the band after (at 4096² two
+// rows in 66, where bands of 128 KiB re-filtered two in nine), and the sync
+// flushes cost little; small enough that a 1024² map still makes 32 bands
+// for the cores to share.
+constexpr std::size_t kMinBandBytes = 128 * 1024;
+constexpr std::size_t kMaxBandBytes = 1024 * 1024;
+
+std::size_t bandBytesFor(std::size_t streamBytes) { return std::clamp(streamBytes / 64, kMinBandBytes, kMaxBandBytes); }
 
 struct BandDeflater {
     z_stream stream{};
@@ -154,7 +161,8 @@ std::size_t ZlibStream::size() const {
 
 ZlibStream deflateInBands(std::size_t recordCount, std::size_t recordSize, const RecordWriter& writeRecords,
                           const DeflateOptions& options) {
-    const std::size_t recordsPerBand = std::max<std::size_t>(1, kBandBytes / std::max<std::size_t>(1, recordSize));
+    const std::size_t recordsPerBand =
+        std::max<std::size_t>(1, bandBytesFor(recordCount * recordSize) / std::max<std::size_t>(1, recordSize));
     const std::size_t bandCount = std::max<std::size_t>(1, (recordCount + recordsPerBand - 1) / recordsPerBand);
     // Whole records whose bytes cover the window before a band.
     const std::size_t windowRecords = (kWindowBytes + recordSize - 1) / std::max<std::size_t>(1, recordSize);

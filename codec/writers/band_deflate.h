@@ -53,8 +53,8 @@ struct DeflateOptions {
 /// on all of the pipeline's threads. The stream is cut into bands of whole
 /// records, each deflated on its own with the 32 KiB before it as its
 /// dictionary and ended with a sync flush (the last band finishes the stream).
-/// The cuts depend on the record size alone, never on the thread count, so
-/// the bytes are the same on every machine.
+/// The cuts depend on the record size and count alone, never on the thread
+/// count, so the bytes are the same on every machine.
 /// Raises std::bad_alloc when the library runs out of memory.
 ZlibStream deflateInBands(std::size_t recordCount, std::size_t recordSize, const RecordWriter& writeRecords,
                           const DeflateOptions& options);

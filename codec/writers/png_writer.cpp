@@ -16,16 +16,35 @@ namespace corvane {
 
 namespace {
 
-// zlib's level 6 (libpng's and so Qt's default) with half its match search:
-// on photo-like maps the files stay within 4 % of Qt's writer's, for about two
-// thirds of level 6's time. The default strategy, not libpng's Z_FILTERED:
-// grey maps stored as RGBA repeat each residual three times, and the short
+// The compressions, chosen from the curve bench/run-deflate-curve measures
+// (bytes against processor time on the six maps of photo-like 4096² sources).
+// Balanced: zlib's level 5, 3 % more bytes than the level 6 with half its
+// match search that came before, for 0.6 of its processor time; no point of
+// the curve nearer the fast road's speed (zlib 4, libdeflate 4) stays within
+// 5 % of those bytes. The default strategy, not libpng's Z_FILTERED: grey
+// maps stored as RGBA repeat each residual three times, and the short
 // matches Z_FILTERED drops make a noisy occlusion map 12 % smaller.
-const DeflateOptions kBalanced{DeflateEngine::zlib, 6, DeflateTuning{8, 16, 64, 64}};
-// ISA-L's level 2: on the six maps of a photo-like 4096² source about a
-// fifth of the balanced processor time for about a third more bytes; its
-// levels 1 and 3 take more time and write more bytes on such maps.
+const DeflateOptions kBalanced{DeflateEngine::zlib, 5, std::nullopt};
+// Fast: ISA-L's level 2, about a tenth of the balanced deflate's processor
+// time (a quarter of the whole writer's, row filters included) for about a
+// quarter more bytes; its levels 1 and 3 take more time and write more bytes
+// on such maps, and its larger level buffers change nothing.
 const DeflateOptions kFast{DeflateEngine::isal, 2, std::nullopt};
+// Small: zlib's level 9, about 13 % fewer bytes than balanced for about
+// twenty times its processor time; libdeflate's level 9 writes larger files.
+const DeflateOptions kSmall{DeflateEngine::zlib, 9, std::nullopt};
+
+const DeflateOptions& deflateOptionsOf(PngCompression compression) {
+    switch (compression) {
+        case PngCompression::fast:
+            return kFast;
+        case PngCompression::small:
+            return kSmall;
+        case PngCompression::balanced:
+            break;
+    }
+    return kBalanced;
+}
 
 // A PNG chunk holds at most 2^31 − 1 data bytes.
 constexpr std::size_t kMaxChunkData = 0x7fffffff;
@@ -191,7 +210,7 @@ QByteArray encodePng(ByteView pixels, int width, int height, const WriteOptions&
     const ZlibStream stream =
         deflateInBands(static_cast<std::size_t>(height), rows.recordSize(),
                        [&rows](std::size_t first, std::size_t last, std::uint8_t* out) { rows.write(first, last, out); },
-                       options.compression == PngCompression::fast ? kFast : kBalanced);
+                       deflateOptionsOf(options.compression));
 
     std::vector<QByteArray> texts;
     std::size_t textBytes = 0;

@@ -562,7 +562,7 @@ TEST_F(BakeCli, UsageErrorsExitWithTwoOnOneLineAndWriteNothing) {
         {{"--shard", "0/0", "in.png"}, "got '0/0'"},
         {{"--shard", "+0/2", "in.png"}, "got '+0/2'"},
         {{"--shard", "0/99999999999", "in.png"}, "got '0/99999999999'"},
-        {{"--compression", "zopfli", "in.png"}, "--compression: unknown compression 'zopfli' (balanced, fast)"},
+        {{"--compression", "zopfli", "in.png"}, "--compression: unknown compression 'zopfli' (balanced, fast, small)"},
         {{"--report", "no/such/folder/report.jsonl", "in.png"}, "cannot write the report no/such/folder/report.jsonl"},
     };
     for (const Case& c : cases) {

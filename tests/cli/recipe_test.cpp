@@ -133,7 +133,7 @@ TEST(Recipe, RefusesWhatItCannotUseWithOneLineNamingTheField) {
         {head + R"("maps": {"ao": 3}})", "maps.ao: 3 is not an object"},
         {head + R"("export": {"orm": "yes"}})", R"(export.orm: "yes" is not true or false)"},
         {head + R"("export": {"metalness": 1.5}})", "export.metalness: 1.5 is not from 0 to 1"},
-        {head + R"("export": {"compression": "zip"}})", "export.compression: unknown compression 'zip' (balanced, fast)"},
+        {head + R"("export": {"compression": "zip"}})", "export.compression: unknown compression 'zip' (balanced, fast, small)"},
         {head + R"("export": {"compression": 2}})", "export.compression: 2 is not a text"},
         {head + R"("export": {"fileFormat": "bmp"}})", "export.fileFormat: unknown file format 'bmp' (png, tga, tiff, exr)"},
         {head + R"("export": {"namePattern": "a/b"}})", "export.namePattern: "},

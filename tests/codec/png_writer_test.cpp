@@ -147,7 +147,7 @@ const RoundTripCase kRoundTrips[] = {
 };
 
 TEST(PngWriter, EveryLayoutRoundTripsThroughLibpngAtAwkwardSizes) {
-    for (PngCompression compression : {PngCompression::balanced, PngCompression::fast}) {
+    for (PngCompression compression : {PngCompression::balanced, PngCompression::fast, PngCompression::small}) {
         for (PixelLayout layout : {PixelLayout::rgba8, PixelLayout::rgb8, PixelLayout::grey16}) {
             for (const RoundTripCase& c : kRoundTrips) {
                 SCOPED_TRACE(std::string(c.name) + " layout " + std::to_string(static_cast<int>(layout)) + " compression " +
@@ -213,7 +213,7 @@ TEST(PngWriter, TheBytesAreTheSameWhateverTheThreadCount) {
     const int width = 1000;
     const int height = 500;  // 16 bands
     const Pixels pixels = makePixels(Pattern::noise, width, height, PixelLayout::rgba8, 9);
-    for (PngCompression compression : {PngCompression::balanced, PngCompression::fast}) {
+    for (PngCompression compression : {PngCompression::balanced, PngCompression::fast, PngCompression::small}) {
         const WriteOptions options{PixelLayout::rgba8, compression, {}};
         setPipelineThreadCount(1);
         const QByteArray alone = encodePng(pixels, width, height, options);

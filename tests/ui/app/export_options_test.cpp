@@ -76,8 +76,8 @@ TEST_F(ExportOptionsMenu, ChoicesReachTheExportsAndAreRememberedBetweenRuns) {
     EXPECT_TRUE(metalness->isEnabled());
     metalness->setValue(0.4);
     auto* compression = dialog->findChild<QComboBox*>(QStringLiteral("compression"));
-    EXPECT_EQ(compression->currentText(), QStringLiteral("Balanced · smaller files"));
-    compression->setCurrentIndex(compression->findText(QStringLiteral("Fast · about a fifth of the processor time, larger files")));
+    EXPECT_EQ(compression->currentText(), QStringLiteral("Balanced · the default"));
+    compression->setCurrentIndex(compression->findText(QStringLiteral("Fast · about a quarter of the processor time, larger files")));
     dialog->grab().save(QStringLiteral(CORVANE_TEST_ARTIFACTS "/export-options.png"));  // for review
     clickOk(*dialog);
     ASSERT_TRUE(spinUntil([&] { return window.findChild<ExportOptionsDialog*>() == nullptr; }));
