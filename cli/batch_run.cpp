@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <exception>
@@ -30,6 +31,8 @@
 #include <future>
 #include <new>
 #include <optional>
+#include <mutex>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -265,6 +268,130 @@ private:
     std::vector<InputOutcome> outcomes_;
 };
 
+// Marks `outcome` failed when `result` is not a success; true for a success.
+bool noteResult(const WorkResult& result, InputOutcome& outcome) {
+    if (result.outcome == Outcome::succeeded) return true;
+    outcome.status = InputStatus::failed;
+    outcome.reason = reasonOf(result.message, outcome.input);
+    outcome.outputs.clear();
+    return false;
+}
+
+// Inputs of at most this many pixels are baked side by side, one per thread,
+// instead of one after another over all threads: a small input's bake and
+// write are too short to keep many cores busy, while its decode, its file
+// writes and each kind's start hold a single core. At 512² on 5 cores one
+// input at a time reached 8.8 files/s against 11.5 for five single-threaded
+// processes side by side; at 2048² one input over all cores is as fast.
+constexpr std::uint64_t kSideBySidePixels = 1024 * 1024;
+
+// Where the run of inputs from `first` on that are small enough to bake side
+// by side ends; by the size their headers claim (a file whose header does not
+// tell is not small: it may be large).
+std::size_t endOfSmallRun(const std::vector<InputTarget>& targets, std::size_t first) {
+    std::size_t end = first;
+    for (; end < targets.size(); ++end) {
+        const std::optional<QSize> size = claimedImageSize(targets[end].input);
+        if (!size || static_cast<std::uint64_t>(size->width()) * static_cast<std::uint64_t>(size->height()) > kSideBySidePixels) break;
+    }
+    return end;
+}
+
+// One input decoded, baked and written on the calling thread; its lines (a
+// failure, the -v lines per map) go to `lines`.
+struct InputResult {
+    InputOutcome outcome;
+    Outcome how = Outcome::succeeded;
+    std::string lines;
+};
+
+// What every input of one batch shares.
+struct BatchContext {
+    const BakeOptions& options;
+    std::string recipe;                  ///< every file records the recipe it was baked with
+    std::uint64_t keptBytesPerPixel = 0; ///< what the finished maps of an input hold until written
+};
+
+InputResult bakeInputHere(const InputTarget& target, const BatchContext& batch) {
+    const BakeOptions& options = batch.options;
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<PlannedFile> files = plannedFiles(options.kinds, options.exportOptions, sourceStem(target.input));
+    InputResult result{{target.input, {}, InputStatus::baked, {}, static_cast<int>(files.size()), 0, 0, std::nullopt},
+                       Outcome::succeeded, {}};
+    InputOutcome& outcome = result.outcome;
+    for (const PlannedFile& file : files) outcome.outputs << QDir(target.folder).filePath(file.fileName);
+    std::ostringstream lines;
+    if (options.update && upToDate(target, files, batch.recipe)) {
+        outcome.status = InputStatus::upToDate;
+    } else {
+        Provenance provenance{identifySource(target.input).value_or(SourceIdentity{QFileInfo(target.input).fileName()}),
+                              batch.recipe, std::nullopt};
+        const WorkResult work = runWork(
+            [&] {
+                std::optional<DecodedImage> source = decodeQuietly(target.input, MemoryBudget::ofSystem(batch.keptBytesPerPixel));
+                PreparedSource prepared = prepareInput(target.input, *source, options, lines);
+                const std::vector<BakedMap> maps = bakeAll(target.input, prepared.pixels, options, lines);
+                outcome.seam = prepared.seam;
+                provenance.seam = prepared.seam;
+                SourceForExport kept;
+                if (options.exportOptions.baseColour) kept = {prepared.pixels.rgba, source->width, source->height};
+                source.reset();
+                prepared = {};
+                writeAll(target, maps, kept, options.exportOptions, provenance, static_cast<int>(maps.size()));
+            },
+            target.input, lines);
+        noteResult(work, outcome);
+        result.how = work.outcome;
+    }
+    outcome.seconds = secondsSince(start);
+    result.lines = lines.str();
+    return result;
+}
+
+// Bakes targets [first, end) side by side on the pipeline's threads, one
+// input per thread (an input's own parallel steps take the threads left
+// idle), and reports each in input order as soon as those before it are
+// done. A peak memory is that of the stretch until the input was reported,
+// and so holds what the inputs beside it held. Returns how the run went:
+// stopped when a thread could not start.
+Outcome bakeSideBySide(const std::vector<InputTarget>& targets, std::size_t first, std::size_t end, const BatchContext& batch,
+                       OutcomeLog& log, const PeakMemory& peaks, std::ostream& err) {
+    std::vector<std::optional<InputResult>> results(end - first);
+    std::mutex reportMutex;
+    std::size_t nextToReport = 0;
+    std::atomic<bool> stopped{false};
+    Outcome worst = Outcome::succeeded;
+    // After an input that stopped the batch nothing more is told, as one at a
+    // time would not have baked the inputs after it (the others beside it may
+    // have met the same limit).
+    const auto reportReady = [&] {
+        for (; nextToReport < results.size() && results[nextToReport] && worst != Outcome::stopped; ++nextToReport) {
+            InputResult& result = *results[nextToReport];
+            err << result.lines;
+            result.outcome.peakResidentBytes = peaks.take();
+            if (result.how != Outcome::succeeded) worst = result.how;
+            log.add(std::move(result.outcome), result.how == Outcome::stopped);
+        }
+    };
+    const WorkResult run = runWork(
+        [&] {
+            parallelFor(end - first, 1, [&](std::size_t begin, std::size_t stop) {
+                for (std::size_t i = begin; i < stop; ++i) {
+                    // A thread that could not start stops the batch: the inputs after it do not begin.
+                    if (stopped) return;
+                    InputResult result = bakeInputHere(targets[first + i], batch);
+                    if (result.how == Outcome::stopped) stopped = true;
+                    const std::lock_guard lock(reportMutex);
+                    results[i] = std::move(result);
+                    reportReady();
+                }
+            });
+        },
+        targets[first].input, err);
+    if (run.outcome != Outcome::succeeded) return Outcome::stopped;  // no band ran: the pool could not start
+    return stopped ? Outcome::stopped : worst;
+}
+
 // Bakes every input in turn. While one input's maps are encoded and written,
 // the next input is decoded: the decoder's one core and the writer's idle
 // moments (its last bands, each file's write and sync) overlap. Lines still
@@ -279,12 +406,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
     const auto note = [&](const WorkResult& result, InputOutcome& outcome) {
         allSucceeded &= result.outcome == Outcome::succeeded;
         stopped |= result.outcome == Outcome::stopped;
-        if (result.outcome != Outcome::succeeded) {
-            outcome.status = InputStatus::failed;
-            outcome.reason = reasonOf(result.message, outcome.input);
-            outcome.outputs.clear();
-        }
-        return result.outcome == Outcome::succeeded;
+        return noteResult(result, outcome);
     };
     PendingWrite pending;
     const auto finishPending = [&](std::uint64_t segmentPeak) {
@@ -306,11 +428,25 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
     for (MapKind kind : options.kinds) keptBytesPerPixel += exportReadsField(kind, options.exportOptions) ? 4 : 0;
     // The base colour file is written from the source, which then stays until its write.
     if (options.exportOptions.baseColour) keptBytesPerPixel += 4;
-    // Every file records the recipe it was baked with.
-    const std::string recipe = recipeJson(recipeOf(options));
+    const BatchContext batch{options, recipeJson(recipeOf(options)), keptBytesPerPixel};
+    const std::string& recipe = batch.recipe;
     peaks.take();
-    for (const InputTarget& target : targets) {
+    for (std::size_t index = 0; index < targets.size(); ++index) {
         if (stopped) break;
+        // Two or more small inputs in a row go side by side.
+        if (threads > 1) {
+            const std::size_t end = endOfSmallRun(targets, index);
+            if (end - index >= 2) {
+                finishPending(0);
+                if (stopped) break;
+                const Outcome run = bakeSideBySide(targets, index, end, batch, log, peaks, err);
+                allSucceeded &= run == Outcome::succeeded;
+                stopped |= run == Outcome::stopped;
+                index = end - 1;
+                continue;
+            }
+        }
+        const InputTarget& target = targets[index];
         const auto start = std::chrono::steady_clock::now();
         const std::vector<PlannedFile> files = plannedFiles(options.kinds, options.exportOptions, sourceStem(target.input));
         // The packed file counts as a map of its own.

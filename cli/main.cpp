@@ -2,6 +2,7 @@
 #include "cli/argument_parser.h"
 #include "cli/batch_run.h"
 #include "cli/help_text.h"
+#include "cli/stderr_silencer.h"
 #include "codec/codec_error.h"
 #include "codec/printable_text.h"
 #include "pipeline/parallel.h"
@@ -50,7 +51,7 @@ int main(int argc, char* argv[]) {
                     }
                     if (parsed.options.inputs.isEmpty()) return 0;
                 }
-                return runBatch(parsed.options, std::cout, std::cerr);
+                return runBatch(parsed.options, std::cout, programErr());
         }
     } catch (const UsageError& e) {
         std::cerr << "corvane-bake: " << corvane::printableText(std::string(e.what())) << '\n';

@@ -8,6 +8,7 @@
 #include "codec/premultiply.h"
 #include "codec/source_file.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -111,6 +112,29 @@ DecodedImage decodeImageFile(const QString& path, const MemoryBudget& budget) {
 
 DecodedImage decodeImageBytes(const QByteArray& bytes, const MemoryBudget& budget, const QString& fileName) {
     return decodeEncoded({bytes, fileName}, QString(), budget);
+}
+
+std::optional<QSize> claimedImageSize(const QString& path) {
+    constexpr qint64 kHeaderBytes = 64 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return claimedImageSize(file.read(kHeaderBytes), QFileInfo(path).fileName());
+}
+
+std::optional<QSize> claimedImageSize(const QByteArray& start, const QString& fileName) {
+    const EncodedImage encoded{start, fileName};
+    try {
+        const ImageFormat* format = findImageFormat(encoded);
+        if (!format || !format->refusal.isEmpty()) return std::nullopt;
+        const ImageHeader header = format->readHeader(encoded);
+        if (!header.sizeKnown || header.width <= 0 || header.height <= 0 || header.width > kMaxPngSide ||
+            header.height > kMaxPngSide) {
+            return std::nullopt;
+        }
+        return header.size();
+    } catch (...) {
+        return std::nullopt;  // the decode will say what is wrong
+    }
 }
 
 }  // namespace corvane

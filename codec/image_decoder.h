@@ -5,7 +5,10 @@
 #include "pipeline/shared_array.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
+
+#include <optional>
 
 namespace corvane {
 
@@ -37,5 +40,14 @@ DecodedImage decodeImageFile(const QString& path, const MemoryBudget& budget = M
 /// (the name only, or empty when they come from no file); errors carry no path.
 DecodedImage decodeImageBytes(const QByteArray& bytes, const MemoryBudget& budget = MemoryBudget::ofSystem(),
                               const QString& fileName = QString());
+
+/// The size the header of the file at `path` claims, read from the file's
+/// first 64 KiB alone; nothing when those do not tell it (a file that cannot
+/// be read or is of no known format, a header further in, a format that
+/// learns its size only while decoding). For planning work only: a decode
+/// checks the whole file again.
+std::optional<QSize> claimedImageSize(const QString& path);
+/// The same from the first bytes of a file called `fileName` (the name only).
+std::optional<QSize> claimedImageSize(const QByteArray& start, const QString& fileName);
 
 }  // namespace corvane

@@ -949,6 +949,46 @@ TEST_F(BakeCli, TheReportHasALinePerInputAndTheSummaryNamesTheFailed) {
     EXPECT_EQ(filesIn(QStringLiteral("o3")).size(), 6);
 }
 
+// Small inputs are baked side by side, one per thread: the files hold the
+// bytes one input at a time writes, and the lines and the report keep the
+// inputs' order, a failure in its place.
+TEST_F(BakeCli, SmallInputsBakedSideBySideWriteTheSameBytesInTheSameOrder) {
+    QStringList inputs;
+    for (int i = 0; i < 6; ++i) inputs << writeInput(QStringLiteral("in-%1.png").arg(i), test::noisePng(40 + 8 * i, 32, 50 + i));
+    const QByteArray whole = test::noisePng(64, 64, 7);
+    inputs.insert(3, writeInput(QStringLiteral("cut.png"), whole.left(whole.size() / 2)));
+    const auto run = [&](const QString& threads, const QString& out) {
+        return bake(QStringList{QStringLiteral("-j"), threads, QStringLiteral("--report"), out + QStringLiteral(".jsonl"),
+                                QStringLiteral("-o"), out} +
+                    inputs);
+    };
+    const BakeRun alone = run(QStringLiteral("1"), QStringLiteral("one"));
+    const BakeRun sideBySide = run(QStringLiteral("4"), QStringLiteral("four"));
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_EQ(sideBySide.exitCode, 1);
+    const auto withoutTimes = [](QString err) { return err.replace(QRegularExpression(QStringLiteral(" in \\d[^\\n]*")), QString()); };
+    EXPECT_EQ(withoutTimes(sideBySide.err), withoutTimes(alone.err));
+    const QStringList lines = sideBySide.errLines();
+    ASSERT_EQ(lines.size(), 8) << sideBySide.err.toStdString();
+    for (int i = 0; i < 7; ++i) {
+        const QString expected = i == 3 ? QStringLiteral("[4/7] cut.png: failed: ")
+                                        : QStringLiteral("[%1/7] %2: 6 maps in ").arg(i + 1).arg(inputs[i]);
+        EXPECT_TRUE(lines[i].startsWith(expected)) << lines[i].toStdString();
+    }
+    const QList<QByteArray> report = test::readFileBytes(path(QStringLiteral("four.jsonl"))).split('\n');
+    ASSERT_EQ(report.size(), 8);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(QJsonDocument::fromJson(report[i]).object()[QStringLiteral("input")].toString(), inputs[i]);
+    for (const QString& input : inputs) {
+        const QString folder = QFileInfo(input).completeBaseName();
+        EXPECT_EQ(filesIn(QStringLiteral("four/") + folder), filesIn(QStringLiteral("one/") + folder)) << folder.toStdString();
+        for (const QString& file : filesIn(QStringLiteral("one/") + folder)) {
+            EXPECT_EQ(test::readFileBytes(path(QStringLiteral("four/%1/%2").arg(folder, file))),
+                      test::readFileBytes(path(QStringLiteral("one/%1/%2").arg(folder, file))))
+                << file.toStdString();
+        }
+    }
+}
+
 // Per-input peaks for a report are read by resetting the kernel's peak, which
 // would hide the run's own peak from whoever measures the process (time -v, a
 // scheduler): without --report the process's peak is left whole.

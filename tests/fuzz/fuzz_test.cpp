@@ -119,6 +119,13 @@ void expectDecodedOrRefused(const QByteArray& bytes, const QString& fileName, co
     } catch (const CodecError& e) {
         ASSERT_FALSE(e.reason().isEmpty()) << what;
     }
+    // The size a batch plans by, from the file's first 64 KiB alone.
+    if (const std::optional<QSize> claimed = claimedImageSize(bytes.left(64 * 1024), fileName)) {
+        ASSERT_GT(claimed->width(), 0) << what;
+        ASSERT_GT(claimed->height(), 0) << what;
+        ASSERT_LE(claimed->width(), kMaxPngSide) << what;
+        ASSERT_LE(claimed->height(), kMaxPngSide) << what;
+    }
 }
 
 TEST(Fuzz, TheDecoderTakesEverySeedAndItsMutations) {
