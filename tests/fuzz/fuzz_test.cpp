@@ -14,6 +14,8 @@
 #include "pipeline/setting_limits.h"
 #include "pipeline/style_presets.h"
 #include "recipe/recipe.h"
+#include "studio/source_image.h"
+#include "tests/support/openexr_files.h"
 #include "tests/support/test_images.h"
 
 #include <QDir>
@@ -150,6 +152,137 @@ TEST(Fuzz, TheDecoderTakesEverySeedAndItsMutations) {
         for (int run = 0; run < runs; ++run) {
             ASSERT_NO_FATAL_FAILURE(
                 expectDecodedOrRefused(mutator.mutate(seeds[s]), fileName, seedName + " mutation " + std::to_string(run)));
+        }
+    }
+}
+
+// Header-level mutations of an OpenEXR file: the attributes whose claims
+// size the library's tables and buffers (windows, channels, compression,
+// tiles, line order, part type, chunk count, values with sizes inside them)
+// and the version's flags, each set to values from the edges; the offset
+// table follows the header's change of length, so that the chunks still
+// count. Now and then a byte mutation on top.
+class ExrHeaderMutator {
+public:
+    ExrHeaderMutator(std::uint64_t seed, const std::vector<QByteArray>& others) : rng_(seed), bytes_(seed ^ 0x9e3779b97f4a7c15ull, others) {}
+
+    QByteArray mutate(QByteArray file) {
+        const int steps = 1 + static_cast<int>(rng_() % 3);
+        try {
+            for (int i = 0; i < steps; ++i) file = step(file);
+        } catch (const std::runtime_error&) {
+            // A header the edits no longer parse: the bytes as they are.
+        }
+        return rng_() % 4 == 0 ? bytes_.mutate(file) : file;
+    }
+
+private:
+    std::int32_t edge() {
+        static constexpr std::array<std::int32_t, 16> kEdges{0,     1,     2,       3,          15,          16,          63,         64,
+                                                             4096,  65535, 65536,   65537,      999999,      1000000,     1 << 30,    0x7fffffff};
+        const std::int32_t value = kEdges[rng_() % kEdges.size()];
+        return rng_() % 5 == 0 ? -value - static_cast<std::int32_t>(rng_() % 2) : value;
+    }
+    QByteArray le32(std::int64_t value) {
+        QByteArray out;
+        for (int b = 0; b < 4; ++b) out.append(static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * b)) & 0xff));
+        return out;
+    }
+    QByteArray window() {
+        const std::int32_t minX = rng_() % 3 ? 0 : edge(), minY = rng_() % 3 ? 0 : edge();
+        return test::exrBox(minX, minY, static_cast<int>(std::clamp<std::int64_t>(std::int64_t{minX} + edge() - 1, INT32_MIN, INT32_MAX)),
+                            static_cast<int>(std::clamp<std::int64_t>(std::int64_t{minY} + edge() - 1, INT32_MIN, INT32_MAX)));
+    }
+    QByteArray channels() {
+        static const std::vector<std::string> kNames{"A", "B", "G", "R", "Y", "Z", "RY", "BY", "depth.Z", std::string(40, 'c')};
+        QByteArray out;
+        const int count = static_cast<int>(rng_() % 6);
+        for (int c = 0; c < count; ++c) {
+            const std::string& name = kNames[rng_() % kNames.size()];
+            out.append(name.c_str(), static_cast<qsizetype>(name.size() + 1));
+            out += le32(rng_() % 6 ? static_cast<std::int64_t>(rng_() % 3) : edge());
+            out += le32(0);
+            out += le32(rng_() % 4 ? 1 : edge());
+            out += le32(rng_() % 4 ? 1 : edge());
+        }
+        out.append('\0');
+        return out;
+    }
+    QByteArray step(const QByteArray& file) {
+        switch (rng_() % 12) {
+            case 0: return test::withExrAttribute(file, {"dataWindow", "box2i", window()});
+            case 1: return test::withExrAttribute(file, {"displayWindow", "box2i", window()});
+            case 2: return test::withExrAttribute(file, {"channels", "chlist", channels()});
+            case 3: return test::withExrAttribute(file, {"compression", "compression", QByteArray(1, static_cast<char>(rng_() % 12))});
+            case 4: {
+                const QByteArray mode(1, static_cast<char>(rng_() % 3 | (rng_() % 3) << 4));
+                return test::withExrAttribute(file, {"tiles", "tiledesc", le32(edge()) + le32(edge()) + mode});
+            }
+            case 5: return test::withExrAttribute(file, {"lineOrder", "lineOrder", QByteArray(1, static_cast<char>(rng_() % 4))});
+            case 6: {
+                static const char* kTypes[] = {"scanlineimage", "tiledimage", "deepscanline", "deeptile", "image"};
+                return test::withExrAttribute(file, {"type", "string", kTypes[rng_() % std::size(kTypes)]});
+            }
+            case 7: return test::withExrAttribute(file, {"chunkCount", "int", le32(edge())});
+            case 8: return test::withExrAttribute(file, {"preview", "preview", le32(edge()) + le32(edge()) + QByteArray(static_cast<int>(rng_() % 17), 'p')});
+            case 9: return test::withExrAttribute(file, {"names", "stringvector", le32(edge()) + "name"});
+            case 10: {
+                static const char* kSized[] = {"float", "int", "box2i", "v2f", "idmanifest", "floatvector", "opaque-of-ours"};
+                return test::withExrAttribute(file, {"extra", kSized[rng_() % std::size(kSized)], QByteArray(static_cast<int>(rng_() % 20), 'x')});
+            }
+            default: {  // the version's flags: tiles, long names, deep data, several parts
+                QByteArray out = file;
+                out[5] = static_cast<char>(out[5] ^ (1 << (1 + rng_() % 4)));
+                return out;
+            }
+        }
+    }
+
+    std::mt19937_64 rng_;
+    ByteMutator bytes_;
+};
+
+// The window's road: the studio's decode of the bytes, with the budget of
+// what the window keeps beside a bake.
+void expectLoadedOrRefused(const QByteArray& bytes, const QString& fileName, const std::string& what) {
+    try {
+        const LoadedSource source = decodeSource(bytes, MemoryBudget{16ull << 20, kStudioKeptBytesPerPixel}, fileName);
+        ASSERT_GT(source.picture.image.width(), 0) << what;
+        ASSERT_EQ(source.picture.rgba.size(), std::size_t(source.picture.image.width()) * std::size_t(source.picture.image.height()) * 4) << what;
+    } catch (const CodecError& e) {
+        ASSERT_FALSE(e.reason().isEmpty()) << what;
+    }
+}
+
+// The command line's road: the file read from its folder by name.
+void expectFileDecodedOrRefused(const QString& path, const std::string& what) {
+    try {
+        const DecodedImage image = decodeImageFile(path, MemoryBudget{16ull << 20, 0});
+        ASSERT_EQ(image.rgba.size(), std::size_t(image.width) * std::size_t(image.height) * 4) << what;
+    } catch (const CodecError& e) {
+        ASSERT_TRUE(e.what() == (path + ": " + e.reason()).toStdString()) << what << ": " << e.what();
+    }
+}
+
+TEST(Fuzz, OpenExrHeadersEditedAttributeByAttributeAreReadOrRefusedOnBothRoads) {
+    const QDir folder = seedFolder("images");
+    const QStringList names = folder.entryList({QStringLiteral("*.exr")}, QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 3) << folder.path().toStdString();
+    std::vector<QByteArray> seeds;
+    for (const QString& name : names) seeds.push_back(test::readFileBytes(folder.filePath(name)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("source.exr"));
+    // Header edits reach what byte mutations seldom do: as many runs as the decoder's seeds get in all.
+    const int runs = 4 * runsPerSeed();
+    for (std::size_t s = 0; s < seeds.size(); ++s) {
+        const std::string seedName = names[static_cast<qsizetype>(s)].toStdString();
+        ExrHeaderMutator mutator(nameHash(names[static_cast<qsizetype>(s)]), seeds);
+        for (int run = 0; run < runs; ++run) {
+            const QByteArray file = mutator.mutate(seeds[s]);
+            const std::string what = seedName + " header mutation " + std::to_string(run);
+            ASSERT_NO_FATAL_FAILURE(expectLoadedOrRefused(file, QStringLiteral("source.exr"), what));
+            test::writeFileBytes(path, file);
+            ASSERT_NO_FATAL_FAILURE(expectFileDecodedOrRefused(path, what));
         }
     }
 }
