@@ -59,6 +59,8 @@ std::string durationText(double seconds) {
     return format("%lld h %02lld min", minutes / 60, minutes % 60);
 }
 
+std::string shownInput(const QString& input) { return input.isEmpty() ? std::string("''") : printable(input); }
+
 std::string progressLine(std::size_t number, std::size_t total, const InputOutcome& outcome) {
     std::string line;
     line += '[';
@@ -66,7 +68,7 @@ std::string progressLine(std::size_t number, std::size_t total, const InputOutco
     line += '/';
     line += std::to_string(total);
     line += "] ";
-    line += printable(outcome.input);
+    line += shownInput(outcome.input);
     line += ": ";
     switch (outcome.status) {
         case InputStatus::baked:
@@ -99,7 +101,7 @@ std::string summaryLine(const std::vector<InputOutcome>& outcomes, double second
     if (!failed.empty()) {
         line += "; " + grouped(failed.size()) + " failed";
         if (failed.size() <= kListedFailures) {
-            for (std::size_t i = 0; i < failed.size(); ++i) line += (i ? ", " : ": ") + printable(failed[i]->input);
+            for (std::size_t i = 0; i < failed.size(); ++i) line += (i ? ", " : ": ") + shownInput(failed[i]->input);
         }
     }
     return line;

@@ -30,6 +30,10 @@ struct InputOutcome {
     std::optional<SeamScores> seam;  ///< when it was made tileable
 };
 
+/// An input's name as the lines show it: escaped (printableText), and ''
+/// for an empty name, which would otherwise leave its lines without one.
+std::string shownInput(const QString& input);
+
 /// "0.41 s", "3 min 05 s", "1 h 02 min".
 std::string durationText(double seconds);
 

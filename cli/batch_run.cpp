@@ -2,6 +2,7 @@
 
 #include "cli/batch_report.h"
 #include "cli/output_layout.h"
+#include "cli/output_paths.h"
 #include "cli/peak_memory.h"
 #include "cli/standard_input.h"
 #include "cli/stderr_silencer.h"
@@ -185,7 +186,8 @@ WorkResult runWork(const std::function<void()>& work, const QString& input, std:
         err << kProgram << e.what() << '\n';
         return {Outcome::stopped, e.what()};
     } catch (const CodecError& e) {
-        message = e.what();
+        // A file's error names it; an empty name is still named.
+        message = e.path().isEmpty() && input.isEmpty() ? shownInput(input) + ": " + text(e.reason()) : e.what();
     } catch (const InputFailure& e) {
         message = e.what();
     } catch (const std::bad_alloc&) {
@@ -205,7 +207,7 @@ Outcome runInput(const std::function<void()>& work, const QString& input, std::o
 
 // The reason of a failure line, without the input's name it starts with.
 std::string reasonOf(const std::string& message, const QString& input) {
-    const std::string prefix = text(input) + ": ";
+    const std::string prefix = (input.isEmpty() ? shownInput(input) : text(input)) + ": ";
     return message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
 }
 
@@ -539,21 +541,8 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
 }
 
 std::vector<InputTarget> targetsOf(const BakeOptions& options) {
-    // Planned over every input, whatever the shard: the layout and the names
-    // refused are the same in every shard of one batch.
-    std::vector<InputTarget> all =
-        options.flat ? planFlatTargets(options.inputs, options.outDir,
-                                       [&](const QString& input) {
-                                           QStringList names;
-                                           for (const PlannedFile& file :
-                                                plannedFiles(options.kinds, options.exportOptions, sourceStem(input))) {
-                                               names << file.fileName;
-                                           }
-                                           return names;
-                                       })
-                     : planTargets(options.inputs, options.outDir);
     std::vector<InputTarget> mine;
-    for (InputTarget& target : all) {
+    for (InputTarget& target : allTargets(options)) {
         if (inShard(target.input, options.shard)) mine.push_back(std::move(target));
     }
     return mine;

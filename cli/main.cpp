@@ -1,6 +1,7 @@
 // corvane-bake: bakes material maps from texture images without a window.
 #include "cli/argument_parser.h"
 #include "cli/batch_run.h"
+#include "cli/output_paths.h"
 #include "cli/help_text.h"
 #include "cli/stderr_silencer.h"
 #include "codec/codec_error.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
                 std::cout << versionText().toStdString() << '\n';
                 return 0;
             case Action::bake:
+                refuseOutputsOverInputs(parsed.options);
                 if (!parsed.options.saveSettingsPath.isEmpty()) {
                     // The recipe first: without inputs, writing it is the whole run.
                     try {

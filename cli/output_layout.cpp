@@ -24,7 +24,7 @@ QString subfolderName(const QString& input, const QString& outDir) {
     if (stem.isEmpty() || stem == u"." || stem == u".." || stem.contains(u'/') || holdsControlCharacter(stem) ||
         QFile::encodeName(stem).size() > (limit > 0 ? limit : 255)) {
         throw UsageError(QStringLiteral("%1: its name gives no usable folder name; rename it or bake it alone")
-                             .arg(printableText(input))
+                             .arg(input.isEmpty() ? QStringLiteral("''") : printableText(input))
                              .toStdString());
     }
     return stem;

@@ -22,11 +22,10 @@ namespace {
 
 }  // namespace
 
-QByteArray readSourceFile(const QString& path) {
+void openRegularFile(QFile& file, const QString& path) {
     // Without O_NONBLOCK, opening a FIFO that nobody writes to would not return.
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) refuseWithSystemReason(errno);
-    QFile file;
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
         refuse(file.errorString());
@@ -35,6 +34,11 @@ QByteArray readSourceFile(const QString& path) {
     if (::fstat(descriptor, &info) != 0) refuseWithSystemReason(errno);
     if (S_ISDIR(info.st_mode)) refuseWithSystemReason(EISDIR);
     if (!S_ISREG(info.st_mode)) refuse(QStringLiteral("not a regular file"));
+}
+
+QByteArray readSourceFile(const QString& path) {
+    QFile file;
+    openRegularFile(file, path);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) refuse(file.errorString());
     return bytes;

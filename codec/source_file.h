@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 namespace corvane {
@@ -10,5 +11,10 @@ namespace corvane {
 /// such as /dev/zero would never end. Raises CodecError with the reason alone
 /// ("No such file or directory", "not a regular file"); callers name the file.
 QByteArray readSourceFile(const QString& path);
+
+/// Opens `file` on the file at `path` for reading, as readSourceFile does:
+/// only a regular file, and never waiting on a FIFO to open. Raises
+/// CodecError as readSourceFile does.
+void openRegularFile(QFile& file, const QString& path);
 
 }  // namespace corvane

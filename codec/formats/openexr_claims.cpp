@@ -183,7 +183,9 @@ constexpr std::pair<std::string_view, std::string_view> kTypedAttributes[] = {
 
 // Reads one header's attributes; nothing when the header is empty (the end
 // of a multi-part file's headers).
-std::optional<PartHeader> readHeader(Reader& reader, QByteArrayView file, Size mostName) {
+// `wanted` names a string attribute whose value goes to `found`.
+std::optional<PartHeader> readHeader(Reader& reader, QByteArrayView file, Size mostName, std::string_view wanted = {},
+                                     std::optional<QByteArray>* found = nullptr) {
     PartHeader header;
     bool any = false;
     for (;;) {
@@ -201,6 +203,7 @@ std::optional<PartHeader> readHeader(Reader& reader, QByteArrayView file, Size m
             if (known == name && knownType != type) corrupt(QStringLiteral("an OpenEXR %1 of type %2").arg(QString::fromStdString(name), QString::fromStdString(type).left(32)));
         }
         checkValue(type, value);
+        if (found && !*found && name == wanted && type == "string") *found = value.toByteArray();
         Reader fields(value);
         if (name == "channels") {
             header.channels = channelsOf(value, mostName);
@@ -337,14 +340,36 @@ int OpenExrClaims::libraryThreads(int available) const {
     return static_cast<int>(std::max<Size>(threads, 1));
 }
 
-OpenExrClaims checkedOpenExrClaims(QByteArrayView file) {
-    Reader reader(file);
+namespace {
+
+// The version field after the magic number: its flags, once known.
+std::uint32_t versionFlags(Reader& reader) {
     if (reader.u32() != 20000630u) corrupt(QStringLiteral("not an OpenEXR file"));
     const std::uint32_t version = reader.u32();
     const std::uint32_t flags = version & ~0xffu;
     if ((version & 0xff) != 2 || (flags & ~(kTiledFlag | kLongNamesFlag | kDeepFlag | kMultiPartFlag)) != 0) {
         corrupt(QStringLiteral("an OpenEXR version this reader does not know"));
     }
+    return flags;
+}
+
+}  // namespace
+
+std::optional<QByteArray> openExrString(QByteArrayView head, std::string_view name) {
+    try {
+        Reader reader(head);
+        const std::uint32_t flags = versionFlags(reader);
+        std::optional<QByteArray> found;
+        readHeader(reader, head, flags & kLongNamesFlag ? 255 : 31, name, &found);
+        return found;
+    } catch (const CodecError&) {
+        return std::nullopt;
+    }
+}
+
+OpenExrClaims checkedOpenExrClaims(QByteArrayView file) {
+    Reader reader(file);
+    const std::uint32_t flags = versionFlags(reader);
     const bool multiPart = flags & kMultiPartFlag;
     if (!multiPart && (flags & kDeepFlag)) corrupt(QStringLiteral("deep OpenEXR data"));
     const Size mostName = flags & kLongNamesFlag ? 255 : 31;

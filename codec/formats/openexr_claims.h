@@ -11,7 +11,11 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <QByteArray>
+
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -54,5 +58,11 @@ struct OpenExrClaims {
 /// one-line reason when a header cannot be read, claims more than the file
 /// holds, or is of a kind the decoder does not read.
 OpenExrClaims checkedOpenExrClaims(QByteArrayView file);
+
+/// The value of the first part's string attribute `name`, read from the
+/// file's first bytes (at least its whole first header) with the same checks
+/// on every attribute before it; nothing when the header is cut, cannot be
+/// read, or holds no such string.
+std::optional<QByteArray> openExrString(QByteArrayView head, std::string_view name);
 
 }  // namespace corvane

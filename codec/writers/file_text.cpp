@@ -1,5 +1,7 @@
 #include "codec/writers/file_text.h"
 
+#include "codec/codec_error.h"
+#include "codec/source_file.h"
 #include "codec/writers/map_writer.h"
 
 #include <QFile>
@@ -7,11 +9,17 @@
 namespace corvane {
 
 std::optional<QByteArray> readFileText(const QString& path, const std::string& keyword) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    // A FIFO, socket or device at a map's name holds no text of ours: it is
+    // not up to date, and opening it must not wait for a writer.
+    QFile file;
+    try {
+        openRegularFile(file, path);
+    } catch (const CodecError&) {
+        return std::nullopt;
+    }
     const QByteArray head = file.read(8);
-    file.close();
-    return mapWriterForHead(head).readText(path, keyword);
+    if (!file.seek(0)) return std::nullopt;
+    return mapWriterForHead(head).readText(file, keyword);
 }
 
 }  // namespace corvane

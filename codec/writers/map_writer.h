@@ -19,10 +19,12 @@
 //    Raises CodecError (without a path) for a size or layout it cannot hold,
 //    std::bad_alloc when memory runs out. Uses the pipeline's threads; the
 //    bytes are the same whatever their number.
-// 5. readText: the text stored under a keyword in a file of this format at
-//    a path, or nothing (no such file, another format, damaged, no such text).
-//    Reads only what it needs, and never allocates by a claimed size beyond
-//    a few MiB.
+// 5. readText: the text stored under a keyword in a file of this format,
+//    or nothing (another format, damaged, no such text). It is handed the
+//    file open for reading at its start, a regular file (readFileText opens
+//    nothing else, so that a FIFO at a map's name never blocks), and reads
+//    it through that handle alone: only what it needs, never allocating by a
+//    claimed size beyond a few MiB.
 //
 // Adding an output format is one record file in codec/writers/ (its encode
 // and readText), one row in the table of codec/writers/writer_table.cpp and
@@ -34,6 +36,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -87,7 +90,7 @@ struct MapWriter {
     std::string sixteenBitRefusal;
 
     QByteArray (*encode)(const MapImage& image, const WriteOptions& options) = nullptr;
-    std::optional<QByteArray> (*readText)(const QString& path, const std::string& keyword) = nullptr;
+    std::optional<QByteArray> (*readText)(QFile& file, const std::string& keyword) = nullptr;
 
     bool holds(PixelLayout layout) const;
 };

@@ -2,6 +2,7 @@
 
 #include "codec/codec_error.h"
 #include "codec/file_signatures.h"
+#include "codec/formats/openexr_claims.h"
 #include "codec/formats/openexr_library.h"
 #include "codec/writers/openexr_memory.h"
 #include "pipeline/parallel.h"
@@ -11,7 +12,6 @@
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
-#include <ImfInputFile.h>
 #include <ImfOutputFile.h>
 #include <ImfStringAttribute.h>
 
@@ -61,16 +61,13 @@ void requireSize(std::size_t values, int width, int height, int perPixel) {
     }
 }
 
-std::optional<QByteArray> readText(const QString& path, const std::string& keyword) {
-    prepareOpenExrLibrary();
-    try {
-        const Imf::InputFile file(QFile::encodeName(path).constData(), 1);
-        if (const auto* text = file.header().findTypedAttribute<Imf::StringAttribute>(keyword)) {
-            return QByteArray::fromStdString(text->value());
-        }
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
+// A header of ours holds a few KiB of texts; one beyond this is no file of ours.
+constexpr qint64 kMostHeaderBytes = 8 << 20;
+
+// The header is walked by hand, as the reader's checks do, not by the
+// library, which would size its tables by what the header claims.
+std::optional<QByteArray> readText(QFile& file, const std::string& keyword) {
+    return openExrString(file.read(kMostHeaderBytes), keyword);
 }
 
 // The normal map as its encoded values; the others as their fields.

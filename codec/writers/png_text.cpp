@@ -80,6 +80,10 @@ QByteArray pngTextChunkData(const FileText& text) {
 std::optional<QByteArray> readPngText(const QString& path, const std::string& keyword) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return readPngText(file, keyword);
+}
+
+std::optional<QByteArray> readPngText(QFile& file, const std::string& keyword) {
     return scanChunks([&](qint64 size) { return file.read(size); },
                       [&](qint64 size) { return file.size() - file.pos() >= size && file.seek(file.pos() + size); }, keyword);
 }

@@ -5,6 +5,7 @@
 #include "codec/writers/map_writer.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <optional>
@@ -20,6 +21,8 @@ QByteArray pngTextChunkData(const FileText& text);
 /// that is no PNG, cannot be read, or whose chunks are cut off or fail their
 /// CRC. Reads only the chunks before the first IDAT, and at most a few MiB.
 std::optional<QByteArray> readPngText(const QString& path, const std::string& keyword);
+/// The same through an open file, read from where it stands (its start).
+std::optional<QByteArray> readPngText(QFile& file, const std::string& keyword);
 
 /// The same, of PNG bytes in memory.
 std::optional<QByteArray> findPngText(const QByteArray& png, const std::string& keyword);

@@ -194,7 +194,7 @@ MapWriter pngWriter() {
     writer.signatures = {kPngSignature.toByteArray()};
     writer.layouts = {PixelLayout::rgba8, PixelLayout::rgb8, PixelLayout::grey16};
     writer.encode = &encode;
-    writer.readText = &readPngText;
+    writer.readText = static_cast<std::optional<QByteArray> (*)(QFile&, const std::string&)>(&readPngText);
     return writer;
 }
 

@@ -89,9 +89,7 @@ std::uint32_t little(const char* bytes, int count) {
     return value;
 }
 
-std::optional<QByteArray> readText(const QString& path, const std::string& keyword) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+std::optional<QByteArray> readText(QFile& file, const std::string& keyword) {
     const qint64 size = file.size();
     if (size < 26 || !file.seek(size - 26)) return std::nullopt;
     const QByteArray footer = file.read(26);

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <tiffio.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -71,12 +72,18 @@ std::vector<std::uint8_t> packStrip(ByteView pixels, std::size_t rowBytes, int f
 
 int quietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-std::optional<QByteArray> readText(const QString& path, const std::string& keyword) {
+std::optional<QByteArray> readText(QFile& file, const std::string& keyword) {
     const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), &TIFFOpenOptionsFree);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &quietHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &quietHandler, nullptr);
-    TIFF* tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options.get());
-    if (!tiff) return std::nullopt;
+    // libtiff closes the descriptor it is given: a copy of the file's own.
+    const int descriptor = ::dup(file.handle());
+    if (descriptor < 0) return std::nullopt;
+    TIFF* tiff = TIFFFdOpenExt(descriptor, QFile::encodeName(file.fileName()).constData(), "r", options.get());
+    if (!tiff) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
     const char* text = nullptr;
     std::optional<QByteArray> found;
     const int tag = tiffTextTag(keyword);

@@ -37,7 +37,11 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <cstring>
 
 namespace corvane {
 namespace {
@@ -577,6 +581,46 @@ TEST_F(BakeCli, UsageErrorsExitWithTwoOnOneLineAndWriteNothing) {
     }
 }
 
+// A report or settings file over a texture (a forgotten name takes a glob's
+// first word) or over a map of the set is refused before anything is
+// touched: the texture was replaced by JSON, the report by the map.
+TEST_F(BakeCli, AnOutputOverAnInputOrOverAFileOfTheSetIsRefusedBeforeAnythingIsWritten) {
+    const QByteArray a = test::noisePng(6, 6, 1), b = test::noisePng(6, 6, 2);
+    writeInput(QStringLiteral("a.png"), a);
+    writeInput(QStringLiteral("b.png"), b);
+    struct Case {
+        QStringList arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        // corvane-bake --report *.png -o out
+        {{"--report", "a.png", "b.png", "-o", "out"}, "--report a.png: that is an input; give the report a file name"},
+        {{"--save-settings", "a.png", "b.png", "-o", "out"}, "--save-settings a.png: that is an input; give the settings a file name"},
+        {{"-o", "a.png", "b.png"}, "--out a.png: that is an input; give the maps a folder"},
+        {{"--report", "./b.png", "-o", "out", "a.png", "b.png"}, "--report ./b.png: that is an input; give the report a file name"},
+        {{"--report", "out/height-map.png", "-o", "out", "a.png"}, "--report out/height-map.png: the bake writes that file"},
+        {{"--report", "out/b/normal-map.png", "-o", "out", "a.png", "b.png"}, "--report out/b/normal-map.png: the bake writes that file"},
+        {{"--save-settings", "out/a_height.png", "--flat", "--name", "{source}_{map}", "-o", "out", "a.png"},
+         "--save-settings out/a_height.png: the bake writes that file"},
+        {{"--report", "r.json", "--save-settings", "r.json", "a.png"}, "--report r.json: --save-settings writes that file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const BakeRun run = bake(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, QStringLiteral("corvane-bake: %1\n").arg(QString::fromUtf8(c.message)));
+        EXPECT_EQ(filesIn(QStringLiteral(".")), (QStringList{"a.png", "b.png"}));
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out"))));
+        EXPECT_EQ(test::readFileBytes(path(QStringLiteral("a.png"))), a);
+        EXPECT_EQ(test::readFileBytes(path(QStringLiteral("b.png"))), b);
+    }
+    // A new report, and one over an earlier report, are still written.
+    writeInput(QStringLiteral("old.json"), "{}\n");
+    EXPECT_EQ(bake({"-q", "--report", "report.json", "-o", "out", "a.png"}).exitCode, 0);
+    EXPECT_EQ(bake({"-q", "--report", "old.json", "-o", "out", "a.png"}).exitCode, 0);
+    EXPECT_TRUE(test::readFileBytes(path(QStringLiteral("old.json"))).startsWith("{\""));
+}
+
 TEST_F(BakeCli, AFailingInputIsNamedAndSkippedWhileTheOthersAreBaked) {
     const QByteArray png = test::noisePng(10, 10, 8);
     writeInput(QStringLiteral("good.png"), png);
@@ -630,6 +674,11 @@ TEST_F(BakeCli, AFailingInputIsNamedAndSkippedWhileTheOthersAreBaked) {
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/") + QFileInfo(failures[i].input).completeBaseName())));
     }
     EXPECT_EQ(filesIn(QStringLiteral("out/good")), mapNames(kAllKinds));
+    // An empty name is named too, as ''.
+    const BakeRun empty = bake({QStringLiteral("-o"), QStringLiteral("out"), QString()});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_TRUE(empty.err.startsWith(QStringLiteral("corvane-bake: '': No such file or directory\n"))) << empty.err.toStdString();
+    EXPECT_TRUE(empty.err.endsWith(QStringLiteral("1 failed: ''\n"))) << empty.err.toStdString();
 }
 
 TEST_F(BakeCli, ARadiusNoBakeAcceptsIsRefusedBeforeAnyKindIsBaked) {
@@ -782,6 +831,32 @@ TEST_F(BakeCli, UpdateSkipsAnInputOnlyWhileEachOfItsFilesIsCurrent) {
         {"the source is de-lit", {}, {QStringLiteral("--delight"), QStringLiteral("0.5")}},
         {"a file is missing", [&] { QFile::remove(path(QStringLiteral("out/orm-map.png"))); }, {}},
         {"a file was made by something else", [&] { test::writeFileBytes(path(QStringLiteral("out/roughness-map.png")), test::noisePng(12, 10, 1)); }, {}},
+        // Opened to read its provenance, a FIFO waited for a writer forever.
+        {"a FIFO is at a file's name",
+         [&] {
+             QFile::remove(path(QStringLiteral("out/orm-map.png")));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("out/orm-map.png"))).constData(), 0644), 0);
+         },
+         {}},
+        {"a socket is at a file's name",
+         [&] {
+             const QByteArray name = QFile::encodeName(path(QStringLiteral("out/roughness-map.png")));
+             QFile::remove(path(QStringLiteral("out/roughness-map.png")));
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(static_cast<std::size_t>(name.size()), sizeof(address.sun_path));
+             std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+             const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+             ::close(socket);
+         },
+         {}},
+        {"a device is at a file's name",
+         [&] {
+             QFile::remove(path(QStringLiteral("out/ambient-occlusion-map.png")));
+             ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("out/ambient-occlusion-map.png"))));
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -793,6 +868,10 @@ TEST_F(BakeCli, UpdateSkipsAnInputOnlyWhileEachOfItsFilesIsCurrent) {
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_TRUE(run.errLines().value(0).startsWith(QStringLiteral("[1/1] wall.png: 3 maps in "))) << run.err.toStdString();
         EXPECT_EQ(filesIn(QStringLiteral("out")), written);
+        for (const QString& name : written) {
+            const QFileInfo file(path(QStringLiteral("out/") + name));
+            EXPECT_TRUE(file.isFile() && !file.isSymLink()) << name.toStdString();
+        }
         // Baked again, the files are current for the same command line.
         EXPECT_EQ(bake(QStringList{QStringLiteral("-u")} + c.extra + kinds).errLines().value(0),
                   QStringLiteral("[1/1] wall.png: up to date"));
