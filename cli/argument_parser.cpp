@@ -2,6 +2,7 @@
 #include "cli/shard.h"
 #include "codec/file_set.h"
 #include "codec/map_export.h"
+#include "pipeline/clipped_text.h"
 #include "codec/qt_text.h"
 
 #include "cli/c_number.h"
@@ -50,7 +51,8 @@ constexpr std::array<OptionDefinition, 16> kOptions{{
 
 [[noreturn]] void fail(const QString& message) { throw UsageError(message.toStdString()); }
 
-QString quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
+// A value as a message quotes it, cut short: one line however long the value.
+QString quoted(const QString& text) { return QLatin1Char('\'') + QString::fromStdString(clippedText(text.toStdString())) + QLatin1Char('\''); }
 
 template <class Range, class Spell>
 QString listOf(const Range& range, Spell spell) {

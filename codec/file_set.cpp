@@ -2,6 +2,7 @@
 
 #include "codec/codec_error.h"
 #include "codec/printable_text.h"
+#include "pipeline/clipped_text.h"
 #include "pipeline/parallel.h"
 
 #include <QDir>
@@ -497,9 +498,16 @@ void writeFileSet(const QString& folder, const std::vector<FileSetEntry>& entrie
     set.commit();
 }
 
+namespace {
+
+// A name as a message quotes it: a pattern may make names of megabytes.
+QString clipped(const QString& text) { return QString::fromStdString(clippedText(text.toStdString())); }
+
+}  // namespace
+
 std::optional<QString> fileNameProblem(const QString& folder, const QString& fileName) {
     if (holdsControlCharacter(fileName)) {
-        return QStringLiteral("the file name '%1' holds a control character").arg(printableText(fileName));
+        return QStringLiteral("the file name '%1' holds a control character").arg(clipped(printableText(fileName)));
     }
     // The folder may not exist yet: its nearest parent that does decides.
     QString existing = folder.isEmpty() ? QStringLiteral(".") : folder;
@@ -509,7 +517,7 @@ std::optional<QString> fileNameProblem(const QString& folder, const QString& fil
     const qsizetype bytes = QFile::encodeName(fileName).size();
     if (bytes > longest) {
         return QStringLiteral("the file name '%1' is %2 bytes long; names in %3 can be at most %4")
-            .arg(printableText(fileName))
+            .arg(clipped(printableText(fileName)))
             .arg(bytes)
             .arg(printableText(folder))
             .arg(longest);

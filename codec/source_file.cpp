@@ -1,6 +1,7 @@
 #include "codec/source_file.h"
 
 #include "codec/codec_error.h"
+#include "codec/memory_budget.h"
 
 #include <QFile>
 
@@ -34,6 +35,21 @@ void openRegularFile(QFile& file, const QString& path) {
     if (::fstat(descriptor, &info) != 0) refuseWithSystemReason(errno);
     if (S_ISDIR(info.st_mode)) refuseWithSystemReason(EISDIR);
     if (!S_ISREG(info.st_mode)) refuse(QStringLiteral("not a regular file"));
+}
+
+QByteArray readSmallFile(const QString& path, qint64 mostBytes) {
+    QFile file;
+    openRegularFile(file, path);
+    const auto tooLarge = [&](qint64 size) {
+        refuse(QStringLiteral("too large: %1; at most %2")
+                   .arg(byteCountText(static_cast<std::uint64_t>(size), Rounding::up),
+                        byteCountText(static_cast<std::uint64_t>(mostBytes), Rounding::down)));
+    };
+    if (file.size() > mostBytes) tooLarge(file.size());
+    QByteArray bytes = file.read(mostBytes + 1);
+    if (file.error() != QFileDevice::NoError) refuse(file.errorString());
+    if (bytes.size() > mostBytes) tooLarge(bytes.size());
+    return bytes;
 }
 
 QByteArray readSourceFile(const QString& path) {

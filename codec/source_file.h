@@ -17,4 +17,11 @@ QByteArray readSourceFile(const QString& path);
 /// CodecError as readSourceFile does.
 void openRegularFile(QFile& file, const QString& path);
 
+/// The whole content of a regular file expected to be small (a settings
+/// file): one larger than `mostBytes` is refused by its size before it is
+/// read ("too large: 3.0 GB; at most 1.0 MB"), and at most `mostBytes` + 1
+/// bytes are ever read, so that a sparse or growing file costs nothing.
+/// Raises CodecError as readSourceFile does.
+QByteArray readSmallFile(const QString& path, qint64 mostBytes);
+
 }  // namespace corvane

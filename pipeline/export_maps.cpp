@@ -1,5 +1,6 @@
 #include "pipeline/export_maps.h"
 
+#include "pipeline/clipped_text.h"
 #include "pipeline/numeric.h"
 #include "pipeline/parallel.h"
 #include "pipeline/work_size.h"
@@ -95,22 +96,22 @@ std::optional<std::string> namePatternProblem(std::string_view pattern, std::str
     if (pattern.empty()) return "the file-name pattern is empty";
     if (hasSeparator(pattern)) return "a file-name pattern cannot hold a folder separator (/ or \\)";
     if (expand(pattern, "", "", "").find_first_of("{}") != std::string::npos) {
-        return "unknown placeholder in '" + std::string(pattern) + "' (placeholders: {source}, {map}, {suffix})";
+        return "unknown placeholder in '" + clippedText(pattern) + "' (placeholders: {source}, {map}, {suffix})";
     }
     // A source stem with a separator would put files in another folder.
     if (hasSeparator(patternFileName(pattern, sourceStem, MapKind::ao))) {
-        return "the source's name '" + std::string(sourceStem) + "' holds a folder separator";
+        return "the source's name '" + clippedText(sourceStem) + "' holds a folder separator";
     }
     std::vector<std::pair<std::string, std::string>> names;  // file name, what it holds
     for (MapKind kind : kAllMapKinds) names.emplace_back(patternFileName(pattern, sourceStem, kind), std::string(name(kind)));
     names.emplace_back(baseColourFileName(pattern, sourceStem), "base colour");
     names.emplace_back(ormFileName(pattern, sourceStem), "orm");
     for (std::size_t a = 0; a < names.size(); ++a) {
-        if (names[a].first == ".png") return "the pattern '" + std::string(pattern) + "' gives an empty file name";
+        if (names[a].first == ".png") return "the pattern '" + clippedText(pattern) + "' gives an empty file name";
         for (std::size_t b = a + 1; b < names.size(); ++b) {
             if (names[a].first == names[b].first) {
-                return "the pattern '" + std::string(pattern) + "' gives " + names[a].second + " and " + names[b].second +
-                       " the same name, " + names[a].first + " (put {map} or {suffix} in it)";
+                return "the pattern '" + clippedText(pattern) + "' gives " + names[a].second + " and " + names[b].second +
+                       " the same name, " + clippedText(names[a].first) + " (put {map} or {suffix} in it)";
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "pipeline/value_kinds.h"
 
+#include "pipeline/clipped_text.h"
 #include "pipeline/number_text.h"
 
 #include <cmath>
@@ -34,7 +35,7 @@ std::string choiceValues(std::span<const Choice> choices) {
 }
 
 std::string choiceRefusal(std::string_view what, std::span<const Choice> choices, std::string_view value) {
-    return "unknown " + std::string(what) + " '" + std::string(value) + "' (" + choiceValues(choices) + ")";
+    return "unknown " + std::string(what) + " '" + clippedText(value) + "' (" + choiceValues(choices) + ")";
 }
 
 std::optional<std::string> exportTextRefusal(const ExportOptionRow& row, std::string_view value) {

@@ -9,8 +9,10 @@ namespace corvane {
 Recipe readRecipeFile(const QString& path) {
     QByteArray bytes;
     try {
-        // A regular file only, as for sources: a FIFO would hold the read forever.
-        bytes = readSourceFile(path);
+        // A regular file only, as for sources: a FIFO would hold the read
+        // forever. Settings are a few KiB: a larger file is refused by its
+        // size, before a sparse 3 GB one is read whole.
+        bytes = readSmallFile(path, kMostRecipeFileBytes);
     } catch (const CodecError& e) {
         throw RecipeError(e.reason().toStdString());
     }

@@ -159,6 +159,43 @@ TEST(Recipe, RefusesWhatItCannotUseWithOneLineNamingTheField) {
     }
 }
 
+// A value of megabytes is quoted in a few dozen characters (it was echoed
+// whole: 20 MB on one line), and a file beyond any settings file's size is
+// refused by its size before it is read (a sparse 3 GB file was read whole).
+TEST(Recipe, AHugeValueIsQuotedShortAndAHugeFileIsRefusedUnread) {
+    const std::string head = R"({"format": "corvane-recipe", "version": 1, "export": {"namePattern": ")";
+    const std::string pattern = "{x}" + std::string(10 << 20, 'n');
+    try {
+        readRecipe(head + pattern + "\"}}");
+        ADD_FAILURE() << "accepted";
+    } catch (const RecipeError& e) {
+        EXPECT_EQ(std::string(e.what()), "export.namePattern: unknown placeholder in '{x}" + std::string(37, 'n') +
+                                             "…' (placeholders: {source}, {map}, {suffix})");
+    }
+    QTemporaryDir dir;
+    const QString sparse = dir.filePath(QStringLiteral("sparse.corvane.json"));
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64{3} << 30));  // no bytes on disk
+    }
+    const QString justOver = dir.filePath(QStringLiteral("big.corvane.json"));
+    {
+        QFile file(justOver);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(kMostRecipeFileBytes + 1, ' '));
+    }
+    for (const auto& [path, reason] : {std::pair{sparse, "too large: 3.0 GB; at most 1.0 MB"}, std::pair{justOver, "too large: 1.1 MB; at most 1.0 MB"}}) {
+        SCOPED_TRACE(path.toStdString());
+        try {
+            readRecipeFile(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const RecipeError& e) {
+            EXPECT_EQ(std::string(e.what()), reason);
+        }
+    }
+}
+
 TEST(Recipe, TheCommandLineGivesCorvaneBakeTheSameSettingsAndExports) {
     Recipe recipe = tunedRecipe();
     recipe[MapKind::cavity].heightStrength = 0.35;  // a default of other kinds, not of cavity's

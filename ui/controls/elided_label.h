@@ -26,6 +26,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    /// The text, cut to what a line could ever show.
+    QString measuredText() const;
+
     Qt::TextElideMode mode_;
 };
 

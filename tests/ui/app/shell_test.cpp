@@ -1,3 +1,4 @@
+#include "tests/support/test_images.h"
 #include "tests/ui/app/page_fixture.h"
 
 #include "ui/controls/elided_label.h"
@@ -100,6 +101,25 @@ TEST_F(Shell, FooterShowsTheStatusOnOneLineAndKeepsTheVersionInView) {
     EXPECT_TRUE(version.isVisible());
     EXPECT_LE(version.geometry().right(), page().footer().width());
     EXPECT_GE(version.width(), version.sizeHint().width());
+}
+
+// A settings file's value of most of a megabyte was echoed whole into the
+// status, and the footer measured all of it (its thread busy for a minute).
+TEST_F(Shell, AHugeValueInASettingsFileGivesAShortStatusAndTheFooterCutsAnyText) {
+    waitForFirstSource();
+    const QString path = tempDir.filePath("big.corvane.json");
+    writeFileBytes(path, R"({"format": "corvane-recipe", "version": 1, "export": {"namePattern": "{x})" + QByteArray(900000, 'n') + "\"}}");
+    dialogs->openAnswers.push_back(ScriptedDialogs::chosen(path));
+    waitFor(state().openSettings());
+    EXPECT_EQ(state().status(), "Could not open settings big.corvane.json: export.namePattern: unknown placeholder in '{x}" +
+                                    QString(37, u'n') + "…' (placeholders: {source}, {map}, {suffix})");
+
+    ElidedLabel label;
+    label.resize(400, 20);
+    label.setText(QString(10 << 20, u'x'));
+    EXPECT_TRUE(label.isElided());
+    EXPECT_TRUE(label.shownText().endsWith(u'…'));
+    EXPECT_LT(label.sizeHint().width(), 100000);
 }
 
 TEST_F(Shell, ANarrowWindowCutsOnlyTheTitleBlock) {
