@@ -21,7 +21,7 @@ namespace corvane::cli {
 namespace {
 
 // The options of the run itself; the export options are exportOptionRows().
-enum class OptionId { kind, out, settings, saveSettings, preset, set, histogram, threads, update, shard, flat, report, quiet, verbose, help, version };
+enum class OptionId { kind, out, settings, saveSettings, preset, set, histogram, threads, update, shard, flat, report, recover, quiet, verbose, help, version };
 
 struct OptionDefinition {
     OptionId id;
@@ -30,7 +30,7 @@ struct OptionDefinition {
     bool takesValue;
 };
 
-constexpr std::array<OptionDefinition, 16> kOptions{{
+constexpr std::array<OptionDefinition, 17> kOptions{{
     {OptionId::kind, 'k', "kind", true},
     {OptionId::out, 'o', "out", true},
     {OptionId::settings, 0, "settings", true},
@@ -43,6 +43,7 @@ constexpr std::array<OptionDefinition, 16> kOptions{{
     {OptionId::shard, 0, "shard", true},
     {OptionId::flat, 0, "flat", false},
     {OptionId::report, 0, "report", true},
+    {OptionId::recover, 0, "recover", true},
     {OptionId::quiet, 'q', "quiet", false},
     {OptionId::verbose, 'v', "verbose", false},
     {OptionId::help, 'h', "help", false},
@@ -371,6 +372,10 @@ ParsedArguments parseArguments(const QStringList& arguments) {
                 if (value.isEmpty()) fail(QStringLiteral("option --report needs a file name"));
                 options.reportPath = value;
                 break;
+            case OptionId::recover:
+                if (value.isEmpty()) fail(QStringLiteral("option --recover needs a folder name"));
+                parsed.recoverFolders << value;
+                break;
             case OptionId::quiet:
                 options.quiet = true;
                 break;
@@ -390,6 +395,9 @@ ParsedArguments parseArguments(const QStringList& arguments) {
         parsed.action = Action::help;
     } else if (version) {
         parsed.action = Action::version;
+    } else if (!parsed.recoverFolders.isEmpty()) {
+        if (!options.inputs.isEmpty()) fail(QStringLiteral("--recover bakes nothing; give the inputs to a run of their own"));
+        parsed.action = Action::recover;
     } else if (options.inputs.isEmpty() && options.saveSettingsPath.isEmpty()) {
         fail(QStringLiteral("no input file (see --help)"));
     }

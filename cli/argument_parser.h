@@ -15,11 +15,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Action { bake, help, version };
+enum class Action { bake, recover, help, version };
 
 struct ParsedArguments {
     Action action = Action::bake;
     BakeOptions options;
+    QStringList recoverFolders;  ///< --recover: the folders whose unfinished commits to finish
 };
 
 /// Reads the arguments after the program name. Options and inputs may mix;

@@ -554,9 +554,7 @@ int runBatch(const BakeOptions& options, std::ostream& out, std::ostream& err) {
     setPipelineThreadCount(options.threads);
     if (!options.quiet) {
         // One write per line: the notice comes from the writing thread, between progress lines.
-        setFolderWaitNotice([&err](const QString& folder) {
-            err << std::string(kProgram) + "waiting for another writer of " + printable(folder) + '\n' << std::flush;
-        });
+        setFolderNotice([&err](const QString& line) { err << std::string(kProgram) + printable(line) + '\n' << std::flush; });
     }
     bool allSucceeded = true;
     if (options.histogramOnly) {
@@ -580,7 +578,7 @@ int runBatch(const BakeOptions& options, std::ostream& out, std::ostream& err) {
             allSucceeded = false;
         }
     }
-    setFolderWaitNotice({});
+    setFolderNotice({});
     out.flush();
     return allSucceeded ? 0 : 1;
 }

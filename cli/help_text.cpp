@@ -197,7 +197,9 @@ QString helpText() {
                "                         --name PATTERN with {source}; clashing names are refused)\n"
                "      --report FILE      one JSON line per input: input, outputs, status (baked, up to\n"
                "                         date, failed), reason, seconds, peakResidentBytes, and with\n"
-               "                         --make-tileable seamBefore and seamAfter\n") +
+               "                         --make-tileable seamBefore and seamAfter\n"
+               "      --recover DIR      finish the commit a killed run left unfinished in DIR, and bake\n"
+               "                         nothing (every run that writes into DIR does so first)\n") +
            sourceSettingLines() + exportOptionLines() +
            QStringLiteral(
                "  -q, --quiet            no progress lines and no summary, only errors\n"

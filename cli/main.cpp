@@ -5,6 +5,7 @@
 #include "cli/help_text.h"
 #include "cli/stderr_silencer.h"
 #include "codec/codec_error.h"
+#include "codec/file_set.h"
 #include "codec/printable_text.h"
 #include "pipeline/parallel.h"
 #include "process/usable_resources.h"
@@ -41,6 +42,18 @@ int main(int argc, char* argv[]) {
             case Action::version:
                 std::cout << versionText().toStdString() << '\n';
                 return 0;
+            case Action::recover: {
+                int status = 0;
+                for (const QString& folder : parsed.recoverFolders) {
+                    try {
+                        corvane::recoverFolder(folder);
+                    } catch (const corvane::CodecError& e) {
+                        std::cerr << "corvane-bake: " << corvane::printableText(std::string(e.what())) << '\n';
+                        status = 1;
+                    }
+                }
+                return status;
+            }
             case Action::bake:
                 refuseOutputsOverInputs(parsed.options);
                 if (!parsed.options.saveSettingsPath.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "codec/codec_error.h"
 #include "codec/printable_text.h"
 #include "pipeline/clipped_text.h"
+#include "pipeline/export_maps.h"
 #include "pipeline/parallel.h"
 
 #include <QDir>
@@ -33,13 +34,29 @@ namespace corvane {
 
 namespace {
 
-constexpr char kJournalName[] = ".corvane-set.journal";
+// Each user's writers keep a journal name of their own: in a folder shared
+// with others (mode 1777, like /tmp) nobody can stop another's commits by
+// making a file or a folder at the journal's name. Earlier versions wrote
+// the one name every user shared; a journal of ours under it is still finished.
+std::string journalName() { return ".corvane-set." + std::to_string(::geteuid()) + ".journal"; }
+constexpr char kSharedJournalName[] = ".corvane-set.journal";
+// A journal that recovery cannot trust is moved to this name + 16 hex digits, never removed.
+constexpr char kSetAsideTail[] = ".set-aside.";
+// The lock of a folder that cannot be opened for reading (mode 0300): every
+// writer that can read the folder takes it too, once it exists.
+constexpr char kLockFileName[] = ".corvane-set.lock";
 constexpr char kJournalHeader[] = "corvane-set 1\n";
 constexpr char kJournalEnd[] = "end\n";
 // A journal names at most a few files; anything longer is not one of ours.
 constexpr qsizetype kJournalLimit = 1 << 20;
 
 QString systemReason(int error) { return QString::fromStdString(std::system_category().message(error)); }
+
+std::string randomHex() {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(QRandomGenerator::global()->generate64()));
+    return std::string(hex, 16);
+}
 
 [[noreturn]] void failWith(const QString& path, int error) { throw CodecError(path, systemReason(error)); }
 
@@ -50,9 +67,24 @@ QByteArray encodedPath(const QString& folder, const QByteArray& name) {
 // A new, hidden name beside the final one, so a crash leaves no file that
 // looks like a map and the rename never crosses file systems.
 QByteArray temporaryNameFor(const QByteArray& fileName) {
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(QRandomGenerator::global()->generate64()));
-    return '.' + fileName + '.' + QByteArray(hex, 16) + ".tmp";
+    return '.' + fileName + '.' + QByteArray::fromStdString(randomHex()) + ".tmp";
+}
+
+// The final name a temporary of ours was made for: ".NAME.<16 hex>.tmp" gives NAME.
+std::string_view finalNameOf(std::string_view temporary) { return temporary.substr(1, temporary.size() - 1 - 1 - 16 - 4); }
+
+// The names a set writes: maps in every format, the extra files beside them
+// (in those formats too) and material files. Recovery renames nothing else
+// into place, whatever a journal says.
+bool isSetFileName(std::string_view name) {
+    static constexpr std::string_view kMaterialExtensions[] = {".gltf", ".glb", ".bin", ".usda", ".usd", ".usdc", ".mtlx"};
+    for (const MapFileFormatInfo& info : mapFileFormats()) {
+        if (name.size() > info.extension.size() && name.ends_with(info.extension)) return true;
+    }
+    for (const std::string_view extension : kMaterialExtensions) {
+        if (name.size() > extension.size() && name.ends_with(extension)) return true;
+    }
+    return false;
 }
 
 // The names temporaryNameFor makes, and only those: ".X.<16 hex>.tmp".
@@ -119,55 +151,101 @@ std::mutex& noticeMutex() {
     return mutex;
 }
 
-std::function<void(const QString&)>& waitNotice() {
+std::function<void(const QString&)>& folderNotice() {
     static std::function<void(const QString&)> notice;
     return notice;
 }
 
-// A descriptor of the folder itself: what its lock, its sync and its listing
-// go through. Not open (-1) where the folder cannot be opened for reading (a
-// folder of mode 0300): sets are then written without lock or recovery.
+void tellFolderNotice(const QString& line) {
+    std::function<void(const QString&)> notice;
+    {
+        const std::lock_guard guard(noticeMutex());
+        notice = folderNotice();
+    }
+    if (notice) notice(line);
+}
+
+// Waits for `operation` on `fd`; after a second of waiting the notice is
+// given, once per `noticed`. A file system without flock leaves the set
+// unlocked, as before locks existed.
+void lockWaiting(int fd, int operation, const QString& folder, std::atomic<bool>& noticed) {
+    if (::flock(fd, operation | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (::flock(fd, operation | LOCK_NB) == 0) return;
+    }
+    if (!noticed.exchange(true)) tellFolderNotice(QStringLiteral("waiting for another writer of ") + folder);
+    while (::flock(fd, operation) != 0 && errno == EINTR) {
+    }
+}
+
+// A descriptor of the folder itself, which its entries are reached through,
+// and what its lock goes through: the folder's own descriptor where it can
+// be opened for reading (no lock file), else a lock file inside it. In a
+// folder of mode 0300 the descriptor can only name entries (O_PATH): no
+// listing, so no sweep of temporaries, and no sync.
 class FolderHandle {
 public:
-    explicit FolderHandle(const QString& folder)
-        : fd_(::open(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
-                     O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    explicit FolderHandle(const QString& folder) : folder_(folder) {
+        const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+        fd_ = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0) {
+            lockFd_ = fd_;
+            // Writers that cannot read the folder lock its lock file instead: take theirs too.
+            lockFileFd_ = ::openat(fd_, kLockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            return;
+        }
+        if (errno != EACCES) {
+            openError_ = errno;
+            return;
+        }
+        fd_ = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            openError_ = errno;
+            return;
+        }
+        listable_ = false;
+        // Any open descriptor can be locked: ours, or another user's file (or folder) readable to us.
+        lockFileFd_ = ::openat(fd_, kLockFileName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (lockFileFd_ < 0) lockFileFd_ = ::openat(fd_, kLockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (lockFileFd_ < 0) lockError_ = errno;
+    }
     ~FolderHandle() {
+        if (lockFileFd_ >= 0) ::close(lockFileFd_);
         if (fd_ >= 0) ::close(fd_);
     }
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
 
     int fd() const { return fd_; }
+    int openError() const { return openError_; }  ///< why fd() is -1
+    bool listable() const { return listable_; }
 
-    // Shared while a temporary is created, exclusive for a commit. A file
-    // system without flock leaves the set unlocked, as before locks existed.
-    // After a second of waiting the notice is given, once per `noticed`.
-    void lock(int operation, const QString& folder, std::atomic<bool>& noticed) const {
-        if (fd_ < 0 || ::flock(fd_, operation | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (::flock(fd_, operation | LOCK_NB) == 0) return;
+    // Shared while a temporary is created, exclusive for a commit. A folder
+    // whose lock can be had by no means is not written: raises CodecError.
+    void lock(int operation, std::atomic<bool>& noticed) const {
+        if (fd_ < 0) return;  // no folder to write into: the writes themselves fail
+        if (lockError_ != 0) {
+            throw CodecError(folder_, QStringLiteral("cannot lock the folder: it cannot be read, and its lock file %1 cannot be opened (%2)")
+                                          .arg(QLatin1String(kLockFileName), systemReason(lockError_)));
         }
-        if (!noticed.exchange(true)) {
-            std::function<void(const QString&)> notice;
-            {
-                const std::lock_guard guard(noticeMutex());
-                notice = waitNotice();
-            }
-            if (notice) notice(folder);
-        }
-        while (::flock(fd_, operation) != 0 && errno == EINTR) {
-        }
+        if (lockFd_ >= 0) lockWaiting(lockFd_, operation, folder_, noticed);
+        if (lockFileFd_ >= 0) lockWaiting(lockFileFd_, operation, folder_, noticed);
     }
 
     void sync() const {
-        if (fd_ >= 0) ::fsync(fd_);  // failing: the renames stand; only their durability is unconfirmed
+        if (listable_ && fd_ >= 0) ::fsync(fd_);  // failing: the renames stand; only their durability is unconfirmed
     }
 
 private:
-    int fd_;
+    QString folder_;
+    int fd_ = -1;
+    int lockFd_ = -1;      ///< the folder's own descriptor, where it can be read
+    int lockFileFd_ = -1;  ///< the lock file, where there is one
+    int lockError_ = 0;    ///< why a folder that cannot be read has no lock file
+    int openError_ = 0;
+    bool listable_ = true;
 };
 
 struct JournalEntry {
@@ -223,22 +301,58 @@ std::optional<std::vector<JournalEntry>> parseJournal(std::string_view text) {
     return entries;
 }
 
-std::optional<unsigned long long> inodeAt(int folder, const std::string& name, bool regularOnly) {
-    struct stat status{};
-    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    if (regularOnly && !S_ISREG(status.st_mode)) return std::nullopt;
-    return static_cast<unsigned long long>(status.st_ino);
+// Whether a live writer holds the temporary: its lock cannot be had.
+bool heldByAWriter(int folder, const std::string& name) {
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // the lock, if taken, goes with it
+    return held;
 }
 
-// Finishes the commit a journal describes: its temporaries are whole and
-// synced, so each file not yet at its final name is renamed there.
-void finishJournal(const FolderHandle& folder) {
-    const int fd = ::openat(folder.fd(), kJournalName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ELOOP) ::unlinkat(folder.fd(), kJournalName, 0);  // a link at our name is no journal
+// The renames that finish a journal's commit, or nothing when any entry
+// asks for what its writer could not have made: a temporary not made for
+// its final name, a final name no set writes, a temporary that is not ours,
+// held by a live writer or not the file recorded, a folder at a final name.
+std::optional<std::vector<const JournalEntry*>> trustedRenames(int folder, const std::vector<JournalEntry>& entries) {
+    std::vector<const JournalEntry*> renames;
+    for (const JournalEntry& entry : entries) {
+        if (finalNameOf(entry.temporaryName) != entry.finalName || !isSetFileName(entry.finalName)) return std::nullopt;
+        struct stat atFinal{};
+        const bool finalThere = ::fstatat(folder, entry.finalName.c_str(), &atFinal, AT_SYMLINK_NOFOLLOW) == 0;
+        if (finalThere && S_ISDIR(atFinal.st_mode)) return std::nullopt;
+        if (finalThere && S_ISREG(atFinal.st_mode) && atFinal.st_ino == entry.inode) continue;  // renamed before the crash
+        struct stat temporary{};
+        if (::fstatat(folder, entry.temporaryName.c_str(), &temporary, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(temporary.st_mode) ||
+            temporary.st_ino != entry.inode || temporary.st_uid != ::geteuid() || heldByAWriter(folder, entry.temporaryName)) {
+            return std::nullopt;
+        }
+        renames.push_back(&entry);
+    }
+    return renames;
+}
+
+// A journal recovery cannot trust, moved out of the way under a name of its
+// own: kept for whoever wants to look, and no longer in a commit's way.
+void setAside(const FolderHandle& folder, const std::string& name) {
+    const std::string aside = name + kSetAsideTail + randomHex();
+    ::renameat(folder.fd(), name.c_str(), folder.fd(), aside.c_str());
+}
+
+// Finishes the commit the journal `name` describes: its temporaries are
+// whole and synced, so each file not yet at its final name is renamed
+// there. Only a journal of ours is read: another user's, or anything but a
+// regular file at the name, is left as it is.
+void finishJournal(const FolderHandle& folder, const std::string& name) {
+    struct stat status{};
+    if (::fstatat(folder.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || status.st_uid != ::geteuid()) return;
+    if (S_ISLNK(status.st_mode)) {
+        ::unlinkat(folder.fd(), name.c_str(), 0);  // a link of ours at the name is no journal
         return;
     }
-    struct stat status{};
+    if (!S_ISREG(status.st_mode)) return;
+    const int fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
     std::string text;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kJournalLimit) {
         text.resize(static_cast<std::size_t>(status.st_size));
@@ -252,15 +366,18 @@ void finishJournal(const FolderHandle& folder) {
         text.resize(got);
     }
     ::close(fd);
-    if (const auto entries = parseJournal(text)) {
-        for (const JournalEntry& entry : *entries) {
-            if (inodeAt(folder.fd(), entry.finalName, false) == entry.inode) continue;  // renamed before the crash
-            if (inodeAt(folder.fd(), entry.temporaryName, true) != entry.inode) continue;  // gone: nothing to finish
-            ::renameat(folder.fd(), entry.temporaryName.c_str(), folder.fd(), entry.finalName.c_str());
-        }
+    const auto entries = parseJournal(text);
+    const auto renames = entries ? trustedRenames(folder.fd(), *entries) : std::nullopt;
+    if (!renames) {
+        setAside(folder, name);
         folder.sync();
+        return;
     }
-    ::unlinkat(folder.fd(), kJournalName, 0);
+    for (const JournalEntry* entry : *renames) {
+        ::renameat(folder.fd(), entry->temporaryName.c_str(), folder.fd(), entry->finalName.c_str());
+    }
+    folder.sync();
+    ::unlinkat(folder.fd(), name.c_str(), 0);
     folder.sync();
 }
 
@@ -281,7 +398,9 @@ void sweepTemporaries(const FolderHandle& folder) {
         if (fd < 0) continue;
         struct stat status{};
         // Closing the descriptor drops the lock, and the name goes right after.
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Another user's file is theirs to remove, whatever its name.
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             stale.emplace_back(entry->d_name);
         }
         ::close(fd);
@@ -292,30 +411,39 @@ void sweepTemporaries(const FolderHandle& folder) {
 
 void recover(const FolderHandle& folder) {
     if (folder.fd() < 0) return;
-    finishJournal(folder);
-    sweepTemporaries(folder);
+    finishJournal(folder, journalName());
+    finishJournal(folder, kSharedJournalName);
+    if (folder.listable()) sweepTemporaries(folder);
 }
 
+enum class Journal { written, failed, nameTaken };
+
 // Writes the journal under a temporary name, syncs it and renames it into
-// place. False with errno set on failure, leaving no journal.
-bool writeJournal(const FolderHandle& folder, const std::vector<JournalEntry>& entries) {
-    const QByteArray temporary = temporaryNameFor(QByteArray(kJournalName + 1));
+// place; never over anything: a name recovery left taken is another's, or
+// no file. Failed: errno set, and no journal is left.
+Journal writeJournal(const FolderHandle& folder, const std::vector<JournalEntry>& entries) {
+    const std::string name = journalName();
+    struct stat status{};
+    if (::fstatat(folder.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return Journal::nameTaken;
+    const QByteArray temporary = temporaryNameFor(QByteArray::fromStdString(name.substr(1)));
     const int fd = ::openat(folder.fd(), temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return Journal::failed;
     const bool whole = writeWhole(fd, journalText(entries)) && ::fsync(fd) == 0;
     int error = errno;
     const bool closed = ::close(fd) == 0;
     if (whole && closed) {
         crashPoint(1);
-        if (::renameat(folder.fd(), temporary.constData(), folder.fd(), kJournalName) == 0) {
+        if (::renameat2(folder.fd(), temporary.constData(), folder.fd(), name.c_str(), RENAME_NOREPLACE) == 0 ||
+            ((errno == EINVAL || errno == ENOSYS) && ::renameat(folder.fd(), temporary.constData(), folder.fd(), name.c_str()) == 0)) {
             folder.sync();
-            return true;
+            return Journal::written;
         }
     }
     if (whole) error = errno;
     ::unlinkat(folder.fd(), temporary.constData(), 0);
+    if (error == EEXIST) return Journal::nameTaken;
     errno = error;
-    return false;
+    return Journal::failed;
 }
 
 // Where a file is replaced, the new one takes the old one's permissions and,
@@ -333,9 +461,9 @@ void keepModeOf(const QString& path, int fd) {
 
 }  // namespace
 
-void setFolderWaitNotice(std::function<void(const QString& folder)> notice) {
+void setFolderNotice(std::function<void(const QString& line)> notice) {
     const std::lock_guard guard(noticeMutex());
-    waitNotice() = std::move(notice);
+    folderNotice() = std::move(notice);
 }
 
 FileSet::FileSet(QString folder) : folder_(std::move(folder)) {}
@@ -356,7 +484,7 @@ void FileSet::stage(const QString& fileName, QByteArrayView bytes) {
         // Created and locked while no sweeper runs, so no sweeper can take
         // the new file for a crashed writer's.
         const FolderHandle folder(folder_);
-        folder.lock(LOCK_SH, folder_, waitNoticed_);
+        folder.lock(LOCK_SH, waitNoticed_);
         // O_EXCL with O_NOFOLLOW: the temporary is always a new file of our own.
         for (int attempt = 0; fd < 0; ++attempt) {
             temporary = temporaryNameFor(encodedName);
@@ -383,7 +511,7 @@ void FileSet::stage(const QString& fileName, QByteArrayView bytes) {
 void FileSet::commit() {
     const std::lock_guard lock(mutex_);
     const FolderHandle folder(folder_);
-    folder.lock(LOCK_EX, folder_, waitNoticed_);
+    folder.lock(LOCK_EX, waitNoticed_);
     recover(folder);
     // No sweeper runs while the folder is locked, so the temporaries' own
     // locks can go now; close reports what a network file system could not store.
@@ -400,16 +528,25 @@ void FileSet::commit() {
         committed_ = true;
         return;
     }
+    bool journaled = false;
     if (folder.fd() >= 0) {
         std::vector<JournalEntry> entries;
         for (const Staged& file : staged_) {
             entries.push_back({file.inode, file.temporaryName.toStdString(), QFile::encodeName(file.fileName).toStdString()});
         }
-        if (!writeJournal(folder, entries)) {
+        const Journal journal = writeJournal(folder, entries);
+        if (journal == Journal::failed) {
             const int error = errno;
             removeTemporaries();
-            failWith(QDir(folder_).filePath(QString::fromLatin1(kJournalName)), error);
+            failWith(QDir(folder_).filePath(QString::fromStdString(journalName())), error);
         }
+        // The set is still written whole, one rename after another; only a
+        // crash in between is left for the next write to be seen.
+        if (journal == Journal::nameTaken) {
+            tellFolderNotice(QStringLiteral("%1: writing without a journal: %2 is not ours")
+                                 .arg(folder_, QString::fromStdString(journalName())));
+        }
+        journaled = journal == Journal::written;
     }
     enum class Done { swapped, created, replaced };
     std::vector<Done> done;
@@ -448,14 +585,14 @@ void FileSet::commit() {
             }
         }
         // The journal would finish what was just undone.
-        if (folder.fd() >= 0) ::unlinkat(folder.fd(), kJournalName, 0);
+        if (journaled) ::unlinkat(folder.fd(), journalName().c_str(), 0);
         removeTemporaries();
         folder.sync();
         failWith(path, error);
     }
     folder.sync();
     crashPoint(++step);
-    if (folder.fd() >= 0) ::unlinkat(folder.fd(), kJournalName, 0);
+    if (journaled) ::unlinkat(folder.fd(), journalName().c_str(), 0);
     // What remains under the temporary names are the files that were replaced.
     removeTemporaries();
     committed_ = true;
@@ -527,8 +664,9 @@ std::optional<QString> fileNameProblem(const QString& folder, const QString& fil
 
 void recoverFolder(const QString& folder) {
     const FolderHandle handle(folder);
+    if (handle.fd() < 0) failWith(folder, handle.openError());
     std::atomic<bool> noticed{false};
-    handle.lock(LOCK_EX, folder, noticed);
+    handle.lock(LOCK_EX, noticed);
     recover(handle);
 }
 

@@ -96,10 +96,11 @@ struct FileSetEntry {
 /// before any entry is made, and nothing is committed.
 void writeFileSet(const QString& folder, const std::vector<FileSetEntry>& entries, int atOnce = 1);
 
-/// Called, once per set, when a set has waited a second for another writer
-/// of the same folder; it goes on waiting afterwards. Set once at start
-/// (corvane-bake prints a line); none by default.
-void setFolderWaitNotice(std::function<void(const QString& folder)> notice);
+/// Called with a line for the user ("waiting for another writer of DIR",
+/// once per set after a second of waiting, which then goes on; "DIR:
+/// writing without a journal: NAME is not ours"). Set once at start
+/// (corvane-bake prints the line); none by default.
+void setFolderNotice(std::function<void(const QString& line)> notice);
 
 /// What our temporaries add to a final name: the name of the temporary of a
 /// `n`-byte name is n + kTemporaryNameExtra bytes long.
@@ -113,7 +114,8 @@ inline constexpr int kTemporaryNameExtra = 22;  // "." + "." + 16 hex digits + "
 std::optional<QString> fileNameProblem(const QString& folder, const QString& fileName);
 
 /// Finishes an unfinished commit in `folder` and removes stale temporaries,
-/// as every commit does first. For tests and tools; a writer never needs it.
+/// as every commit does first (corvane-bake --recover). Raises CodecError
+/// when the folder cannot be locked.
 void recoverFolder(const QString& folder);
 
 }  // namespace corvane

@@ -41,6 +41,14 @@ using MapSet = std::map<QString, QByteArray>;  // file name → bytes
 QString mapName(MapKind kind) { return QString::fromStdString(mapFileName(kind)); }
 
 class FolderSafety : public testing::Test {
+public:
+    /// How a run is started.
+    struct Options {
+        QStringList environment;  ///< NAME=VALUE added to the test's own
+        std::function<void()> inChild;
+        QStringList wrapper;  ///< a program (and its arguments) to run corvane-bake under
+    };
+
 protected:
     void SetUp() override {
         for (const auto& [name, seed] : {std::pair{"a.png", 1}, {"b.png", 2}, {"c.png", 3}}) {
@@ -49,12 +57,6 @@ protected:
     }
 
     QString path(const QString& name) const { return dir_.filePath(name); }
-
-    struct Options {
-        QStringList environment;  ///< NAME=VALUE added to the test's own
-        std::function<void()> inChild;
-        QStringList wrapper;  ///< a program (and its arguments) to run corvane-bake under
-    };
 
     std::unique_ptr<QProcess> start(const QStringList& arguments, const Options& options = {}) const {
         auto process = std::make_unique<QProcess>();
@@ -130,18 +132,22 @@ std::optional<QString> strace() {
     return program.isEmpty() ? std::nullopt : std::optional(program);
 }
 
+// Every rename slowed down, so that two commits overlap whenever nothing
+// keeps them apart: the tries that then show a fault. Without strace, many
+// plain tries (`plainTries`).
+int slowingRenames(FolderSafety::Options& options, int plainTries) {
+    const auto program = strace();
+    if (!program) return plainTries;
+    options.environment << withoutLeakCheck();
+    options.wrapper = {*program, "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
+                       "inject=rename,renameat,renameat2:delay_enter=15000"};
+    return 12;
+}
+
 TEST_F(FolderSafety, TwoRunsIntoOneFolderLeaveOneWholeSet) {
     const std::map<QString, MapSet> sources{{"a", referenceSet("a.png")}, {"b", referenceSet("b.png")}};
-    // Every rename slowed down, so that two commits overlap whenever nothing
-    // keeps them apart; without strace, many plain tries.
     Options slowRenames;
-    int tries = 150;
-    if (const auto program = strace()) {
-        slowRenames.environment = {withoutLeakCheck()};
-        slowRenames.wrapper = {*program, "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
-                               "inject=rename,renameat,renameat2:delay_enter=15000"};
-        tries = 12;
-    }
+    const int tries = slowingRenames(slowRenames, 150);
     for (int attempt = 0; attempt < tries; ++attempt) {
         SCOPED_TRACE(attempt);
         const QString out = QStringLiteral("shared%1").arg(attempt);
@@ -200,6 +206,95 @@ TEST_F(FolderSafety, ACrashAtAnyStepOfACommitIsMendedByTheNextWrite) {
         expected[height] = sources.at("c").at(height);
         const MapSet written = setIn(out);
         EXPECT_EQ(written, expected) << describe(written, sources).toStdString();
+    }
+}
+
+// --recover finishes what a killed run left, without waiting for a later bake.
+TEST_F(FolderSafety, RecoverFinishesAKilledCommitWithoutBaking) {
+    const MapSet b = referenceSet("b.png");
+    ASSERT_EQ(bake({"-q", "-o", "out", "a.png"}).exitCode, 0);
+    const BakeRun crashed = bake({"-q", "-o", "out", "b.png"}, {{QStringLiteral("CORVANE_TEST_KILL_AT_COMMIT_STEP=4")}, {}, {}});
+    ASSERT_TRUE(crashed.killed);
+    ASSERT_NE(setIn("out"), b);
+    const BakeRun recovered = bake({"--recover", "out"});
+    EXPECT_EQ(recovered.exitCode, 0) << recovered.err.toStdString();
+    EXPECT_EQ(recovered.err, QString());
+    EXPECT_EQ(setIn("out"), b);
+    const BakeRun missing = bake({"--recover", "gone"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, QStringLiteral("corvane-bake: gone: No such file or directory\n"));
+    EXPECT_EQ(bake({"--recover", "out", "a.png"}).exitCode, 2);
+}
+
+// Runs the child as a user of its own, which no concurrent run of this test holds.
+std::function<void()> asUser(uid_t user) {
+    return [user] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(99);
+    };
+}
+
+uid_t testUser(int which) { return static_cast<uid_t>(61000 + (::getpid() % 2000) * 2 + which); }
+
+// A folder another user may write too (mode 1777, like /tmp): their file,
+// or folder, at a journal's name stopped every bake ("Operation not
+// permitted"); none of it is touched, and the set is written whole.
+TEST_F(FolderSafety, AnotherUsersJournalOrFolderInASharedFolderStopsNoBake) {
+    if (::geteuid() != 0) GTEST_SKIP() << "two users need root to make";
+    const uid_t mine = testUser(0), theirs = testUser(1);
+    const MapSet a = referenceSet("a.png");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("shared"));
+    const QByteArray shared = QFile::encodeName(path("shared"));
+    ASSERT_EQ(::chmod(shared.constData(), 01777), 0);
+    const QString theirJournal = path("shared/.corvane-set.journal");
+    const QString inMyName = path(QStringLiteral("shared/.corvane-set.%1.journal").arg(mine));
+    test::writeFileBytes(theirJournal, "corvane-set 1\nend\n");
+    ASSERT_TRUE(QDir(path("shared")).mkdir(QFileInfo(inMyName).fileName()));
+    for (const QString& their : {theirJournal, inMyName}) ASSERT_EQ(::chown(QFile::encodeName(their).constData(), theirs, theirs), 0);
+
+    const BakeRun run = bake({"-o", "shared", "a.png"}, {{withoutLeakCheck()}, asUser(mine), {}});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.split(u'\n').contains(QStringLiteral("corvane-bake: shared: writing without a journal: .corvane-set.%1.journal is not ours").arg(mine)))
+        << run.err.toStdString();
+    MapSet written = setIn("shared");
+    EXPECT_EQ(written.erase(QStringLiteral(".corvane-set.journal")), 1u);
+    EXPECT_TRUE(QFileInfo(inMyName).isDir());
+    written.erase(QFileInfo(inMyName).fileName());
+    EXPECT_EQ(written, a);
+    EXPECT_EQ(test::readFileBytes(theirJournal), QByteArray("corvane-set 1\nend\n"));
+
+    // Without the folder at its name, the same user's next bake keeps its journal, quietly.
+    ASSERT_TRUE(QDir().rmdir(inMyName));
+    const BakeRun quiet = bake({"-q", "-o", "shared", "b.png"}, {{withoutLeakCheck()}, asUser(mine), {}});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, QString());
+}
+
+// A folder its writers may write but not read (mode 0300) had no lock:
+// rivals left mixed sets, both exiting 0. They take turns through a lock file.
+TEST_F(FolderSafety, RivalsIntoAFolderTheyCannotReadLeaveOneWholeSet) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a folder its writer cannot read needs a user of its own (root reads any)";
+    const uid_t user = testUser(0);
+    const std::map<QString, MapSet> sources{{"a", referenceSet("a.png")}, {"b", referenceSet("b.png")}};
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    Options slowRenames{{}, asUser(user), {}};
+    const int tries = slowingRenames(slowRenames, 100);
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const QString out = QStringLiteral("dropbox%1").arg(attempt);
+        ASSERT_TRUE(QDir(dir_.path()).mkdir(out));
+        const QByteArray folder = QFile::encodeName(path(out));
+        ASSERT_EQ(::chown(folder.constData(), user, user), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 0300), 0);
+        auto first = start({"-q", "-o", out, "a.png"}, slowRenames);
+        auto second = start({"-q", "-o", out, "b.png"}, slowRenames);
+        const BakeRun one = finish(*first);
+        const BakeRun two = finish(*second);
+        ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
+        ASSERT_EQ(two.exitCode, 0) << two.err.toStdString();
+        MapSet written = setIn(out);
+        EXPECT_EQ(written.erase(QStringLiteral(".corvane-set.lock")), 1u);
+        ASSERT_TRUE(written == sources.at("a") || written == sources.at("b")) << describe(written, sources).toStdString();
     }
 }
 
@@ -280,7 +375,8 @@ TEST_F(FolderSafety, NamesAPatternGivesAreCheckedBeforeAnyInputIsRead) {
         EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
     }
     const BakeRun tooLong = bake({"-q", "-o", "out", "--name", QString(221, u'x') + "{suffix}", "missing.png"});
-    EXPECT_TRUE(tooLong.err.endsWith(QStringLiteral("roughness.png' is 234 bytes long; names in out can be at most 233\n")))
+    // The name quoted in 40 characters, however long it is.
+    EXPECT_TRUE(tooLong.err.endsWith(QString(40, u'x') + QStringLiteral("…' is 234 bytes long; names in out can be at most 233\n")))
         << tooLong.err.toStdString();
 
     const BakeRun fits = bake({"-q", "-o", "out", "--name", longest, "a.png"});

@@ -22,6 +22,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <utility>
 #include <tuple>
 #include <stdexcept>
 #include <thread>
@@ -236,6 +239,20 @@ unsigned long long inodeOf(const QString& path) {
     return static_cast<unsigned long long>(status.st_ino);
 }
 
+// The journal of this user's writers.
+QString journalIn(const QString& folder) { return QDir(folder).filePath(QStringLiteral(".corvane-set.%1.journal").arg(::geteuid())); }
+
+// The journals recovery set aside in `folder`, removed as they are counted.
+int takeSetAside(const QString& folder) {
+    int count = 0;
+    for (const QString& name : entriesOf(folder)) {
+        if (!name.contains(QStringLiteral(".journal.set-aside."))) continue;
+        ++count;
+        QFile::remove(QDir(folder).filePath(name));
+    }
+    return count;
+}
+
 TEST(FileSetJournal, AnUnfinishedCommitIsFinishedForwardsAndAHostileJournalTouchesNothing) {
     QTemporaryDir root;
     const QString folder = root.filePath("maps");
@@ -244,48 +261,101 @@ TEST(FileSetJournal, AnUnfinishedCommitIsFinishedForwardsAndAHostileJournalTouch
     writeFileBytes(root.filePath("outside.png"), "outside");
 
     // A crash after the first of two renames: a.png is new, b.png still old.
-    writeFileBytes(at("a.png"), "new a");
-    writeFileBytes(at(".b.png.00000000000000bb.tmp"), "new b");
-    writeFileBytes(at("b.png"), "old b");
-    writeFileBytes(at(".corvane-set.journal"),
-                   journalOf({{inodeOf(at("a.png")), ".a.png.00000000000000aa.tmp", "a.png"},
-                              {inodeOf(at(".b.png.00000000000000bb.tmp")), ".b.png.00000000000000bb.tmp", "b.png"}}));
-    recoverFolder(folder);
-    EXPECT_EQ(entriesOf(folder), (QStringList{"a.png", "b.png"}));
-    EXPECT_EQ(readFileBytes(at("a.png")), QByteArray("new a"));
-    EXPECT_EQ(readFileBytes(at("b.png")), QByteArray("new b"));
+    // Under this user's journal name, and under the name earlier versions shared.
+    for (const QString& journal : {journalIn(folder), at(".corvane-set.journal")}) {
+        SCOPED_TRACE(journal.toStdString());
+        writeFileBytes(at("a.png"), "new a");
+        writeFileBytes(at(".b.png.00000000000000bb.tmp"), "new b");
+        writeFileBytes(at("b.png"), "old b");
+        writeFileBytes(journal, journalOf({{inodeOf(at("a.png")), ".a.png.00000000000000aa.tmp", "a.png"},
+                                           {inodeOf(at(".b.png.00000000000000bb.tmp")), ".b.png.00000000000000bb.tmp", "b.png"}}));
+        recoverFolder(folder);
+        EXPECT_EQ(entriesOf(folder), (QStringList{"a.png", "b.png"}));
+        EXPECT_EQ(readFileBytes(at("a.png")), QByteArray("new a"));
+        EXPECT_EQ(readFileBytes(at("b.png")), QByteArray("new b"));
+    }
 
-    // Journals no commit wrote: names that leave the folder or are not our
-    // temporaries, a wrong inode, cut or malformed text. Each is dropped,
-    // and only stale temporaries go with it.
+    // Journals no commit of ours wrote: names that leave the folder or are
+    // not our temporaries, a temporary made for another name, a final name
+    // no set writes (a user's notes), a wrong inode (the file moved), a
+    // temporary a live writer holds, cut or malformed text. Each is set
+    // aside, not read further, and nothing is renamed.
     const QByteArray temporary = ".c.png.00000000000000cc.tmp";
+    const QByteArray forNotes = ".notes.txt.00000000000000dd.tmp";
+    writeFileBytes(at("notes.txt"), "notes");
     const auto hostile = [&](const QByteArray& finalName, const QByteArray& from) {
         return journalOf({{inodeOf(at(from.constData())), from, finalName}});
     };
-    const std::vector<std::function<QByteArray()>> journals{
-        [&] { return hostile("../outside.png", temporary); },
-        [&] { return hostile("..", temporary); },
-        [&] { return hostile(QFile::encodeName(root.filePath("outside.png")), temporary); },
-        [&] { return hostile("c.png", "a.png"); },  // a user's file is no temporary
-        [&] { return hostile("c.png", "../outside.png"); },
-        [&] { return journalOf({{inodeOf(at("a.png")), temporary, "c.png"}}); },
-        [&] { return hostile("c.png", temporary).chopped(4); },
-        [&] { return QByteArray("corvane-set 1\n1 99999999999999999999:x 1:y\nend\n"); },
-        [&] { return QByteArray("corvane-set 1\n-1 27:") + temporary + " 5:c.png\nend\n"; },
-        [&] { return QByteArray("corvane-set 1\n1 27:") + temporary + " 5:c.pngXend\n"; },
-        [&] { return QByteArray("corvane-set 1\n1 27:") + temporary + QByteArray(" 5:c\0png\nend\n", 13); },
-        [&] { return QByteArray(); },
+    int held = -1;
+    const std::vector<std::pair<const char*, std::function<QByteArray()>>> journals{
+        {"out of the folder", [&] { return hostile("../outside.png", temporary); }},
+        {"the folder's parent", [&] { return hostile("..", temporary); }},
+        {"an absolute path", [&] { return hostile(QFile::encodeName(root.filePath("outside.png")), temporary); }},
+        {"a user's file as the temporary", [&] { return hostile("c.png", "a.png"); }},
+        {"a temporary outside", [&] { return hostile("c.png", "../outside.png"); }},
+        {"another name's temporary", [&] { return hostile("a.png", temporary); }},
+        {"a user's file as the final name", [&] { return hostile("notes.txt", forNotes); }},
+        {"an inode that moved", [&] { return journalOf({{inodeOf(at("a.png")), temporary, "c.png"}}); }},
+        {"a live writer's temporary",
+         [&] {
+             held = ::open(QFile::encodeName(at(temporary.constData())).constData(), O_RDONLY | O_CLOEXEC);
+             EXPECT_EQ(::flock(held, LOCK_EX), 0);
+             return hostile("c.png", temporary);
+         }},
+        {"cut", [&] { return hostile("c.png", temporary).chopped(4); }},
+        {"a huge number", [&] { return QByteArray("corvane-set 1\n1 99999999999999999999:x 1:y\nend\n"); }},
+        {"a negative inode", [&] { return QByteArray("corvane-set 1\n-1 27:") + temporary + " 5:c.png\nend\n"; }},
+        {"a missing line end", [&] { return QByteArray("corvane-set 1\n1 27:") + temporary + " 5:c.pngXend\n"; }},
+        {"a NUL in a name", [&] { return QByteArray("corvane-set 1\n1 27:") + temporary + QByteArray(" 5:c\0png\nend\n", 13); }},
+        {"empty", [&] { return QByteArray(); }},
     };
-    for (std::size_t i = 0; i < journals.size(); ++i) {
-        SCOPED_TRACE(i);
+    for (const auto& [what, journal] : journals) {
+        SCOPED_TRACE(what);
         writeFileBytes(at(temporary.constData()), "new c");
-        writeFileBytes(at(".corvane-set.journal"), journals[i]());
+        writeFileBytes(at(forNotes.constData()), "not notes");
+        writeFileBytes(journalIn(folder), journal());
         recoverFolder(folder);
-        EXPECT_EQ(entriesOf(folder), (QStringList{"a.png", "b.png"}));
+        EXPECT_EQ(takeSetAside(folder), 1);
+        if (held >= 0) {
+            EXPECT_TRUE(QFileInfo::exists(at(temporary.constData()))) << "a live writer's temporary is swept";
+            ::close(std::exchange(held, -1));
+            recoverFolder(folder);
+        }
+        EXPECT_EQ(entriesOf(folder), (QStringList{"a.png", "b.png", "notes.txt"}));
         EXPECT_EQ(entriesOf(root.path()), (QStringList{"maps", "outside.png"}));
         EXPECT_EQ(readFileBytes(root.filePath("outside.png")), QByteArray("outside"));
         EXPECT_EQ(readFileBytes(at("a.png")), QByteArray("new a"));
+        EXPECT_EQ(readFileBytes(at("notes.txt")), QByteArray("notes"));
     }
+}
+
+// Another user's journal, or anything but a file at the journal's name, is
+// neither read nor moved nor removed; the commit goes on and says so when it
+// must do without its journal.
+TEST(FileSetJournal, JournalsAndTemporariesOfAnotherUserAreLeftAsTheyAre) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files of another user need root to make";
+    QTemporaryDir dir;
+    const auto at = [&](const char* name) { return dir.filePath(name); };
+    const uid_t other = static_cast<uid_t>(61000 + ::getpid() % 4000);
+    const QByteArray staged = ".a.png.00000000000000aa.tmp";
+    writeFileBytes(at(staged.constData()), "theirs");
+    writeFileBytes(at(".corvane-set.journal"), journalOf({{inodeOf(at(staged.constData())), staged, "a.png"}}));
+    writeFileBytes(at("a.png"), "old a");
+    for (const char* name : {".corvane-set.journal", ".a.png.00000000000000aa.tmp"}) {
+        ASSERT_EQ(::chown(QFile::encodeName(at(name)).constData(), other, other), 0);
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QFileInfo(journalIn(dir.path())).fileName()));  // a folder at our journal's name
+    QStringList notices;
+    setFolderNotice([&](const QString& line) { notices << line; });
+    writeFileSet(dir.path(), {{"b.png", bytesOf("new b")}});
+    setFolderNotice({});
+    EXPECT_EQ(notices, QStringList{dir.path() + ": writing without a journal: " + QFileInfo(journalIn(dir.path())).fileName() + " is not ours"});
+    EXPECT_EQ(readFileBytes(at("a.png")), QByteArray("old a"));
+    EXPECT_EQ(readFileBytes(at(staged.constData())), QByteArray("theirs"));
+    EXPECT_EQ(readFileBytes(at("b.png")), QByteArray("new b"));
+    QStringList expected{QFileInfo(journalIn(dir.path())).fileName(), ".a.png.00000000000000aa.tmp", ".corvane-set.journal", "a.png", "b.png"};
+    expected.sort();
+    EXPECT_EQ(entriesOf(dir.path()), expected);
 }
 
 }  // namespace

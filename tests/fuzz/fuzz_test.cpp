@@ -437,17 +437,20 @@ TEST(Fuzz, TheArgumentParserTakesEverySeedAndItsMutations) {
 
 // A journal is read from the output folder, where anyone may have put one:
 // whatever it says, recovery changes nothing outside the folder and leaves no
-// journal behind.
+// journal in a commit's way (finished, or set aside).
 TEST(Fuzz, AJournalChangesNothingOutsideItsFolder) {
     const QByteArray temporary = ".a.png.00000000000000aa.tmp";
-    // The journal a crashed commit of a.png and b.png leaves, with the staged file's real inode.
-    const auto journalFor = [&](const QString& staged) {
+    // The journal a crash between the renames of b.png and a.png leaves, with the files' real inodes.
+    const auto inodeOf = [](const QString& file) {
         struct stat status{};
-        const bool found = ::stat(QFile::encodeName(staged).constData(), &status) == 0;
-        const QByteArray inode = QByteArray::number(found ? static_cast<qulonglong>(status.st_ino) : 1);
-        return "corvane-set 1\n" + inode + " 27:" + temporary + " 5:a.png\n" + inode + " 27:.b.png.00000000000000bb.tmp 5:b.png\nend\n";
+        const bool found = ::stat(QFile::encodeName(file).constData(), &status) == 0;
+        return QByteArray::number(found ? static_cast<qulonglong>(status.st_ino) : 1);
     };
-    const std::vector<QByteArray> others{journalFor(QString())};
+    const auto journalFor = [&](const QString& staged, const QString& renamed) {
+        return "corvane-set 1\n" + inodeOf(staged) + " 27:" + temporary + " 5:a.png\n" + inodeOf(renamed) +
+               " 27:.b.png.00000000000000bb.tmp 5:b.png\nend\n";
+    };
+    const std::vector<QByteArray> others{journalFor(QString(), QString())};
     ByteMutator mutator(nameHash(QStringLiteral("journal")), others);
     const int runs = runsPerSeed();
     for (int run = 0; run <= runs; ++run) {
@@ -458,15 +461,22 @@ TEST(Fuzz, AJournalChangesNothingOutsideItsFolder) {
         const QString staged = folder.filePath(QString::fromLatin1(temporary));
         test::writeFileBytes(staged, "staged");
         test::writeFileBytes(folder.filePath("b.png"), "kept");
-        const QByteArray journal = run == 0 ? journalFor(staged) : mutator.mutate(journalFor(staged));
-        test::writeFileBytes(folder.filePath(".corvane-set.journal"), journal);
+        const QByteArray whole = journalFor(staged, folder.filePath("b.png"));
+        const QByteArray journal = run == 0 ? whole : mutator.mutate(whole);
+        // The name every user's writers once shared, and this user's own.
+        const QString journalName = run % 2 ? QStringLiteral(".corvane-set.%1.journal").arg(::geteuid()) : QStringLiteral(".corvane-set.journal");
+        test::writeFileBytes(folder.filePath(journalName), journal);
         recoverFolder(folder.path());
         const std::string what = "mutation " + std::to_string(run) + ": " + printableText(QString::fromLatin1(journal)).toStdString();
         ASSERT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
                   (QStringList{"a.png", "set"})) << what;
         ASSERT_EQ(test::readFileBytes(root.filePath("a.png")), QByteArray("outside")) << what;
-        ASSERT_FALSE(QFileInfo::exists(folder.filePath(".corvane-set.journal"))) << what;
+        ASSERT_FALSE(QFileInfo::exists(folder.filePath(journalName))) << what;
         ASSERT_EQ(test::readFileBytes(folder.filePath("b.png")), QByteArray("kept")) << what;
+        // The set's files, and at most the journal set aside: no temporary, nothing else.
+        for (const QString& left : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(left == "a.png" || left == "b.png" || left.startsWith(journalName + ".set-aside.")) << what << ": " << left.toStdString();
+        }
         if (run == 0) {
             ASSERT_EQ(test::readFileBytes(folder.filePath("a.png")), QByteArray("staged"));
         }
