@@ -677,7 +677,7 @@ TEST_F(BakeCli, AFailingInputIsNamedAndSkippedWhileTheOthersAreBaked) {
     // An empty name is named too, as ''.
     const BakeRun empty = bake({QStringLiteral("-o"), QStringLiteral("out"), QString()});
     EXPECT_EQ(empty.exitCode, 1);
-    EXPECT_TRUE(empty.err.startsWith(QStringLiteral("corvane-bake: '': No such file or directory\n"))) << empty.err.toStdString();
+    EXPECT_TRUE(empty.err.startsWith(QStringLiteral("[1/1] '': failed: No such file or directory\n"))) << empty.err.toStdString();
     EXPECT_TRUE(empty.err.endsWith(QStringLiteral("1 failed: ''\n"))) << empty.err.toStdString();
 }
 

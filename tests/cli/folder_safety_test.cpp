@@ -233,7 +233,7 @@ std::function<void()> asUser(uid_t user) {
     };
 }
 
-uid_t testUser(int which) { return static_cast<uid_t>(61000 + (::getpid() % 2000) * 2 + which); }
+uid_t testUser(int which) { return static_cast<uid_t>(71000 + (::getpid() % 4000) * 2 + which); }
 
 // A folder another user may write too (mode 1777, like /tmp): their file,
 // or folder, at a journal's name stopped every bake ("Operation not
