@@ -9,6 +9,7 @@
 //
 //   tools/with-virtual-display build-bench/bench/corvane_preview_bench [SIZE...]
 #include "bench/bench_sources.h"
+#include "bench/machine_info.h"
 #include "bench/window_bench.h"
 #include "pipeline/buffer_cache.h"
 #include "pipeline/parallel.h"
@@ -224,7 +225,7 @@ int main(int argc, char** argv) {
     PaintWatch watch(area.surface());
     spinUntil([&] { return state.source().has_value(); });
 
-    std::printf("pipeline threads: %d; preview budget %lld ms at most, %lld ms at least\n", pipelineThreadCount(),
+    std::printf("%s; preview budget %lld ms at most, %lld ms at least\n", bench::threadsAndLoad().c_str(),
                 static_cast<long long>(LivePreview::kBudget.count()), static_cast<long long>(LivePreview::kLeastBudget.count()));
     std::fflush(stdout);
     for (int size : sizes) {
