@@ -101,6 +101,7 @@ void addViewMenu(QMenuBar& bar, PageActions& actions, StudioPageState& state, QS
     view->addAction(actions.actualPixels);
     view->addAction(actions.tile);
     view->addAction(actions.splitView);
+    view->addAction(actions.mapBeside3D);
     view->addSeparator();
     addLivePreviewSwitch(*view, state, settings);
 }

@@ -90,6 +90,16 @@ PageActions::PageActions(StudioPageState& state, QWidget& page) : QObject(&page)
     splitView = make(QStringLiteral("Split view"), page);
     splitView->setShortcut(QKeySequence(Qt::Key_V));
     splitView->setCheckable(true);
+    mapBeside3D = make(QStringLiteral("Split view · Map | 3D"), page);
+    mapBeside3D->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_V));
+    mapBeside3D->setCheckable(true);
+    // One split at a time: turning one on turns the other off.
+    connect(splitView, &QAction::toggled, this, [this](bool on) {
+        if (on) mapBeside3D->setChecked(false);
+    });
+    connect(mapBeside3D, &QAction::toggled, this, [this](bool on) {
+        if (on) splitView->setChecked(false);
+    });
 
     generate = make(QString(), page);
     generate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));

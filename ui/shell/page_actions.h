@@ -47,7 +47,8 @@ public:
     QAction* fit;
     QAction* actualPixels;
     QAction* tile;  ///< checkable
-    QAction* splitView;  ///< checkable
+    QAction* splitView;    ///< checkable: the source beside the map
+    QAction* mapBeside3D;  ///< checkable: the map beside the material in 3D
     // Map
     QAction* generate;
     QAction* generateAll;

@@ -58,6 +58,10 @@ StudioPage::StudioPage(StudioServices services, QWidget* parent, const QStringLi
         const StageView view = state_->view();
         if (split && (view == StageView::lit || view == StageView::view3d)) state_->setView(StageView::map);
     });
+    connect(actions_->mapBeside3D, &QAction::toggled, stage_, [this](bool beside) {
+        stage_->setMapBeside3D(beside);
+        if (beside && state_->view() == StageView::lit) state_->setView(StageView::map);
+    });
     stage::MapStrip& strip = stage_->strip();
     for (MapKind kind : kAllMapKinds) {
         const QAction& show = *actions_->showKind[static_cast<std::size_t>(index(kind))];

@@ -97,7 +97,19 @@ void StageArea::setTiled(bool tiled) {
 void StageArea::setSplit(bool split) {
     if (split == split_) return;
     split_ = split;
+    if (split) beside3d_ = false;
     rebuild();
+}
+
+void StageArea::setMapBeside3D(bool beside) {
+    if (beside == beside3d_) return;
+    beside3d_ = beside;
+    if (beside) split_ = false;
+    rebuild();
+}
+
+bool StageArea::showsMapBeside3D() const {
+    return beside3d_ && state_.view() != StageView::lit && state_.shownMap(state_.kind()).image;
 }
 
 bool StageArea::showsSplit() const {
@@ -124,6 +136,18 @@ void StageArea::rebuildStrip() {
 stage::StageContent StageArea::stageChild() const {
     using Kind = stage::StageContent::Kind;
     stage::StageContent content;
+    if (showsMapBeside3D()) {
+        // The map as the map view shows it, and the material as the 3D view does: both follow a drag.
+        const StudioPageState::ShownMap map = state_.shownMap(state_.kind());
+        content.kind = Kind::image;
+        content.image = map.image->image;
+        content.size = map.size;
+        content.live = map.preview;
+        content.copies = tiled_ ? 3 : 1;
+        content.view3dBeside = true;
+        content.view3d = view3dInputs();
+        return content;
+    }
     if (comparesPreparation()) {
         // The source as read left of the divider, as its steps leave it right.
         content.kind = Kind::image;
@@ -221,6 +245,11 @@ QString StageArea::preparedCaption() const {
 }
 
 QString StageArea::caption() const {
+    if (showsMapBeside3D()) {
+        QString text = toQString(label(state_.kind())) + QStringLiteral(" | 3D · drag the 3D view to turn, Shift+drag to move the light");
+        if (const QString missing = stage::missingMapsText(view3dInputs()); !missing.isEmpty()) text += QStringLiteral(" · ") + missing;
+        return text;
+    }
     if (comparesPreparation()) return QStringLiteral("Original | ") + preparedCaption() + QStringLiteral(" · drag the divider to compare");
     if (showsSplit()) {
         return QStringLiteral("Source | ") + toQString(label(state_.kind())) + QStringLiteral(" · drag the divider to compare");
@@ -248,6 +277,13 @@ QString StageArea::caption() const {
 }
 
 bool StageArea::showsPreview() const {
+    const auto materialPreview = [this] {
+        for (MapKind kind : {MapKind::normal, MapKind::roughness, MapKind::ao, MapKind::cavity, MapKind::height}) {
+            if (state_.shownMap(kind).preview) return true;
+        }
+        return false;
+    };
+    if (showsMapBeside3D()) return state_.shownMap(state_.kind()).preview || materialPreview();
     switch (state_.view()) {
     case StageView::source: return false;
     case StageView::map: return state_.shownMap(state_.kind()).preview;
@@ -256,11 +292,7 @@ bool StageArea::showsPreview() const {
         const MapKind relief = state_.shownMap(MapKind::bump).image ? MapKind::bump : MapKind::normal;
         return state_.shownMap(relief).preview || state_.shownMap(MapKind::ao).preview;
     }
-    case StageView::view3d:
-        for (MapKind kind : {MapKind::normal, MapKind::roughness, MapKind::ao, MapKind::cavity, MapKind::height}) {
-            if (state_.shownMap(kind).preview) return true;
-        }
-        return false;
+    case StageView::view3d: return materialPreview();
     }
     return false;
 }

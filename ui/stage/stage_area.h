@@ -41,6 +41,11 @@ public:
     /// wherever the stage shows either and the map is baked.
     void setSplit(bool split);
     bool isSplit() const { return split_; }
+    /// Shows the selected map in the stage's left half and the material in 3D
+    /// in its right half, wherever the stage shows the source, the map or the
+    /// 3D view and the map is baked. Turns the other split off.
+    void setMapBeside3D(bool beside);
+    bool isMapBeside3D() const { return beside3d_; }
     void fitImage();
     void showActualPixels();
     const stage::View3DLook& view3dLook() const { return view3dLook_; }
@@ -52,6 +57,8 @@ private:
     stage::StageContent stageChild() const;
     /// Whether the split view is on and has a source and a map to show.
     bool showsSplit() const;
+    /// Whether the map-beside-3D split is on and has a map to show.
+    bool showsMapBeside3D() const;
     /// The split view over the Source view of a prepared source: the source as read beside it.
     bool comparesPreparation() const;
     /// "Prepared source · made tileable, de-lit 40 % · Seam 4.8 → 1.1".
@@ -70,6 +77,7 @@ private:
     QLabel* caption_ = nullptr;
     bool tiled_ = false;
     bool split_ = false;
+    bool beside3d_ = false;
     stage::View3DLook view3dLook_;
     qint64 sourceKey_ = 0;  // the source last shown: a new one is shown fitted
 };

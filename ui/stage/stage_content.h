@@ -10,7 +10,8 @@ namespace corvane::stage {
 
 /// What the stage shows over its checkerboard: a placeholder text, an image
 /// (or a 3 × 3 block of its copies) framed by the stage's zoom, perhaps with
-/// another left of a divider, or the lit preview or the 3D view filling it.
+/// another left of a divider or the 3D view right of it, or the lit preview
+/// or the 3D view filling it.
 struct StageContent {
     enum class Kind { text, image, lit, view3d };
 
@@ -27,8 +28,11 @@ struct StageContent {
     /// For image, in the split view: the picture left of the divider (the
     /// source beside its map), framed as `image` is.
     QImage splitImage;
+    /// For image: the 3D view stands beside it, in the stage's right half,
+    /// showing `view3d`, and the image is framed in the left half.
+    bool view3dBeside = false;
     LitInputs lit;  ///< for lit
-    View3DInputs view3d;  ///< for view3d
+    View3DInputs view3d;  ///< for view3d, and beside an image
 
     QSize framedSize() const { return size.isEmpty() ? image.size() : size; }
 };

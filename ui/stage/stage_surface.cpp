@@ -21,11 +21,11 @@ constexpr double kZoomPerNotch = 1.25;
 // A press this close to the split view's divider takes hold of it.
 constexpr double kDividerReach = 8;
 
-QRectF imageBox(const QWidget& stage) { return QRectF(stage.rect()).adjusted(kImageMargin, kImageMargin, -kImageMargin, -kImageMargin); }
+QRectF marginsIn(const QRect& area) { return QRectF(area).adjusted(kImageMargin, kImageMargin, -kImageMargin, -kImageMargin); }
 
-QRect deviceRect(const QWidget& widget) {
-    const double dpr = widget.devicePixelRatioF();
-    return QRect(0, 0, static_cast<int>(std::lround(widget.width() * dpr)), static_cast<int>(std::lround(widget.height() * dpr)));
+QRect inDevicePixels(const QRect& area, double dpr) {
+    return QRect(static_cast<int>(std::lround(area.left() * dpr)), static_cast<int>(std::lround(area.top() * dpr)),
+                 static_cast<int>(std::lround(area.width() * dpr)), static_cast<int>(std::lround(area.height() * dpr)));
 }
 
 // Where `region` (image pixels) of an image of `image` pixels lies inside
@@ -85,6 +85,8 @@ void StageSurface::present(const StageContent& content) {
         if (before.kind == StageContent::Kind::image && before.copies != content_.copies) {
             zoom_.retile(frame(), QSizeF(content_.framedSize()), content_.copies > 1);
         }
+        if (content_.view3dBeside) view3d_->present(content_.view3d);
+        if (content_.view3dBeside != before.view3dBeside) placeGlViews();
         preparePicture();  // paints when the picture changes
         break;
     case StageContent::Kind::lit:
@@ -96,7 +98,8 @@ void StageSurface::present(const StageContent& content) {
     }
     const bool lit = content_.kind == StageContent::Kind::lit;
     if (lit_->isVisible() != lit) lit_->setVisible(lit);
-    const bool view3d = content_.kind == StageContent::Kind::view3d;
+    const bool view3d = content_.kind == StageContent::Kind::view3d || (content_.kind == StageContent::Kind::image && content_.view3dBeside);
+    if (content_.kind != StageContent::Kind::image && before.view3dBeside) placeGlViews();
     if (view3d_->isVisible() != view3d) view3d_->setVisible(view3d);
     updateCursor();
 
@@ -105,7 +108,8 @@ void StageSurface::present(const StageContent& content) {
     if (hasMouseTracking() != showsSplit()) setMouseTracking(showsSplit());
     const bool repaint = content_.kind != before.kind || content_.text != before.text ||
                          content_.image.cacheKey() != before.image.cacheKey() || content_.copies != before.copies ||
-                         content_.splitImage.cacheKey() != before.splitImage.cacheKey();
+                         content_.splitImage.cacheKey() != before.splitImage.cacheKey() ||
+                         content_.view3dBeside != before.view3dBeside;
     if (repaint) update();
 }
 
@@ -138,12 +142,12 @@ bool StageSurface::nearDivider(QPointF at) const {
 
 StageZoom::Frame StageSurface::frame() const {
     // A reduced preview is framed as the map it stands in for, so the zoom and pan hold across it.
-    return {QSizeF(content_.framedSize()) * content_.copies, imageBox(*this), devicePixelRatioF()};
+    return {QSizeF(content_.framedSize()) * content_.copies, marginsIn(imageArea()), devicePixelRatioF()};
 }
 
 ImageLayout StageSurface::layout() const {
     if (!showsImage()) return {};
-    return layoutImage(zoom_, content_.framedSize(), content_.copies, imageBox(*this), devicePixelRatioF());
+    return layoutImage(zoom_, content_.framedSize(), content_.copies, marginsIn(imageArea()), devicePixelRatioF());
 }
 
 QRectF StageSurface::imageRect() const {
@@ -153,7 +157,7 @@ QRectF StageSurface::imageRect() const {
 
 QRect StageSurface::regionInView(const ImageLayout& placed) const {
     const QSize image = content_.image.size();
-    const QRect stage = deviceRect(*this);
+    const QRect stage = inDevicePixels(imageArea(), devicePixelRatioF());
     double left = image.width(), top = image.height(), right = 0, bottom = 0;
     for (int j = 0; j < placed.copies; ++j) {
         for (int i = 0; i < placed.copies; ++i) {
@@ -226,7 +230,7 @@ void StageSurface::framingChanged(bool zoomed) {
 void StageSurface::updateCursor() {
     // An image that reaches past the stage can be dragged; the corners are
     // drawn over it, as over the GL views.
-    const bool glView = content_.kind == StageContent::Kind::lit || content_.kind == StageContent::Kind::view3d;
+    const bool glView = content_.kind == StageContent::Kind::lit || content_.kind == StageContent::Kind::view3d || content_.view3dBeside;
     const bool zoomed = showsImage() && !zoom_.isFitted();
     if (draggingDivider_) setCursor(Qt::SplitHCursor);
     else if (zoomed) setCursor(panFrom_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
@@ -238,9 +242,18 @@ void StageSurface::updateCursor() {
     }
 }
 
-void StageSurface::resizeEvent(QResizeEvent*) {
+QRect StageSurface::imageArea() const {
+    return content_.view3dBeside ? QRect(0, 0, width() / 2, height()) : rect();
+}
+
+void StageSurface::placeGlViews() {
     lit_->setGeometry(rect().adjusted(1, 1, -1, -1));
-    view3d_->setGeometry(rect().adjusted(1, 1, -1, -1));
+    const QRect view3dArea = content_.view3dBeside ? QRect(width() / 2, 0, width() - width() / 2, height()) : rect();
+    if (view3d_->geometry() != view3dArea.adjusted(1, 1, -1, -1)) view3d_->setGeometry(view3dArea.adjusted(1, 1, -1, -1));
+}
+
+void StageSurface::resizeEvent(QResizeEvent*) {
+    placeGlViews();
     corners_->setGeometry(rect());
     preparePicture();
 }
@@ -339,7 +352,7 @@ void StageSurface::paintEvent(QPaintEvent*) {
     p.drawPixmap(0, 0, checker_.backdrop(size(), devicePixelRatioF()));
     switch (content_.kind) {
     case StageContent::Kind::text:
-        paintPlaceholder(p, imageBox(*this), content_.text);
+        paintPlaceholder(p, marginsIn(imageArea()), content_.text);
         return;
     case StageContent::Kind::lit:
     case StageContent::Kind::view3d:
@@ -353,7 +366,7 @@ void StageSurface::paintEvent(QPaintEvent*) {
     const double dpr = devicePixelRatioF();
     // Drawn in device pixels, where the copies and the smooth picture are placed.
     p.scale(1 / dpr, 1 / dpr);
-    const QRect inside = deviceRect(*this).adjusted(1, 1, -1, -1);
+    const QRect inside = inDevicePixels(imageArea(), dpr).adjusted(1, 1, -1, -1);
     const bool sharp = placed.deviceScale(image) >= 1;
     // A reduced preview enlarged is smoothed: its pixels are not the map's.
     if (sharp && content_.framedSize() != image) p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -395,6 +408,12 @@ void StageSurface::paintEvent(QPaintEvent*) {
         p.setClipping(false);
         p.setRenderHint(QPainter::Antialiasing);
         paintDivider(p);
+    }
+    if (content_.view3dBeside) {
+        // A hairline where the map's half ends and the 3D view's begins.
+        p.resetTransform();
+        p.setClipping(false);
+        p.fillRect(QRect(width() / 2, 0, 1, height()), theme::colour(theme::hairline));
     }
 }
 

@@ -76,6 +76,9 @@ protected:
 private:
     bool showsImage() const { return content_.kind == StageContent::Kind::image; }
     bool showsSplit() const { return showsImage() && !content_.splitImage.isNull(); }
+    /// Where the image is framed: the whole stage, or its left half with the 3D view beside it.
+    QRect imageArea() const;
+    void placeGlViews();
     bool nearDivider(QPointF at) const;
     void paintDivider(QPainter& p) const;
     StageZoom::Frame frame() const;

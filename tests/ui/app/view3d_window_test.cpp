@@ -7,6 +7,7 @@
 #include "studio/example_assets.h"
 #include "ui/controls/slider.h"
 #include "ui/panel/settings_panel.h"
+#include "ui/shell/page_actions.h"
 #include "ui/shell/studio_page.h"
 #include "ui/stage/gl_support.h"
 #include "ui/stage/stage_area.h"
@@ -15,7 +16,9 @@
 #include "ui/stage/view3d/view3d_bar.h"
 #include "ui/stage/view3d/view3d_preview.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QSlider>
@@ -41,6 +44,37 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return view->isVisible() && view->lastDrawingComplete(); }));
     }
 };
+
+// The map beside the material: the selected map framed in the stage's left
+// half, the 3D view in its right half; the source-beside-map split goes off.
+TEST_F(View3DWindow, MapBeside3DShowsTheMapLeftAndTheMaterialRight) {
+    waitForFirstSource();
+    bake(true);
+    state().selectKind(MapKind::normal);
+    QAction* split = page().actions().splitView;
+    QAction* beside = page().actions().mapBeside3D;
+    EXPECT_EQ(beside->text(), QStringLiteral("Split view · Map | 3D"));
+    EXPECT_EQ(beside->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_V));
+    split->setChecked(true);
+    beside->setChecked(true);
+    EXPECT_FALSE(split->isChecked());
+    stage::StageSurface& surface = *page().findChild<stage::StageSurface*>();
+    stage::View3D* view = preview().view();
+    ASSERT_TRUE(spinUntil([&] { return view->isVisible() && view->lastDrawingComplete(); }));
+    EXPECT_GE(preview().geometry().left(), surface.width() / 2);
+    EXPECT_LE(preview().geometry().right(), surface.width());
+    EXPECT_GT(surface.imageRect().width(), 100);
+    EXPECT_LE(surface.imageRect().right(), surface.width() / 2);
+    const QString caption = page().findChild<StageArea*>()->captionLabel().text();
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Normal map | 3D"))) << caption.toStdString();
+    saveScreenshot(QStringLiteral("map-beside-3d.png"));
+    // The source beside the map again: the 3D view goes, the image has the whole stage.
+    split->setChecked(true);
+    EXPECT_FALSE(beside->isChecked());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_GT(surface.imageRect().right(), surface.width() / 2);
+}
 
 TEST_F(View3DWindow, SavesThePictureAtTheViewsSize) {
     waitForFirstSource();

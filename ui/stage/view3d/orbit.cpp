@@ -43,8 +43,17 @@ QMatrix4x4 OrbitCamera::view() const {
 }
 
 QMatrix4x4 OrbitCamera::projection(double aspect) {
+    // 35° across the view's shorter side: a view taller than wide (beside a
+    // map) frames the shape as a wide one does, instead of cutting its sides.
+    constexpr double kShorterSideDegrees = 35.0;
+    const double safeAspect = std::max(aspect, 1e-3);
+    double vertical = kShorterSideDegrees;
+    if (safeAspect < 1) {
+        const double halfAcross = std::tan(kShorterSideDegrees / 2 * kRadiansPerDegree);
+        vertical = 2 * std::atan(halfAcross / safeAspect) / kRadiansPerDegree;
+    }
     QMatrix4x4 matrix;
-    matrix.perspective(35.0f, static_cast<float>(std::max(aspect, 1e-3)), 0.1f, 50.0f);
+    matrix.perspective(static_cast<float>(vertical), static_cast<float>(safeAspect), 0.1f, 50.0f);
     return matrix;
 }
 
