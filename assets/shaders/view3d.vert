@@ -10,6 +10,9 @@
 //                texture is mirrored (bitangent = w * cross(normal, tangent),
 //                pointing to the image's top)
 //   3 uv         u right, v down from the image's top row; 0..1 over one copy
+//   4 lift       share of the displacement: 1 inside a face, 0 at an edge
+//                another face meets (a cube's edges, a cylinder's rims), so
+//                the faces stay joined there
 //
 // Uniforms:
 //   viewProjection  world to clip space
@@ -24,6 +27,7 @@ layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec4 tangent;
 layout(location = 3) in vec2 uv;
+layout(location = 4) in float lift;
 
 uniform mat4 viewProjection;
 uniform vec2 uvScale;
@@ -39,7 +43,7 @@ out vec2 texCoord;
 void main() {
     texCoord = uv * uvScale;
     vec3 lifted = position;
-    if (displacement > 0.0) lifted += normal * (textureLod(heightMap, texCoord, heightLevel).r - 0.5) * displacement;
+    if (displacement > 0.0) lifted += normal * (textureLod(heightMap, texCoord, heightLevel).r - 0.5) * displacement * lift;
     worldPosition = lifted;
     worldNormal = normal;
     worldTangent = tangent;

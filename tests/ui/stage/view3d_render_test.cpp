@@ -229,6 +229,53 @@ TEST_F(View3DRender, SmallerLevelsKeepTheTexturesColours) {
     EXPECT_GT(red, 2 * blue);
 }
 
+// Displaced by a rough height map, the cube and the cylinder stay closed
+// where their faces meet: no background shows through along their edges (a
+// cube's faces lifted apart along their own normals opened cracks there).
+TEST_F(View3DRender, DisplacedShapesStayClosedWhereTheirFacesMeet) {
+    QImage rough(256, 256, QImage::Format_Grayscale8);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < rough.height(); ++y) {
+        for (int x = 0; x < rough.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            rough.scanLine(y)[x] = static_cast<uchar>(seed >> 24);
+        }
+    }
+    for (const stage::Shape shape : {stage::Shape::cube, stage::Shape::cylinder}) {
+        SCOPED_TRACE(std::string(stage::shapeLabel(shape)));
+        View3DInputs inputs;
+        inputs.height = rough;
+        inputs.look.shape = shape;
+        inputs.look.displace = true;
+        inputs.look.displacement = 1;
+        preview().view()->camera().lookFrom(35, 25);  // three faces of the cube, both rims' edges
+        const QImage picture = render(inputs);
+        saveArtifact(picture, QStringLiteral("view3d-displaced-%1").arg(QString::fromUtf8(stage::shapeLabel(shape).data())));
+        // A crack is background with the shape on both sides of it, across
+        // and along: the gaps between a rough silhouette's spikes open to
+        // the outside above or below, a crack between two faces does not.
+        const QRgb background = picture.pixel(0, 0);
+        const auto shapeWithin = [&](int x, int y, int dx, int dy) {
+            for (int step = 1; step <= 3; ++step) {
+                const QPoint at(x + dx * step, y + dy * step);
+                if (!picture.rect().contains(at)) return false;
+                if (picture.pixel(at) != background) return true;
+            }
+            return false;
+        };
+        int holes = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (picture.pixel(x, y) != background) continue;
+                holes += shapeWithin(x, y, -1, 0) && shapeWithin(x, y, 1, 0) && shapeWithin(x, y, 0, -1) && shapeWithin(x, y, 0, 1);
+            }
+        }
+        // A few pockets closed in by the rough silhouette's spikes remain;
+        // faces lifted apart along their own normals left 34 to 69 here.
+        EXPECT_LE(holes, 15);
+    }
+}
+
 // A white height map lifts the whole sphere once displacement is on, and
 // nothing changes while it is off.
 TEST_F(View3DRender, DisplacementMovesTheOutline) {

@@ -19,8 +19,17 @@ struct Frame {
     QVector3D up;
 };
 
-MeshVertex vertex(QVector3D position, QVector3D normal, QVector3D tangent, float u, float v) {
-    return {{position.x(), position.y(), position.z()}, {normal.x(), normal.y(), normal.z()}, {tangent.x(), tangent.y(), tangent.z(), 1.0f}, {u, v}};
+MeshVertex vertex(QVector3D position, QVector3D normal, QVector3D tangent, float u, float v, float lift = 1.0f) {
+    return {{position.x(), position.y(), position.z()}, {normal.x(), normal.y(), normal.z()}, {tangent.x(), tangent.y(), tangent.z(), 1.0f}, {u, v}, lift};
+}
+
+// The share of the displacement at `distance` (as a fraction of the face)
+// from an edge shared with another face: none at the edge, all of it past a
+// narrow band, smoothly between, so the edge stays a clean line.
+float liftFromEdge(float distance) {
+    constexpr float kBand = 0.05f;
+    const float x = std::clamp(distance / kBand, 0.0f, 1.0f);
+    return x * x * (3 - 2 * x);
 }
 
 // Triangles over a grid of (columns + 1) × (rows + 1) vertices added from
@@ -36,15 +45,17 @@ void addGridTriangles(Mesh& mesh, std::uint32_t first, int columns, int rows) {
     }
 }
 
-// A flat square face of half-size `half`, texture once over it.
-void addFace(Mesh& mesh, const Frame& frame, float half, int cuts) {
+// A flat square face of half-size `half`, texture once over it; its
+// displacement falls to nothing at its edges when other faces meet them there.
+void addFace(Mesh& mesh, const Frame& frame, float half, int cuts, bool sharedEdges) {
     const auto first = static_cast<std::uint32_t>(mesh.vertices.size());
     for (int row = 0; row <= cuts; ++row) {
         const float t = static_cast<float>(row) / cuts;
         for (int column = 0; column <= cuts; ++column) {
             const float s = static_cast<float>(column) / cuts;
             const QVector3D position = half * (frame.normal + (2 * s - 1) * frame.right + (1 - 2 * t) * frame.up);
-            mesh.vertices.push_back(vertex(position, frame.normal, frame.right, s, t));
+            const float lift = sharedEdges ? liftFromEdge(std::min({s, 1 - s, t, 1 - t})) : 1.0f;
+            mesh.vertices.push_back(vertex(position, frame.normal, frame.right, s, t, lift));
         }
     }
     addGridTriangles(mesh, first, cuts, cuts);
@@ -59,8 +70,10 @@ void addDisc(Mesh& mesh, const Frame& frame, QVector3D centre, float radius, int
         for (int i = 0; i <= around; ++i) {
             const float angle = 2 * kPi * static_cast<float>(i) / around;
             const float a = rho * std::cos(angle), b = rho * std::sin(angle);
+            // The rim meets the cylinder's side: no displacement there.
             mesh.vertices.push_back(vertex(centre + a * frame.right + b * frame.up, frame.normal, frame.right,
-                                           (a + radius) / (2 * radius), (radius - b) / (2 * radius)));
+                                           (a + radius) / (2 * radius), (radius - b) / (2 * radius),
+                                           liftFromEdge(0.5f * (1 - static_cast<float>(ring) / rings))));
         }
     }
     const auto at = [&](int ring, int i) { return first + static_cast<std::uint32_t>(ring * (around + 1) + i); };
@@ -102,7 +115,8 @@ Mesh cylinder(const Cuts& cuts) {
             const float s = static_cast<float>(column) / cuts.around;
             const float angle = 2 * kPi * s;
             const QVector3D normal = aroundY(angle);
-            mesh.vertices.push_back(vertex(radius * normal + QVector3D(0, half * (1 - 2 * t), 0), normal, tangentAroundY(angle), 3 * s, t));
+            mesh.vertices.push_back(vertex(radius * normal + QVector3D(0, half * (1 - 2 * t), 0), normal, tangentAroundY(angle), 3 * s, t,
+                                           liftFromEdge(std::min(t, 1 - t))));
         }
     }
     addGridTriangles(mesh, 0, cuts.around, rows);
@@ -120,13 +134,13 @@ Mesh cube(const Cuts& cuts) {
         {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
     };
     Mesh mesh;
-    for (const Frame& face : faces) addFace(mesh, face, 0.62f, std::max(1, cuts.flat / 2));
+    for (const Frame& face : faces) addFace(mesh, face, 0.62f, std::max(1, cuts.flat / 2), true);
     return mesh;
 }
 
 Mesh plane(const Cuts& cuts) {
     Mesh mesh;
-    addFace(mesh, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, 1.0f, cuts.flat);
+    addFace(mesh, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, 1.0f, cuts.flat, false);
     // addFace puts the face one half-size out along its normal; the plane lies through the origin.
     for (MeshVertex& v : mesh.vertices) v.position[2] = 0;
     return mesh;

@@ -16,13 +16,18 @@ std::string_view shapeLabel(Shape shape);
 
 /// One vertex: where it is, which way the surface faces, the tangent along
 /// which u grows (w: +1 when the bitangent toward the image's top is
-/// normal × tangent, −1 when mirrored), and the texture coordinates (u right,
-/// v down from the image's top row, as the texture's rows are stored).
+/// normal × tangent, −1 when mirrored), the texture coordinates (u right,
+/// v down from the image's top row, as the texture's rows are stored), and
+/// how much of the displacement it takes: 1 inside a face, falling to 0 at
+/// an edge where another face meets it (a cube's edges, a cylinder's rims),
+/// so the two faces' vertices there stay together instead of lifting apart
+/// along their own normals.
 struct MeshVertex {
     float position[3];
     float normal[3];
     float tangent[4];
     float uv[2];
+    float lift;
 };
 
 /// An indexed triangle list, counter-clockwise seen from outside. Every shape

@@ -166,6 +166,7 @@ View3D::GpuMesh& View3D::meshFor(Shape shape, const Cuts& cuts) {
     attribute(1, 3, offsetof(MeshVertex, normal));
     attribute(2, 4, offsetof(MeshVertex, tangent));
     attribute(3, 2, offsetof(MeshVertex, uv));
+    attribute(4, 1, offsetof(MeshVertex, lift));
     gpu->vertexArray.release();
     gpu->vertices.release();
     gpu->indexCount = static_cast<int>(mesh.indices.size());
