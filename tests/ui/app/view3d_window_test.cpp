@@ -138,6 +138,8 @@ TEST_F(View3DWindow, BarInReachAtTheSmallestWindow) {
         EXPECT_TRUE(preview().geometry().translated(preview().mapTo(&window, QPoint(0, 0)) - preview().pos()).contains(inWindow))
             << control->accessibleName().toStdString();
     }
+    // Above the picture, never over the shape.
+    EXPECT_LE(bar.geometry().bottom(), preview().view()->geometry().top());
     saveScreenshot(QStringLiteral("window-3d-1024x680.png"));
 }
 

@@ -4,6 +4,7 @@
 #include "ui/stage/stage_chrome.h"
 #include "ui/stage/view3d/shader_warm_up.h"
 #include "ui/stage/view3d/view3d_bar.h"
+#include "ui/theme/theme.h"
 
 #include <QPainter>
 
@@ -55,16 +56,22 @@ void View3DPreview::showReason(const QString& reason) {
 }
 
 void View3DPreview::paintEvent(QPaintEvent*) {
-    if (reason_.isEmpty()) return;
     QPainter p(this);
+    if (reason_.isEmpty()) {
+        // The bar's strip in the picture's own background, so the two read as one view.
+        if (view_) p.fillRect(QRect(0, 0, width(), view_->y()), theme::colour(stageBackground));
+        return;
+    }
     paintPlaceholder(p, QRectF(rect()).adjusted(24, 24, -24, -24), reason_);
 }
 
 void View3DPreview::resizeEvent(QResizeEvent*) {
     if (!view_) return;
-    view_->setGeometry(rect());
+    // The bar in a strip of its own above the picture, so it never covers the shape.
     const QSize bar = bar_->sizeHint();
     bar_->setGeometry(kBarInset, kBarInset, std::min(bar.width(), width() - 2 * kBarInset), bar.height());
+    const int below = std::min(height(), bar.height() + 2 * kBarInset);
+    view_->setGeometry(0, below, width(), height() - below);
 }
 
 }  // namespace corvane::stage
