@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     setUsableCpus(usableCpuCount());
     const QString pairs = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     std::printf("occlusion preview against the exact map; %d pipeline threads\n", pipelineThreadCount());
-    std::printf("%-6s %-6s %-2s %-20s %8s %8s %8s %10s\n", "source", "size", "f", "setting", "exact", "preview", "plain", "preview ms");
+    std::printf("%-6s %-6s %-2s %-20s %8s %8s %8s %10s %8s\n", "source", "size", "f", "setting", "exact", "preview", "plain", "preview ms",
+                "plain ms");
     for (const int size : {2048, 4096}) {
         for (const char* which : {"photo", "brick"}) {
             const SourcePixels source = std::string(which) == "brick"
@@ -95,9 +96,10 @@ int main(int argc, char** argv) {
                     preview = anchor.serves(dragged) ? anchor.rescaled(factor, dragged)
                                                      : ambientOcclusionSampled(lum, size, size, dragged, factor);
                 });
-                const Field plain = bakeMap(MapKind::ao, proxy, settingsAtReduction(dragged, factor)).field();
-                std::printf("%-6s %-6d %-2d %-15s %4.2f %8.1f %8.1f %8.1f %10.1f\n", which, size, factor, step.name, step.value,
-                            meanGrey(exact), meanGrey(preview), meanGrey(plain), ms);
+                Field plain;
+                const double plainMs = msOf([&] { plain = bakeMap(MapKind::ao, proxy, settingsAtReduction(dragged, factor)).field(); });
+                std::printf("%-6s %-6d %-2d %-15s %4.2f %8.1f %8.1f %8.1f %10.1f %8.1f\n", which, size, factor, step.name, step.value,
+                            meanGrey(exact), meanGrey(preview), meanGrey(plain), ms, plainMs);
                 if (!pairs.isEmpty() && step.value == 1.2) {
                     const QString stem = QStringLiteral("%1/ao-%2-%3-").arg(pairs, QString::fromLatin1(which)).arg(size);
                     save(exact, size, size, stem + QStringLiteral("exact.png"));
