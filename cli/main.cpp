@@ -4,6 +4,7 @@
 #include "cli/output_paths.h"
 #include "cli/help_text.h"
 #include "cli/stderr_silencer.h"
+#include "cli/panel_range.h"
 #include "codec/codec_error.h"
 #include "codec/file_set.h"
 #include "codec/printable_text.h"
@@ -56,6 +57,11 @@ int main(int argc, char* argv[]) {
             }
             case Action::bake:
                 refuseOutputsOverInputs(parsed.options);
+                if (!parsed.options.quiet) {
+                    for (const std::string& line : outsidePanelRangeLines(parsed.options)) {
+                        std::cerr << "corvane-bake: " << corvane::printableText(line) << '\n';
+                    }
+                }
                 if (!parsed.options.saveSettingsPath.isEmpty()) {
                     // The recipe first: without inputs, writing it is the whole run.
                     try {

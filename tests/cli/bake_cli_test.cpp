@@ -959,6 +959,42 @@ TEST_F(BakeCli, ShardsBakeEveryInputExactlyOnceWhateverTheOrder) {
     EXPECT_EQ(all, expected);
 }
 
+// A value beyond the panel's sliders is baked as given, from --set as from a
+// settings file, and said once on stderr (not under -q).
+TEST_F(BakeCli, AValueOutsideThePanelsRangeIsBakedAsGivenAndSaid) {
+    writeInput(QStringLiteral("in.png"), test::noisePng(24, 16, 5));
+    test::writeFileBytes(path(QStringLiteral("wide.corvane.json")),
+                         R"({"format": "corvane-recipe", "version": 1, "maps": {"ao": {"blurRadius": 99}}})");
+    const QString said = QStringLiteral("corvane-bake: blurRadius 99 is outside the panel's range (0 to 20); baked as given\n");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QString err;
+    };
+    const Case cases[] = {
+        {"set", {"-k", "ao", "--set", "ao.blurRadius=99", "-o", "set", "in.png"}, said},
+        {"settings file", {"-k", "ao", "--settings", "wide.corvane.json", "-o", "file", "in.png"}, said},
+        {"some kinds", {"-k", "ao", "-k", "height", "--set", "ao.searchRadius=128", "-o", "some", "in.png"},
+         QStringLiteral("corvane-bake: searchRadius 128 (ao) is outside the panel's range (2 to 64); baked as given\n")},
+        {"quiet", {"-q", "-k", "ao", "--set", "blurRadius=99", "-o", "quiet", "in.png"}, {}},
+        {"in range", {"-k", "ao", "--set", "blurRadius=20", "-o", "inside", "in.png"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BakeRun run = bake(c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        // The note comes once, before the progress lines.
+        const QString first = run.errLines().value(0) + u'\n';
+        EXPECT_EQ(first.startsWith(QStringLiteral("corvane-bake: ")) ? first : QString(), c.err) << run.err.toStdString();
+        EXPECT_EQ(run.err.count(QStringLiteral("corvane-bake: ")), c.err.isEmpty() ? 0 : 1) << run.err.toStdString();
+    }
+    // One rule, one map: the two roads give the same bytes.
+    const QByteArray fromSet = test::readFileBytes(path(QStringLiteral("set/ambient-occlusion-map.png")));
+    ASSERT_FALSE(fromSet.isEmpty());
+    EXPECT_EQ(fromSet, test::readFileBytes(path(QStringLiteral("file/ambient-occlusion-map.png"))));
+    EXPECT_NE(fromSet, test::readFileBytes(path(QStringLiteral("inside/ambient-occlusion-map.png"))));
+}
+
 // "-" reads the source from standard input (a file or a pipe behind it), and
 // its maps are named as a file called "stdin" would be.
 TEST_F(BakeCli, ADashReadsTheSourceFromStandardInput) {
