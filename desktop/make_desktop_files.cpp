@@ -1,6 +1,7 @@
 // Writes the files a desktop needs to know Corvane, at build time:
 //   icons SVG OUT_DIR SIZE...   OUT_DIR/SIZExSIZE/apps/ID.png for each size, from the logo
 //   entry TEMPLATE OUT          the .desktop entry, its MimeType from the codec's readable formats
+//   mime-types                  each readable format with the MIME types the entry gives it
 #include "codec/image_formats.h"
 #include "product/product_info.h"
 
@@ -40,17 +41,35 @@ int writeIcons(const QString& svgPath, const QString& outDir, const QStringList&
     return 0;
 }
 
-// The MIME types of every extension the codec reads, as the desktop's own
-// database names them; extensions it does not know are left out.
-QString mimeTypes() {
+// The MIME types of each format the codec reads: its record's own, or the
+// desktop database's names for its extensions.
+QStringList mimeTypesOf(const corvane::ImageFormat& format) {
+    if (!format.mimeTypes.isEmpty()) return format.mimeTypes;
     const QMimeDatabase database;
     QStringList types;
-    for (const QString& extension : corvane::readableImageExtensions()) {
+    for (const QString& extension : format.extensions) {
         const QMimeType type = database.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
-        if (type.isDefault() || types.contains(type.name())) continue;
-        types << type.name();
+        if (!type.isDefault() && !types.contains(type.name())) types << type.name();
+    }
+    return types;
+}
+
+QString mimeTypes() {
+    QStringList types;
+    for (const corvane::ImageFormat& format : corvane::readableImageFormats()) {
+        for (const QString& type : mimeTypesOf(format)) {
+            if (!types.contains(type)) types << type;
+        }
     }
     return types.join(u';') + QLatin1Char(';');
+}
+
+// "NAME: TYPE;TYPE" per format, for the test that the entry names each.
+int printMimeTypes() {
+    for (const corvane::ImageFormat& format : corvane::readableImageFormats()) {
+        std::printf("%s: %s\n", qPrintable(format.name), qPrintable(mimeTypesOf(format).join(u';')));
+    }
+    return 0;
 }
 
 int writeEntry(const QString& templatePath, const QString& outPath) {
@@ -73,5 +92,6 @@ int main(int argc, char** argv) {
     const QStringList args = application.arguments().mid(1);
     if (args.size() >= 3 && args[0] == QStringLiteral("icons")) return writeIcons(args[1], args[2], args.mid(3));
     if (args.size() == 3 && args[0] == QStringLiteral("entry")) return writeEntry(args[1], args[2]);
-    return fail(QStringLiteral("usage: make_desktop_files icons SVG OUT_DIR SIZE... | entry TEMPLATE OUT"));
+    if (args.size() == 1 && args[0] == QStringLiteral("mime-types")) return printMimeTypes();
+    return fail(QStringLiteral("usage: make_desktop_files icons SVG OUT_DIR SIZE... | entry TEMPLATE OUT | mime-types"));
 }

@@ -89,6 +89,9 @@ struct SourceFrame {
 struct ImageFormat {
     QString name;            ///< as artists know it: "PNG", "TGA", "Radiance HDR"
     QStringList extensions;  ///< lower case, without the dot, the usual one first
+    /// Its files' MIME types, for a format the desktop's MIME database does
+    /// not know by its extensions; empty: the database's names serve.
+    QStringList mimeTypes;
     ImageDecoderKind decoder = ImageDecoderKind::qt;
     QByteArray qtFormat;     ///< Qt's reader key, for a format Qt reads; empty otherwise
     QList<QByteArray> qtAliases;  ///< further names Qt's content detection gives this format

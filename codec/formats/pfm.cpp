@@ -108,6 +108,7 @@ ImageFormat pfmFormat() {
     ImageFormat format;
     format.name = QStringLiteral("PFM");
     format.extensions = {QStringLiteral("pfm")};
+    format.mimeTypes = {QStringLiteral("image/x-portable-floatmap")};
     format.decoder = ImageDecoderKind::own;
     format.probe = &probe;
     format.readHeader = &header;

@@ -20,7 +20,9 @@ QImage decode(const EncodedImage& image, const ImageHeader& header, std::uint64_
 }  // namespace
 
 ImageFormat radianceHdrFormat() {
-    return stbImageFormat(QStringLiteral("Radiance HDR"), {QStringLiteral("hdr")}, &probe, &header, &decode);
+    ImageFormat format = stbImageFormat(QStringLiteral("Radiance HDR"), {QStringLiteral("hdr")}, &probe, &header, &decode);
+    format.mimeTypes = {QStringLiteral("image/vnd.radiance")};
+    return format;
 }
 
 }  // namespace corvane

@@ -51,6 +51,7 @@ QImage decode(const EncodedImage& image, const ImageHeader& header, std::uint64_
 ImageFormat softimagePicFormat() {
     ImageFormat format = stbImageFormat(QStringLiteral("Softimage PIC"), {QStringLiteral("pic")}, &probe, &header, &decode);
     format.isShort = &isShort;
+    format.mimeTypes = {QStringLiteral("image/x-softimage-pic")};
     return format;
 }
 

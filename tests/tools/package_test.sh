@@ -66,9 +66,18 @@ entry="$root/usr/share/applications/$id.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
 grep -qx "Icon=$id" "$entry" || fail "entry's icon is not $id"
 grep -q '^Exec=corvane ' "$entry" || fail "entry does not start corvane"
-for type in image/png image/jpeg image/tiff; do
-  grep '^MimeType=' "$entry" | tr '=;' '\n\n' | grep -qx "$type" || fail "entry's MimeType lacks $type"
-done
+# Every format corvane-bake lists gets at least one of its MIME types in the
+# entry, as the codec's table gives them, and the entry names no other.
+listed="$(grep '^MimeType=' "$entry" | sed 's/^MimeType=//' | tr ';' '\n' | sed '/^$/d' | sort)"
+formats="$("$build/cli/corvane-bake" --help | sed -n '/^Input formats/,/^$/p' | tail -n +2 | tr -s ' \n' ' ' | sed 's/, /\n/g; s/^ //; s/ $//')"
+"$build/desktop/corvane_make_desktop_files" mime-types >"$work/mime-types" 2>/dev/null
+while IFS= read -r format; do
+  types="$(sed -n "s/^$format: //p" "$work/mime-types")"
+  [ -n "$types" ] || { fail "the entry gives $format no MIME type"; continue; }
+  for type in ${types//;/ }; do grep -qx "$type" <<<"$listed" || fail "entry's MimeType lacks $type ($format)"; done
+done <<<"$formats"
+[ "$(sed 's/^[^:]*: //' "$work/mime-types" | tr ';' '\n' | sort -u)" = "$(sort -u <<<"$listed")" ] ||
+  fail "entry's MimeType holds types of no format: $listed"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
   fail "appstreamcli: $(cat "$work/appstream.log")"
 
