@@ -17,31 +17,12 @@
 #include <limits>
 #include <type_traits>
 #include <variant>
+#include <utility>
 #include <vector>
 
 namespace corvane::cli {
 
 namespace {
-
-using Row = QStringList;
-
-// Columns left-aligned, two spaces apart, each line indented.
-QString formatTable(const std::vector<Row>& rows) {
-    std::vector<qsizetype> widths;
-    for (const Row& row : rows) {
-        widths.resize(std::max<std::size_t>(widths.size(), static_cast<std::size_t>(row.size())));
-        for (qsizetype c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-    }
-    QString out;
-    for (const Row& row : rows) {
-        QString line = QStringLiteral("  ");
-        for (qsizetype c = 0; c < row.size(); ++c) {
-            line += c + 1 < row.size() ? row[c].leftJustified(widths[c] + 2) : row[c];
-        }
-        out += line + QLatin1Char('\n');
-    }
-    return out;
-}
 
 QString valueText(const SettingField& field, const MapSettings& settings) {
     return std::visit(
@@ -55,49 +36,87 @@ QString valueText(const SettingField& field, const MapSettings& settings) {
         field.member);
 }
 
-// Words as indented lines of at most 80 columns.
-QString wrapped(const QString& text) {
-    constexpr qsizetype kWidth = 80;
+constexpr qsizetype kWidth = 80;
+
+// Pieces joined by `separator` in lines of at most 80 columns, a line broken
+// only between pieces: the first line after `first`, the others indented by
+// `indent` spaces.
+QString wrapped(const QStringList& pieces, const QString& separator, const QString& first, qsizetype indent) {
     QString out;
-    QString line = QStringLiteral("  ");
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (line.size() > 2 && line.size() + 1 + word.size() > kWidth) {
+    QString line = first;
+    qsizetype start = line.size();
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString piece = pieces[i] + (i + 1 < pieces.size() ? separator.trimmed() : QString());
+        if (line.size() > start && line.size() + 1 + piece.size() > kWidth) {
             out += line + QLatin1Char('\n');
-            line = QStringLiteral("  ");
+            line = QString(indent, QLatin1Char(' '));
+            start = indent;
         }
-        if (line.size() > 2) line += QLatin1Char(' ');
-        line += word;
+        if (line.size() > start) line += QLatin1Char(' ');
+        line += piece;
     }
     return out + line + QLatin1Char('\n');
 }
 
-QString kindTable() {
-    std::vector<Row> rows;
-    for (MapKind kind : kAllMapKinds) {
-        rows.push_back({toQString(name(kind)), toQString(label(kind)), QString::fromStdString(mapFileName(kind))});
+QStringList wordsOf(const QString& text) { return text.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+
+QString wrapped(const QString& text) { return wrapped(wordsOf(text), QStringLiteral(" "), QStringLiteral("  "), 2); }
+
+// Terms and what they stand for, as a definition list that reads at 80
+// columns in a terminal and in the manual page help2man makes of this text
+// (wide tables break there into a word a line): each term indented by two,
+// its description beside it at one column for all, wrapped under itself.
+// A description is pieces (words, or "name value" items) joined by `separator`.
+QString definitionList(const std::vector<std::pair<QString, QStringList>>& entries, const QString& separator) {
+    qsizetype column = 0;
+    for (const auto& [term, description] : entries) column = std::max(column, term.size());
+    column += 4;
+    QString out;
+    for (const auto& [term, description] : entries) {
+        out += wrapped(description, separator, (QStringLiteral("  ") + term).leftJustified(column), column);
     }
-    return formatTable(rows);
+    return out;
+}
+
+QString kindTable() {
+    std::vector<std::pair<QString, QStringList>> entries;
+    for (MapKind kind : kAllMapKinds) {
+        entries.emplace_back(toQString(name(kind)), QStringList{toQString(label(kind)), QString::fromStdString(mapFileName(kind))});
+    }
+    return definitionList(entries, QStringLiteral(", "));
+}
+
+// "2 (normal 1, bump 1, roughness 4)": the default most kinds share, then
+// the kinds that differ.
+QString defaultsText(const SettingField& field) {
+    std::vector<QString> values;
+    for (MapKind kind : kAllMapKinds) values.push_back(valueText(field, MapSettings::defaults(kind)));
+    QString common = values.front();
+    for (const QString& value : values) {
+        if (std::count(values.begin(), values.end(), value) > std::count(values.begin(), values.end(), common)) common = value;
+    }
+    QStringList others;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (values[k] != common) others << toQString(name(kAllMapKinds[k])) + QLatin1Char(' ') + values[k];
+    }
+    return others.isEmpty() ? common + QStringLiteral(" (every kind)") : common + QStringLiteral(" (") + others.join(QStringLiteral(", ")) + u')';
 }
 
 QString fieldTable() {
-    Row header{QStringLiteral("field")};
-    for (MapKind kind : kAllMapKinds) header << toQString(name(kind));
-    header << QStringLiteral("panel range");
-    std::vector<Row> rows{header};
+    std::vector<std::pair<QString, QStringList>> entries;
     for (const SettingField& field : settingFields()) {
-        Row row{toQString(field.name)};
-        for (MapKind kind : kAllMapKinds) row << valueText(field, MapSettings::defaults(kind));
-        row << (field.isNumber() ? QString::number(field.panelMin) + QStringLiteral(" to ") + QString::number(field.panelMax)
-                                 : QStringLiteral("true or false"));
-        rows.push_back(row);
+        const QString range = field.isNumber() ? QStringLiteral("; panel range ") + QString::number(field.panelMin) +
+                                                     QStringLiteral(" to ") + QString::number(field.panelMax)
+                                               : QStringLiteral("; true or false");
+        entries.emplace_back(toQString(field.name), wordsOf(defaultsText(field) + range));
     }
-    return formatTable(rows);
+    return definitionList(entries, QStringLiteral(" "));
 }
 
 QString fieldHelpTable() {
-    std::vector<Row> rows;
-    for (const SettingField& field : settingFields()) rows.push_back({toQString(field.name), toQString(field.help)});
-    return formatTable(rows);
+    std::vector<std::pair<QString, QStringList>> entries;
+    for (const SettingField& field : settingFields()) entries.emplace_back(toQString(field.name), wordsOf(toQString(field.help)));
+    return definitionList(entries, QStringLiteral(" "));
 }
 
 // The fields a preset sets, found by applying it to a record of NaNs, so this
@@ -117,17 +136,15 @@ std::vector<const SettingField*> presetFields() {
 
 QString presetTable() {
     const std::vector<const SettingField*> fields = presetFields();
-    Row header{QStringLiteral("preset")};
-    for (const SettingField* field : fields) header << toQString(field->name);
-    std::vector<Row> rows{header};
+    std::vector<std::pair<QString, QStringList>> entries;
     for (const StylePreset& preset : stylePresets()) {
         MapSettings settings;
         applyPreset(preset, settings);
-        Row row{QLatin1Char('"') + toQString(preset.name) + QLatin1Char('"')};
-        for (const SettingField* field : fields) row << valueText(*field, settings);
-        rows.push_back(row);
+        QStringList values;
+        for (const SettingField* field : fields) values << toQString(field->name) + QLatin1Char(' ') + valueText(*field, settings);
+        entries.emplace_back(QLatin1Char('"') + toQString(preset.name) + QLatin1Char('"'), values);
     }
-    return formatTable(rows);
+    return definitionList(entries, QStringLiteral(", "));
 }
 
 // One option's lines: the flag and its argument, then the help beside it,
@@ -207,9 +224,9 @@ QString helpText() {
                "  -h, --help             this text\n"
                "      --version          the version\n"
                "\n"
-               "Kinds (each writes the file shown):\n") +
+               "Kinds (each writes the file named):\n") +
            kindTable() + QStringLiteral("\nInput formats (told by the file's bytes; a TGA without its 2.0 footer by its .tga name):\n") +
-           wrapped(readableImageFormatNames()) + QStringLiteral("\nFields and their defaults per kind:\n") + fieldTable() +
+           wrapped(readableImageFormatNames()) + QStringLiteral("\nFields, their default (and the kinds whose default differs) and the panel's range:\n") + fieldTable() +
            QStringLiteral("\nWhat the fields do:\n") + fieldHelpTable() +
            QStringLiteral("\nPresets (the fields they set):\n") + presetTable() +
            QStringLiteral(

@@ -32,6 +32,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <set>
 #include <functional>
 #include <sys/resource.h>
@@ -1162,21 +1163,37 @@ TEST_F(BakeCli, HelpTablesEveryKindFieldDefaultAndPreset) {
         const QString line = lineStartingWith(QStringLiteral("  ") + qtext(name(kind)) + QLatin1Char(' '));
         EXPECT_TRUE(line.contains(qtext(label(kind))) && line.contains(mapName(kind))) << name(kind);
     }
+    // "2 (normal 1, bump 1, roughness 4); panel range 0 to 20": the default
+    // most kinds share, then the kinds whose default differs.
     for (const SettingField& field : settingFields()) {
-        const QStringList cells = lineStartingWith(QStringLiteral("  ") + qtext(field.name) + QLatin1Char(' '))
-                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        ASSERT_GE(cells.size(), 7) << field.name;
-        for (std::size_t k = 0; k < kAllKinds.size(); ++k) {
-            const MapSettings defaults = MapSettings::defaults(kAllKinds[k]);
-            const QString expected =
-                field.isNumber() ? QString::number(defaults.*std::get<double MapSettings::*>(field.member))
-                                 : QString::fromLatin1(defaults.*std::get<bool MapSettings::*>(field.member) ? "true" : "false");
-            EXPECT_EQ(cells[static_cast<qsizetype>(k) + 1], expected) << field.name << " for " << name(kAllKinds[k]);
+        const QString line = lineStartingWith(QStringLiteral("  ") + qtext(field.name) + QLatin1Char(' '));
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^  \\S+ +(\\S+) \\(([^)]*)\\); ")).match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        std::map<QString, QString> defaults;
+        for (MapKind kind : kAllKinds) defaults[qtext(name(kind))] = match.captured(1);
+        if (match.captured(2) != QStringLiteral("every kind")) {
+            for (const QString& item : match.captured(2).split(QStringLiteral(", "))) {
+                defaults[item.section(u' ', 0, 0)] = item.section(u' ', 1);
+            }
         }
+        for (MapKind kind : kAllKinds) {
+            const MapSettings settings = MapSettings::defaults(kind);
+            const QString expected =
+                field.isNumber() ? QString::number(settings.*std::get<double MapSettings::*>(field.member))
+                                 : QString::fromLatin1(settings.*std::get<bool MapSettings::*>(field.member) ? "true" : "false");
+            EXPECT_EQ(defaults[qtext(name(kind))], expected) << field.name << " for " << name(kind);
+        }
+        EXPECT_LE(line.size(), 80) << line.toStdString();
     }
+    // A preset's entry: its line and the indented lines under it.
     for (const StylePreset& preset : stylePresets()) {
-        const QString line = lineStartingWith(QStringLiteral("  \"") + qtext(preset.name) + QLatin1Char('"'));
-        EXPECT_TRUE(line.endsWith(QString::number(preset.detailScale))) << preset.name;
+        const QString start = QStringLiteral("  \"") + qtext(preset.name) + QLatin1Char('"');
+        const qsizetype at = lines.indexOf(lineStartingWith(start));
+        ASSERT_GE(at, 0) << preset.name;
+        QString entry = lines[at];
+        for (qsizetype i = at + 1; i < lines.size() && lines[i].startsWith(QStringLiteral("      ")); ++i) entry += u' ' + lines[i].trimmed();
+        EXPECT_TRUE(entry.endsWith(QStringLiteral("detailScale ") + QString::number(preset.detailScale))) << entry.toStdString();
     }
     // The formats section names every format the codec reads, from its own list.
     const QString formats = run.out.section(QStringLiteral("Input formats"), 1).section(QStringLiteral("\n\n"), 0, 0).simplified();

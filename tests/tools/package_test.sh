@@ -94,6 +94,14 @@ for page in corvane corvane-bake; do
   zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q -- "$page" || fail "$page.1 does not name $page"
 done
 zcat "$root/usr/share/man/man1/corvane-bake.1.gz" | grep -q -- 'shard' || fail "corvane-bake.1 lacks the options of --help"
+# corvane-bake's manual reads at 80 columns: every field and preset on a
+# line whole, no word broken at a line's end.
+page="$(MANWIDTH=80 man -l "$root/usr/share/man/man1/corvane-bake.1.gz" 2>/dev/null)"
+for term in $("$build/cli/corvane-bake" --help | sed -n '/^What the fields do:/,/^$/p' | awk 'NR > 1 && NF { print $1 }') \
+            Soft Balanced; do
+  grep -qE "(^| |\")$term(\"| |$)" <<<"$page" || fail "corvane-bake.1 at 80 columns never shows $term whole"
+done
+! grep -q '[[:alpha:]]‐$' <<<"$page" || fail "corvane-bake.1 breaks a word: $(grep '[[:alpha:]]‐$' <<<"$page" | head -n 1)"
 # The window's manual gives the usage --help gives.
 usage="$("$build/host/corvane" --help | sed -n 's/^Usage: //p')"
 synopsis="$(MANWIDTH=80 man -l "$root/usr/share/man/man1/corvane.1.gz" 2>/dev/null | sed -n '/^SYNOPSIS/{n;p}' | sed 's/^ *//')"
