@@ -78,7 +78,7 @@ SourcePlanes delight(const SourcePlanes& planes, double strength) {
             const double fallOff = std::max(1e-3, static_cast<double>(broad[i]) / meanLuma);
             const double shade = fallOff * (meanRelief > 0 ? relief[i] / meanRelief : 1.0);
             double gain = std::clamp(std::pow(shade, -strength), kLeastGain, kMostGain);
-            const double alpha = planes.channel[3][i];
+            const double alpha = planes.alpha(i);
             const double brightest = std::max({planes.channel[0][i], planes.channel[1][i], planes.channel[2][i]});
             if (brightest * gain > alpha) gain = brightest > 0 ? alpha / brightest : gain;
             for (std::size_t c = 0; c < 3; ++c) delit.channel[c][i] = static_cast<float>(planes.channel[c][i] * gain);

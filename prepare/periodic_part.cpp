@@ -3,6 +3,7 @@
 #include "pipeline/parallel.h"
 #include "spectral/real_fourier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -75,8 +76,22 @@ std::vector<float> periodicPart(const std::vector<float>& plane, int width, int 
 }
 
 SourcePlanes periodicPart(const SourcePlanes& planes) {
-    SourcePlanes periodic = planes;
-    for (std::size_t c = 0; c < 4; ++c) periodic.channel[c] = periodicPart(planes.channel[c], planes.width, planes.height);
+    constexpr double kLeastGain = 0.25;
+    constexpr double kMostGain = 4;
+    const std::vector<float> luma = lumaOf(planes);
+    const std::vector<float> periodicLuma = periodicPart(luma, planes.width, planes.height);
+    SourcePlanes periodic;
+    periodic.width = planes.width;
+    periodic.height = planes.height;
+    periodic.sixteenBit = planes.sixteenBit;
+    for (std::size_t c = 0; c < 3; ++c) periodic.channel[c].resize(planes.pixelCount());
+    parallelFor(planes.pixelCount(), 65536, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const double gain = luma[i] > 0 ? std::clamp(static_cast<double>(periodicLuma[i]) / luma[i], kLeastGain, kMostGain) : 1.0;
+            for (std::size_t c = 0; c < 3; ++c) periodic.channel[c][i] = static_cast<float>(planes.channel[c][i] * gain);
+        }
+    });
+    if (!planes.opaque()) periodic.channel[3] = periodicPart(planes.channel[3], planes.width, planes.height);
     return periodic;
 }
 

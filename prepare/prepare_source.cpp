@@ -58,6 +58,12 @@ PreparedSource prepareSource(const SourcePixels& source, const SourceSettings& s
         seam = SeamScores{entry->seamBefore, entry->seamBefore};
         // What already tiles and is not de-lit is baked from its own bytes.
         if (!entry->periodic && !(settings.delight > 0)) return {source, seam};
+        if (entry->periodic && !(settings.delight > 0)) {
+            // Mended as the pixels are written: no mended planes in between.
+            SourcePixels pixels = mendedPixels(*entry->periodic, settings.blendWidth);
+            seam->after = seamScore(lumaOf(pixels), pixels.width, pixels.height);
+            return {std::move(pixels), seam};
+        }
         prepared = entry->periodic ? mendSeams(*entry->periodic, settings.blendWidth) : ownPlanes();
     } else {
         prepared = ownPlanes();
@@ -65,7 +71,7 @@ PreparedSource prepareSource(const SourcePixels& source, const SourceSettings& s
     prepared = delight(prepared, settings.delight);
     SourcePixels pixels = pixelsOf(prepared);
     // Scored as it will be baked: rounded to its samples.
-    if (seam) seam->after = seamScore(planesOf(pixels));
+    if (seam) seam->after = seamScore(lumaOf(pixels), pixels.width, pixels.height);
     return {std::move(pixels), seam};
 }
 

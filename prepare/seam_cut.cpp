@@ -4,45 +4,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <vector>
 
 namespace corvane {
 
 namespace {
 
-// The cut's boundary is softened over 2r + 1 pixels.
+// The cut's boundary is softened over 2r + 1 pixels across it.
 constexpr int kFeatherRadius = 2;
 // The cut keeps this far from the border it mends, so the border itself is
 // all shifted content, feather included.
 constexpr int kCutMargin = kFeatherRadius + 1;
+constexpr int kSmallest = 16;
 
 int wrapped(int i, int n) { return ((i % n) + n) % n; }
 
-// The squared colour difference of the image and its shifted self at (x, y).
-struct Difference {
-    const SourcePlanes& planes;
-    int shiftX;
-    int shiftY;
+// The offset of index i from the border between n − 1 and 0: −n/2 ≤ t < n/2.
+int offsetFromBorder(int i, int n) { return i < n / 2 ? i : i - n; }
 
-    double at(int x, int y) const {
-        const int w = planes.width;
-        const std::size_t here = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-        const std::size_t there = static_cast<std::size_t>(wrapped(y + shiftY, planes.height)) * static_cast<std::size_t>(w) +
-                                  static_cast<std::size_t>(wrapped(x + shiftX, w));
-        double sum = 0;
-        for (const std::vector<float>& channel : planes.channel) {
-            const double d = static_cast<double>(channel[here]) - channel[there];
-            sum += d * d;
-        }
-        return sum;
-    }
-};
-
-// The minimum-error path down `rows` rows through columns [first, first +
-// count): cost(i, row) for i in [0, count); one column index per row.
+// The minimum-error path down `rows` rows through `count` columns:
+// cost(i, row) for i in [0, count); one column index per row.
 template <class Cost>
-std::vector<int> cheapestPath(int rows, int count, Cost cost) {
+std::vector<int> cheapestPath(int rows, int count, const Cost& cost) {
     const auto n = static_cast<std::size_t>(count);
     std::vector<double> total(static_cast<std::size_t>(rows) * n);
     for (int i = 0; i < count; ++i) total[static_cast<std::size_t>(i)] = cost(i, 0);
@@ -78,92 +60,102 @@ int halfBand(int size, double blendWidth) {
     return std::clamp(half, kCutMargin + 2, size / 4);
 }
 
-// Marks with 1 the pixels of the band about the border between column
-// size − 1 and column 0 that take shifted content: between a cut left of the
-// border and one right of it. `along` is the other axis's size; `index(t, s)`
-// is the mask's index of offset t from the border (−half ≤ t < half) at s.
-template <class Index, class CostAt>
-void markBand(std::vector<float>& mask, int size, int along, int half, Index index, CostAt costAt) {
-    // The left cut runs in offsets [−half, −margin), the right one in [margin, half).
-    const int count = half - kCutMargin;
-    const std::vector<int> left = cheapestPath(along, count, [&](int i, int s) { return costAt(i - half, s); });
-    const std::vector<int> right = cheapestPath(along, count, [&](int i, int s) { return costAt(kCutMargin + i, s); });
-    for (int s = 0; s < along; ++s) {
-        const int from = left[static_cast<std::size_t>(s)] - half;
-        const int to = kCutMargin + right[static_cast<std::size_t>(s)];
-        for (int t = from; t <= to; ++t) mask[index(wrapped(t, size), s)] = 1;
-    }
-}
-
-// A box average of radius kFeatherRadius along rows, then columns, wrapping.
-std::vector<float> feathered(const std::vector<float>& mask, int width, int height) {
-    const auto w = static_cast<std::size_t>(width);
-    const auto h = static_cast<std::size_t>(height);
-    constexpr double kTaps = 2 * kFeatherRadius + 1;
-    std::vector<float> across(mask.size());
-    parallelFor(h, std::max<std::size_t>(1, 16384 / w), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t y = begin; y < end; ++y) {
-            for (int x = 0; x < width; ++x) {
-                double sum = 0;
-                for (int k = -kFeatherRadius; k <= kFeatherRadius; ++k) sum += mask[y * w + static_cast<std::size_t>(wrapped(x + k, width))];
-                across[y * w + static_cast<std::size_t>(x)] = static_cast<float>(sum / kTaps);
-            }
-        }
-    });
-    std::vector<float> both(mask.size());
-    parallelFor(h, std::max<std::size_t>(1, 16384 / w), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t y = begin; y < end; ++y) {
-            for (std::size_t x = 0; x < w; ++x) {
-                double sum = 0;
-                for (int k = -kFeatherRadius; k <= kFeatherRadius; ++k) {
-                    sum += across[static_cast<std::size_t>(wrapped(static_cast<int>(y) + k, height)) * w + x];
-                }
-                both[y * w + x] = static_cast<float>(sum / kTaps);
-            }
-        }
-    });
-    return both;
+// The share of the 2r + 1 pixels about offset t that lie in [from, to]: the
+// cut's indicator box-averaged across the cut.
+double feathered(int t, int from, int to) {
+    const int inside = std::min(t + kFeatherRadius, to) - std::max(t - kFeatherRadius, from) + 1;
+    return std::clamp(inside, 0, 2 * kFeatherRadius + 1) / double(2 * kFeatherRadius + 1);
 }
 
 }  // namespace
 
-SourcePlanes mendSeams(const SourcePlanes& planes, double blendWidth) {
+SeamMend::SeamMend(const SourcePlanes& planes, double blendWidth) : planes_(planes) {
     const int w = planes.width;
     const int h = planes.height;
-    if (w < 16 || h < 16) return planes;
-    const int shiftX = w / 2;
-    const int shiftY = h / 2;
-    const Difference difference{planes, shiftX, shiftY};
-    std::vector<float> mask(planes.pixelCount(), 0.0f);
-    const auto at = [w](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
-    // The border between the last column and the first, cut down the rows.
-    markBand(
-        mask, w, h, halfBand(w, blendWidth), [&](int x, int y) { return at(x, y); },
-        [&](int t, int y) { return difference.at(wrapped(t, w), y); });
-    // The border between the last row and the first, cut along the columns.
-    markBand(
-        mask, h, w, halfBand(h, blendWidth), [&](int y, int x) { return at(x, y); },
-        [&](int t, int x) { return difference.at(x, wrapped(t, h)); });
-    const std::vector<float> weight = feathered(mask, w, h);
-
-    SourcePlanes mended = planes;
-    parallelFor(static_cast<std::size_t>(h), std::max<std::size_t>(1, 65536 / static_cast<std::size_t>(w)), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t y = begin; y < end; ++y) {
-            const std::size_t fromRow = static_cast<std::size_t>(wrapped(static_cast<int>(y) + shiftY, h)) * static_cast<std::size_t>(w);
-            for (int x = 0; x < w; ++x) {
-                const std::size_t i = y * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-                const double m = weight[i];
-                if (m == 0) continue;
-                const std::size_t from = fromRow + static_cast<std::size_t>(wrapped(x + shiftX, w));
-                for (std::size_t c = 0; c < 4; ++c) {
-                    const double own = planes.channel[c][i];
-                    const double shifted = planes.channel[c][from];
-                    mended.channel[c][i] = static_cast<float>(own + m * (shifted - own));
-                }
+    if (w < kSmallest || h < kSmallest) return;
+    half_[0] = halfBand(w, blendWidth);
+    half_[1] = halfBand(h, blendWidth);
+    const auto difference = [&](int x, int y) {
+        const std::size_t here = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+        const std::size_t there = static_cast<std::size_t>(wrapped(y + h / 2, h)) * static_cast<std::size_t>(w) +
+                                  static_cast<std::size_t>(wrapped(x + w / 2, w));
+        double sum = 0;
+        for (std::size_t c = 0; c < planes.planeCount(); ++c) {
+            const double d = static_cast<double>(planes.channel[c][here]) - planes.channel[c][there];
+            sum += d * d;
+        }
+        return sum;
+    };
+    // The cuts run in offsets [−half, −margin) before the border and [margin, half) after it.
+    const int countX = half_[0] - kCutMargin;
+    const int countY = half_[1] - kCutMargin;
+    const int firstX = half_[0];
+    const int firstY = half_[1];
+    // The four cuts are independent: one task each.
+    parallelFor(4, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t cut = begin; cut < end; ++cut) {
+            switch (cut) {
+                case 0: left_ = cheapestPath(h, countX, [&](int i, int y) { return difference(wrapped(i - firstX, w), y); }); break;
+                case 1: right_ = cheapestPath(h, countX, [&](int i, int y) { return difference(kCutMargin + i, y); }); break;
+                case 2: top_ = cheapestPath(w, countY, [&](int i, int x) { return difference(x, wrapped(i - firstY, h)); }); break;
+                default: bottom_ = cheapestPath(w, countY, [&](int i, int x) { return difference(x, kCutMargin + i); }); break;
             }
         }
     });
+    for (int& offset : left_) offset -= firstX;
+    for (int& offset : right_) offset += kCutMargin;
+    for (int& offset : top_) offset -= firstY;
+    for (int& offset : bottom_) offset += kCutMargin;
+}
+
+double SeamMend::weight(int x, int y) const {
+    if (left_.empty()) return 0;
+    double share = 0;
+    const int t = offsetFromBorder(x, planes_.width);
+    if (std::abs(t) <= half_[0] + kFeatherRadius) {
+        share = feathered(t, left_[static_cast<std::size_t>(y)], right_[static_cast<std::size_t>(y)]);
+    }
+    const int s = offsetFromBorder(y, planes_.height);
+    if (std::abs(s) <= half_[1] + kFeatherRadius) {
+        share = std::max(share, feathered(s, top_[static_cast<std::size_t>(x)], bottom_[static_cast<std::size_t>(x)]));
+    }
+    return share;
+}
+
+void SeamMend::values(std::size_t i, double* out) const {
+    const auto w = static_cast<std::size_t>(planes_.width);
+    const int x = static_cast<int>(i % w);
+    const int y = static_cast<int>(i / w);
+    for (std::size_t c = 0; c < 3; ++c) out[c] = planes_.channel[c][i];
+    out[3] = planes_.alpha(i);
+    const double m = weight(x, y);
+    if (m == 0) return;
+    const std::size_t from = static_cast<std::size_t>(wrapped(y + planes_.height / 2, planes_.height)) * w +
+                             static_cast<std::size_t>(wrapped(x + planes_.width / 2, planes_.width));
+    for (std::size_t c = 0; c < 3; ++c) out[c] += m * (static_cast<double>(planes_.channel[c][from]) - out[c]);
+    out[3] += m * (planes_.alpha(from) - out[3]);
+}
+
+SourcePlanes mendSeams(const SourcePlanes& planes, double blendWidth) {
+    const SeamMend mend(planes, blendWidth);
+    SourcePlanes mended;
+    mended.width = planes.width;
+    mended.height = planes.height;
+    mended.sixteenBit = planes.sixteenBit;
+    for (std::size_t c = 0; c < planes.planeCount(); ++c) mended.channel[c].resize(planes.pixelCount());
+    parallelFor(planes.pixelCount(), 65536, [&](std::size_t begin, std::size_t end) {
+        double values[4];
+        for (std::size_t i = begin; i < end; ++i) {
+            mend.values(i, values);
+            for (std::size_t c = 0; c < planes.planeCount(); ++c) mended.channel[c][i] = static_cast<float>(values[c]);
+        }
+    });
     return mended;
+}
+
+SourcePixels mendedPixels(const SourcePlanes& planes, double blendWidth) {
+    const SeamMend mend(planes, blendWidth);
+    return pixelsOf(planes.width, planes.height, planes.sixteenBit, [&](std::size_t i, double* values) { mend.values(i, values); });
 }
 
 }  // namespace corvane

@@ -23,7 +23,7 @@ SourceSettings tileable(double width = 0.15) {
     return settings;
 }
 
-double seamOf(const SourcePixels& pixels) { return seamScore(planesOf(pixels)); }
+double seamOf(const SourcePixels& pixels) { return seamScore(lumaOf(pixels), pixels.width, pixels.height); }
 
 int largestDifference(ByteView a, ByteView b) {
     int most = 0;
@@ -139,19 +139,24 @@ TEST(PeriodicPart, OfALinearRampIsFlat) {
     }
 }
 
-TEST(PeriodicPart, KeepsTheMeanAndLeavesAConstantPlaneAlone) {
+TEST(PeriodicPart, KeepsAPlanesMeanAndEachPixelsHue) {
     const SourcePlanes planes = planesOf(test::offGridPhoto(50, 30, 77, 61, 3, 4, 2));
-    const SourcePlanes periodic = periodicPart(planes);
-    for (std::size_t c = 0; c < 3; ++c) {
-        double before = 0;
-        double after = 0;
-        for (std::size_t i = 0; i < planes.pixelCount(); ++i) {
-            before += planes.channel[c][i];
-            after += periodic.channel[c][i];
-        }
-        EXPECT_NEAR(before / planes.pixelCount(), after / planes.pixelCount(), 1e-6);
+    const std::vector<float> luma = lumaOf(planes);
+    const std::vector<float> periodic = periodicPart(luma, 50, 30);
+    double before = 0;
+    double after = 0;
+    for (std::size_t i = 0; i < luma.size(); ++i) {
+        before += luma[i];
+        after += periodic[i];
     }
-    EXPECT_EQ(periodic.channel[3], planes.channel[3]);  // opaque alpha: no jumps, no change
+    EXPECT_NEAR(before / luma.size(), after / luma.size(), 1e-6);
+    // The colours of a pixel move by one gain: its hue stays, and an opaque source stays opaque.
+    const SourcePlanes made = periodicPart(planes);
+    EXPECT_TRUE(planes.opaque());
+    EXPECT_TRUE(made.opaque());
+    for (std::size_t i = 0; i < planes.pixelCount(); ++i) {
+        ASSERT_NEAR(made.channel[0][i] * planes.channel[1][i], made.channel[1][i] * planes.channel[0][i], 1e-6) << i;
+    }
 }
 
 TEST(PrepareSource, SameBytesWhateverTheThreadCount) {
