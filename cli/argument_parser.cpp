@@ -210,11 +210,19 @@ struct GivenExportOptions {
     ExportOptions values;
     std::vector<bool> given = std::vector<bool>(exportOptionRows().size());
 
+    /// Rows set by another row's flag, unless given themselves ("--name" sets the plain naming).
+    std::vector<std::pair<const ExportOptionRow*, std::string>> implied;
+
     void mark(const ExportOptionRow& row) { given[static_cast<std::size_t>(&row - exportOptionRows().data())] = true; }
 
     void applyTo(ExportOptions& options) const {
         for (std::size_t r = 0; r < given.size(); ++r) {
             if (given[r]) std::visit([&](auto member) { options.*member = values.*member; }, exportOptionRows()[r].member);
+        }
+        for (const auto& [row, value] : implied) {
+            if (!given[static_cast<std::size_t>(row - exportOptionRows().data())]) {
+                options.*std::get<std::string ExportOptions::*>(row->member) = value;
+            }
         }
     }
 };
@@ -225,11 +233,27 @@ void takeExportOption(const OptionUse& use, const QString& value, const QStringL
     ExportOptions& options = out.values;
     out.mark(row);
     if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) {
-        if (exportTextRefusal(row, value.toStdString())) {
-            fail(QStringLiteral("--%1: ").arg(toQString(row.flag)) +
-                 QString::fromStdString(choiceRefusal(row.choiceOf, row.choices, value.toStdString())));
+        // A repeatable flag takes one choice at a time ("--material gltf --material usd").
+        std::vector<Choice> choices;
+        for (const Choice& c : row.choices) {
+            if (!row.repeatable || (!c.value.empty() && c.value.find(',') == std::string_view::npos)) choices.push_back(c);
         }
-        options.*(*text) = value.toStdString();
+        if (!choices.empty() && !findChoice(choices, value.toStdString())) {
+            fail(QStringLiteral("--%1: ").arg(toQString(row.flag)) +
+                 QString::fromStdString(choiceRefusal(row.choiceOf, choices, value.toStdString())));
+        }
+        if (row.repeatable) {
+            // Kept in the choices' order, each once: the same options whatever order they came in.
+            const QStringList had = QString::fromStdString(options.*(*text)).split(u',', Qt::SkipEmptyParts);
+            QStringList joined;
+            for (const Choice& c : choices) {
+                if (had.contains(toQString(c.value)) || toQString(c.value) == value) joined << toQString(c.value);
+            }
+            options.*(*text) = joined.join(u',').toStdString();
+        } else {
+            options.*(*text) = value.toStdString();
+        }
+        if (!row.impliesRow.empty()) out.implied.emplace_back(findExportOption(row.impliesRow), std::string(row.impliesValue));
     } else if (const auto number = std::get_if<double ExportOptions::*>(&row.member)) {
         options.*(*number) = requireOptionNumber(row.flag, row, value);
     } else {
@@ -420,25 +444,26 @@ ParsedArguments parseArguments(const QStringList& arguments) {
         if (exports.orm && !options.inputs.isEmpty() && !(baked(MapKind::ao) && baked(MapKind::roughness))) {
             fail(QStringLiteral("--orm needs the ao and roughness kinds"));
         }
+        if (exports.maskMap && !options.inputs.isEmpty() && !(baked(MapKind::ao) && baked(MapKind::roughness))) {
+            fail(QStringLiteral("--mask-map needs the ao and roughness kinds"));
+        }
+        if (const auto problem = materialFormatProblem(exports)) fail(QStringLiteral("--material: ") + QString::fromStdString(*problem));
         if (const auto problem = exportOptionsProblem(exports)) fail(QStringLiteral("--format: ") + QString::fromStdString(*problem));
-        const MapFileFormat format = fileFormatOf(exports);
+        const bool bakedDirectX = settingsFor(MapKind::normal, options).directXGreen;
         for (const QString& input : options.inputs) {
-            const std::string stem = sourceStem(input).toStdString();
-            if (const auto problem = namePatternProblem(exports.namePattern, stem)) {
+            const QString stem = sourceStem(input);
+            if (const auto problem = namingProblem(exports, stem.toStdString())) {
                 fail(QStringLiteral("--name: ") + QString::fromStdString(*problem));
             }
             // Each name the run would write, as the output folder's file system takes it.
-            std::vector<std::string> names;
-            for (MapKind kind : options.kinds) names.push_back(patternFileName(exports.namePattern, stem, kind, format));
-            if (exports.orm) names.push_back(ormFileName(exports.namePattern, stem, format));
-            for (const std::string& fileName : names) {
-                if (const auto problem = fileNameProblem(options.outDir, QString::fromStdString(fileName))) {
-                    fail(QStringLiteral("--name: ") + *problem);
-                }
+            for (const PlannedFile& file : plannedFiles(options.kinds, exports, stem, bakedDirectX)) {
+                if (const auto problem = fileNameProblem(options.outDir, file.fileName)) fail(QStringLiteral("--name: ") + *problem);
             }
         }
         // Without {source} every input would write the same names.
-        if (options.flat && exports.namePattern.find("{source}") == std::string::npos) {
+        std::string pattern;
+        namingOf(exports, &pattern);
+        if (options.flat && pattern.find("{source}") == std::string::npos) {
             fail(QStringLiteral("--flat needs a --name pattern with {source}, such as '{source}_{suffix}'"));
         }
     }

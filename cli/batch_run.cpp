@@ -89,8 +89,9 @@ std::vector<BakedMap> bakeAll(const QString& input, const SourcePixels& source, 
             // A 16-bit source bakes from its 16-bit pixels.
             const MapSettings settings = settingsFor(kind, options);
             const BakeResult result = bakeMap(kind, source, settings);
-            maps.push_back({kind, mapBytes(kind, result), exportReadsField(kind, options.exportOptions) ? result.field() : Field(),
-                            source.width, source.height});
+            const bool field = exportReadsField(kind, options.exportOptions, settings.directXGreen);
+            maps.push_back({kind, mapBytes(kind, result), field ? result.field() : Field(), source.width, source.height,
+                            settings.directXGreen, settings.slopeStrength});
         } catch (const ThreadStartError&) {
             throw;  // the machine's limit, not this input's fault
         } catch (const std::bad_alloc&) {
@@ -317,7 +318,8 @@ struct BatchContext {
 InputResult bakeInputHere(const InputTarget& target, const BatchContext& batch) {
     const BakeOptions& options = batch.options;
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<PlannedFile> files = plannedFiles(options.kinds, options.exportOptions, sourceStem(target.input));
+    const std::vector<PlannedFile> files = plannedFiles(options.kinds, options.exportOptions, sourceStem(target.input),
+                                                        settingsFor(MapKind::normal, options).directXGreen);
     InputResult result{{target.input, {}, InputStatus::baked, {}, static_cast<int>(files.size()), 0, 0, std::nullopt},
                        Outcome::succeeded, {}};
     InputOutcome& outcome = result.outcome;
@@ -336,7 +338,7 @@ InputResult bakeInputHere(const InputTarget& target, const BatchContext& batch) 
                 outcome.seam = prepared.seam;
                 provenance.seam = prepared.seam;
                 SourceForExport kept;
-                if (options.exportOptions.baseColour) kept = {prepared.pixels.rgba, source->width, source->height};
+                if (options.exportOptions.writesBaseColour()) kept = {prepared.pixels.rgba, source->width, source->height};
                 source.reset();
                 prepared = {};
                 writeAll(target, maps, kept, options.exportOptions, provenance, static_cast<int>(maps.size()));
@@ -427,9 +429,10 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
     // The finished maps stay in memory until all are baked: 4 bytes per pixel
     // each, and the float field of each map written at 16 bits.
     std::uint64_t keptBytesPerPixel = 4 * static_cast<std::uint64_t>(options.kinds.size());
-    for (MapKind kind : options.kinds) keptBytesPerPixel += exportReadsField(kind, options.exportOptions) ? 4 : 0;
+    const bool bakedDirectX = settingsFor(MapKind::normal, options).directXGreen;
+    for (MapKind kind : options.kinds) keptBytesPerPixel += exportReadsField(kind, options.exportOptions, bakedDirectX) ? 4 : 0;
     // The base colour file is written from the source, which then stays until its write.
-    if (options.exportOptions.baseColour) keptBytesPerPixel += 4;
+    if (options.exportOptions.writesBaseColour()) keptBytesPerPixel += 4;
     const BatchContext batch{options, recipeJson(recipeOf(options)), keptBytesPerPixel};
     const std::string& recipe = batch.recipe;
     peaks.take();
@@ -450,7 +453,8 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         }
         const InputTarget& target = targets[index];
         const auto start = std::chrono::steady_clock::now();
-        const std::vector<PlannedFile> files = plannedFiles(options.kinds, options.exportOptions, sourceStem(target.input));
+        const std::vector<PlannedFile> files =
+            plannedFiles(options.kinds, options.exportOptions, sourceStem(target.input), bakedDirectX);
         // The packed file counts as a map of its own.
         InputOutcome outcome{target.input, {}, InputStatus::baked, {}, static_cast<int>(files.size()), 0, 0, std::nullopt};
         for (const PlannedFile& file : files) outcome.outputs << QDir(target.folder).filePath(file.fileName);
@@ -506,7 +510,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         // The maps are made: the source's pixels are needed while they are
         // written only for the base colour file.
         SourceForExport kept;
-        if (options.exportOptions.baseColour) kept = {prepared.pixels.rgba, source->width, source->height};
+        if (options.exportOptions.writesBaseColour()) kept = {prepared.pixels.rgba, source->width, source->height};
         source.reset();
         prepared = {};
         provenance.seam = outcome.seam;

@@ -58,7 +58,7 @@ std::vector<InputTarget> allTargets(const BakeOptions& options) {
     if (!options.flat) return planTargets(options.inputs, options.outDir);
     return planFlatTargets(options.inputs, options.outDir, [&](const QString& input) {
         QStringList names;
-        for (const PlannedFile& file : plannedFiles(options.kinds, options.exportOptions, sourceStem(input))) names << file.fileName;
+        for (const PlannedFile& file : plannedFiles(options.kinds, options.exportOptions, sourceStem(input), settingsFor(MapKind::normal, options).directXGreen)) names << file.fileName;
         return names;
     });
 }
@@ -86,7 +86,7 @@ void refuseOutputsOverInputs(const BakeOptions& options) {
     }
     if (options.histogramOnly || options.inputs.isEmpty()) return;
     for (const InputTarget& target : allTargets(options)) {
-        for (const PlannedFile& file : plannedFiles(options.kinds, options.exportOptions, sourceStem(target.input))) {
+        for (const PlannedFile& file : plannedFiles(options.kinds, options.exportOptions, sourceStem(target.input), settingsFor(MapKind::normal, options).directXGreen)) {
             const QString written = QDir(target.folder).filePath(file.fileName);
             for (const OutputOption& output : outputs) {
                 if (output.file && !output.path->isEmpty() && sameFile(*output.path, written)) fail(output, QStringLiteral("the bake writes that file"));

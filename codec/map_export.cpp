@@ -1,8 +1,11 @@
 #include "codec/map_export.h"
 
 #include "codec/codec_error.h"
+#include "codec/material/gltf_material.h"
+#include "codec/material/usd_material.h"
 #include "codec/qt_text.h"
 #include "codec/writers/map_writer.h"
+#include "pipeline/map_pipeline.h"
 #include "pipeline/value_kinds.h"
 
 #include <algorithm>
@@ -32,24 +35,37 @@ QByteArray encodePixels(MapFileFormat format, ByteView pixels, int width, int he
 
 }  // namespace
 
-std::vector<PlannedFile> plannedFiles(const std::vector<MapKind>& kinds, const ExportOptions& options, const QString& sourceStem) {
-    const std::string stem = sourceStem.toStdString();
+std::vector<PlannedFile> plannedFiles(const std::vector<MapKind>& kinds, const ExportOptions& options, const QString& sourceStem,
+                                      bool bakedDirectX) {
     std::vector<PlannedFile> files;
-    for (MapKind kind : kAllMapKinds) {
-        if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) {
-            files.push_back({nameOf(patternFileName(options.namePattern, stem, kind, fileFormatOf(options))), {kind}});
+    for (NamedExportFile& named : exportFileNames(kinds, options, sourceStem.toStdString(), bakedDirectX)) {
+        std::vector<MapKind> madeOf;
+        if (const MapKind* kind = std::get_if<MapKind>(&named.file)) {
+            madeOf = {*kind};
+        } else {
+            switch (std::get<ExtraFile>(named.file)) {
+                case ExtraFile::normalOpenGL:
+                case ExtraFile::normalDirectX: madeOf = {MapKind::normal}; break;
+                case ExtraFile::baseColour: break;
+                case ExtraFile::orm:
+                case ExtraFile::maskMap: madeOf = {MapKind::ao, MapKind::roughness}; break;
+                case ExtraFile::gltfMaterial:
+                case ExtraFile::usdMaterial: madeOf = kinds; break;
+            }
         }
+        files.push_back({nameOf(named.fileName), named.file, std::move(madeOf)});
     }
-    const MapFileFormat format = fileFormatOf(options);
-    if (options.baseColour) files.push_back({nameOf(baseColourFileName(options.namePattern, stem, format)), {}});
-    if (options.orm) files.push_back({nameOf(ormFileName(options.namePattern, stem, format)), {MapKind::ao, MapKind::roughness}});
     return files;
 }
 
-bool exportReadsField(MapKind kind, const ExportOptions& options) {
+bool exportReadsField(MapKind kind, const ExportOptions& options, bool bakedDirectX) {
     // The normal map as its encoded values; the others as their fields.
-    if (mapWriter(fileFormatOf(options)).floatFields) return kind != MapKind::normal;
-    return writesSixteenBit(kind, options);
+    if (kind != MapKind::normal) return mapWriter(fileFormatOf(options)).floatFields || writesSixteenBit(kind, options);
+    // A normal map of the other convention is made from the field.
+    for (const NamedExportFile& named : exportFileNames(std::vector{kind}, options, "", bakedDirectX)) {
+        if (isDirectXNormal(named.file, bakedDirectX) != bakedDirectX) return true;
+    }
+    return false;
 }
 
 std::optional<std::string> exportOptionsProblem(const ExportOptions& options) {
@@ -58,9 +74,17 @@ std::optional<std::string> exportOptionsProblem(const ExportOptions& options) {
             if (auto refusal = exportTextRefusal(row, options.*(*text))) return refusal;
         }
     }
+    if (auto problem = materialFormatProblem(options)) return problem;
     const MapWriter& writer = mapWriter(fileFormatOf(options));
     if (options.depth16 && !writer.holds(PixelLayout::grey16)) return writer.sixteenBitRefusal;
     return std::nullopt;
+}
+
+std::optional<std::string> materialFormatProblem(const ExportOptions& options) {
+    const MapFileFormat format = fileFormatOf(options);
+    if (!options.gltfMaterial() || format == MapFileFormat::png) return std::nullopt;
+    return "a glTF 2.0 material reads PNG textures; its maps need the PNG format, not " +
+           std::string(mapFileFormatInfo(format).label);
 }
 
 QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, const Provenance& provenance) {
@@ -80,69 +104,130 @@ QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, cons
     return writer.encode(MapImage{map.rgba.view(), nullptr, map.width, map.height}, write);
 }
 
-std::vector<FileSetEntry> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
-                                   const ExportOptions& options, const QString& sourceStem, const Provenance& provenance) {
-    if (const auto problem = namePatternProblem(options.namePattern, sourceStem.toStdString())) {
-        refuse(QString::fromStdString(*problem));
-    }
-    if (const auto problem = exportOptionsProblem(options)) refuse(QString::fromStdString(*problem));
-    std::vector<MapKind> kinds;
-    for (const MapForExport& map : maps) kinds.push_back(map.kind);
-    std::vector<FileSetEntry> files;
-    for (PlannedFile& planned : plannedFiles(kinds, options, sourceStem)) {
-        if (planned.madeOf.empty()) {
-            files.push_back(baseColourExportFile(source, options, sourceStem, provenance));
-        } else if (planned.madeOf.size() > 1) {
-            files.push_back(ormExportFile(maps, options, sourceStem, provenance));
-        } else {
-            files.push_back({std::move(planned.fileName), [map = *find(maps, planned.madeOf.front()), options, provenance] {
-                                 return encodeMap(map, options, provenance);
-                             }});
-        }
-    }
-    return files;
-}
+namespace {
 
-FileSetEntry baseColourExportFile(const SourceForExport& source, const ExportOptions& options, const QString& sourceStem,
-                                const Provenance& provenance) {
-    const MapFileFormat format = fileFormatOf(options);
-    return {nameOf(baseColourFileName(options.namePattern, sourceStem.toStdString(), format)),
-            [source, options, provenance, format = extraFileFormat(format)] {
-                return encodePixels(format, straightRgba8(source.rgba.view()), source.width, source.height,
-                                    writeOptions(PixelLayout::rgba8, options, provenance));
-            }};
-}
-
-FileSetEntry ormExportFile(const std::vector<MapForExport>& maps, const ExportOptions& options, const QString& sourceStem,
-                         const Provenance& provenance) {
-    const std::string stem = sourceStem.toStdString();
-    const MapForExport* occlusion = find(maps, MapKind::ao);
-    const MapForExport* roughness = find(maps, MapKind::roughness);
+// Both packed files need the occlusion and roughness maps, of one size.
+void requirePackedMaps(const MapForExport* occlusion, const MapForExport* roughness, const char* what) {
     if (!occlusion || !roughness) {
-        refuse(QStringLiteral("the packed ORM file needs both %1 and %2 baked")
-                   .arg(toQString(label(MapKind::ao)), toQString(label(MapKind::roughness))));
+        refuse(QStringLiteral("the %1 needs both %2 and %3 baked")
+                   .arg(QLatin1String(what), toQString(label(MapKind::ao)), toQString(label(MapKind::roughness))));
     }
     if (occlusion->width != roughness->width || occlusion->height != roughness->height) {
-        refuse(QStringLiteral("the packed ORM file needs %1 and %2 of one size; they are %3 × %4 px and %5 × %6 px")
-                   .arg(toQString(label(MapKind::ao)), toQString(label(MapKind::roughness)))
+        refuse(QStringLiteral("the %1 needs %2 and %3 of one size; they are %4 × %5 px and %6 × %7 px")
+                   .arg(QLatin1String(what), toQString(label(MapKind::ao)), toQString(label(MapKind::roughness)))
                    .arg(occlusion->width)
                    .arg(occlusion->height)
                    .arg(roughness->width)
                    .arg(roughness->height));
     }
-    const MapFileFormat format = fileFormatOf(options);
-    return {nameOf(ormFileName(options.namePattern, stem, format)),
-            [ao = *occlusion, rough = *roughness, options, provenance, format = extraFileFormat(format)] {
-                const std::vector<std::uint8_t> rgb = packOrm(ao.rgba.view(), rough.rgba.view(), options.metalness);
-                return encodePixels(format, rgb, ao.width, ao.height, writeOptions(PixelLayout::rgb8, options, provenance));
-            }};
+}
+
+// What a material called `name` reads from the set, by the planned names.
+MaterialTextures materialTextures(const std::vector<PlannedFile>& planned, const std::vector<MapForExport>& maps,
+                                  const ExportOptions& options, const QString& name) {
+    const MapForExport* normal = find(maps, MapKind::normal);
+    const bool bakedDirectX = normal && normal->directXGreen;
+    MaterialTextures textures;
+    textures.name = name;
+    textures.metalness = options.metalness;
+    for (const PlannedFile& file : planned) {
+        if (const MapKind* kind = std::get_if<MapKind>(&file.file)) {
+            if (*kind == MapKind::ao) textures.occlusion = file.fileName;
+            if (*kind == MapKind::roughness) textures.roughness = file.fileName;
+            if (*kind == MapKind::height) textures.height = file.fileName;
+        }
+        if (file.madeOf == std::vector{MapKind::normal} && !isDirectXNormal(file.file, bakedDirectX)) {
+            textures.normalOpenGL = file.fileName;
+        }
+        if (file.file == ExportFile{ExtraFile::baseColour}) textures.baseColour = file.fileName;
+        if (file.file == ExportFile{ExtraFile::orm}) textures.orm = file.fileName;
+    }
+    return textures;
+}
+
+}  // namespace
+
+FileSetEntry exportFileEntry(const PlannedFile& file, const std::vector<PlannedFile>& planned,
+                             const std::vector<MapForExport>& maps, const SourceForExport& source,
+                             const ExportOptions& options, const Provenance& provenance) {
+    const MapFileFormat extras = extraFileFormat(fileFormatOf(options));
+    if (const MapKind* kind = std::get_if<MapKind>(&file.file)) {
+        return {file.fileName, [map = *find(maps, *kind), options, provenance] { return encodeMap(map, options, provenance); }};
+    }
+    const MapForExport* occlusion = find(maps, MapKind::ao);
+    const MapForExport* roughness = find(maps, MapKind::roughness);
+    switch (const ExtraFile extra = std::get<ExtraFile>(file.file)) {
+        case ExtraFile::normalOpenGL:
+        case ExtraFile::normalDirectX:
+            return {file.fileName, [map = *find(maps, MapKind::normal), options, provenance, extra]() mutable {
+                        // The other convention as a bake with it would make it, from the same heights.
+                        const bool directX = extra == ExtraFile::normalDirectX;
+                        if (directX != map.directXGreen) {
+                            map.rgba = normalFromHeight(map.field, map.width, map.height, directX, map.slopeStrength);
+                        }
+                        return encodeMap(map, options, provenance);
+                    }};
+        case ExtraFile::baseColour:
+            return {file.fileName, [source, options, provenance, extras] {
+                        return encodePixels(extras, straightRgba8(source.rgba.view()), source.width, source.height,
+                                            writeOptions(PixelLayout::rgba8, options, provenance));
+                    }};
+        case ExtraFile::orm:
+            requirePackedMaps(occlusion, roughness, "packed ORM file");
+            return {file.fileName, [ao = *occlusion, rough = *roughness, options, provenance, extras] {
+                        const std::vector<std::uint8_t> rgb = packOrm(ao.rgba.view(), rough.rgba.view(), options.metalness);
+                        return encodePixels(extras, rgb, ao.width, ao.height, writeOptions(PixelLayout::rgb8, options, provenance));
+                    }};
+        case ExtraFile::maskMap:
+            requirePackedMaps(occlusion, roughness, "mask map");
+            return {file.fileName, [ao = *occlusion, rough = *roughness, options, provenance, extras] {
+                        const std::vector<std::uint8_t> rgba = packMaskMap(ao.rgba.view(), rough.rgba.view(), options.maskMetalness);
+                        return encodePixels(extras, rgba, ao.width, ao.height, writeOptions(PixelLayout::rgba8, options, provenance));
+                    }};
+        case ExtraFile::gltfMaterial:
+        case ExtraFile::usdMaterial: {
+            const MaterialTextures textures = materialTextures(planned, maps, options, file.fileName.left(file.fileName.lastIndexOf(u'.')));
+            const bool gltf = extra == ExtraFile::gltfMaterial;
+            return {file.fileName, [textures, provenance, gltf] {
+                        return gltf ? gltfMaterial(textures, provenance) : usdMaterial(textures, provenance);
+                    }};
+        }
+    }
+    refuse(QStringLiteral("no writer for %1").arg(file.fileName));
+}
+
+std::vector<FileSetEntry> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
+                                   const ExportOptions& options, const QString& sourceStem, const Provenance& provenance) {
+    if (const auto problem = namingProblem(options, sourceStem.toStdString())) refuse(QString::fromStdString(*problem));
+    if (const auto problem = exportOptionsProblem(options)) refuse(QString::fromStdString(*problem));
+    std::vector<MapKind> kinds;
+    for (const MapForExport& map : maps) kinds.push_back(map.kind);
+    const MapForExport* normal = find(maps, MapKind::normal);
+    const std::vector<PlannedFile> planned = plannedFiles(kinds, options, sourceStem, normal && normal->directXGreen);
+    std::vector<FileSetEntry> files;
+    for (const PlannedFile& file : planned) files.push_back(exportFileEntry(file, planned, maps, source, options, provenance));
+    return files;
+}
+
+FileSetEntry baseColourExportFile(const SourceForExport& source, const ExportOptions& options, const QString& sourceStem,
+                                const Provenance& provenance) {
+    const PlannedFile file{nameOf(exportFileName(options, sourceStem.toStdString(), ExtraFile::baseColour)), ExtraFile::baseColour, {}};
+    return exportFileEntry(file, {file}, {}, source, options, provenance);
+}
+
+FileSetEntry ormExportFile(const std::vector<MapForExport>& maps, const ExportOptions& options, const QString& sourceStem,
+                         const Provenance& provenance) {
+    const PlannedFile file{nameOf(exportFileName(options, sourceStem.toStdString(), ExtraFile::orm)), ExtraFile::orm,
+                           {MapKind::ao, MapKind::roughness}};
+    return exportFileEntry(file, {file}, maps, {}, options, provenance);
 }
 
 QString suggestedFileName(MapKind kind, const ExportOptions& options, const QString& sourceStem) {
-    if (options.namePattern == kDefaultNamePattern) {
+    std::string pattern;
+    if (namingOf(options, &pattern).name == "plain" && pattern == kDefaultNamePattern) {
         return toQString(fileStem(kind)) + toQString(mapFileFormatInfo(fileFormatOf(options)).extension);
     }
-    return nameOf(patternFileName(options.namePattern, sourceStem.toStdString(), kind, fileFormatOf(options)));
+    return nameOf(exportFileName(options, sourceStem.toStdString(), kind));
 }
 
 }  // namespace corvane

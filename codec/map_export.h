@@ -26,6 +26,10 @@ struct MapForExport {
     Field field;  ///< its float field; height and bump at 16 bits, and OpenEXR's grey maps, are made from it
     int width = 0;
     int height = 0;
+    /// The normal map's bake: its convention, and the slope strength that
+    /// makes the other convention from its field (the shaped height).
+    bool directXGreen = false;
+    double slopeStrength = 0;
 };
 
 /// The source the maps were baked from, as the bake read it.
@@ -35,26 +39,36 @@ struct SourceForExport {
     int height = 0;
 };
 
-/// One file an export writes: its name and the maps it holds.
+/// One file an export writes: its name, what it is and the maps it holds.
 struct PlannedFile {
     QString fileName;
-    std::vector<MapKind> madeOf;  ///< one kind; occlusion and roughness for the packed file; none for the base colour
+    ExportFile file;
+    /// One kind for a map (the normal map for either convention); occlusion
+    /// and roughness for the packed and the mask file; none for the base
+    /// colour; every kind of the export for a material, which names their files.
+    std::vector<MapKind> madeOf;
 };
 
-/// The files an export of `kinds` writes, in MapKind order, then the base
-/// colour and the packed ORM file when the options ask for them. The pattern
-/// is not checked here.
-std::vector<PlannedFile> plannedFiles(const std::vector<MapKind>& kinds, const ExportOptions& options, const QString& sourceStem);
+/// The files an export of `kinds` writes, as exportFileNames lists them
+/// (pipeline/naming_presets.h); `bakedDirectX` is the normal map's convention.
+/// The naming is not checked here.
+std::vector<PlannedFile> plannedFiles(const std::vector<MapKind>& kinds, const ExportOptions& options, const QString& sourceStem,
+                                      bool bakedDirectX = false);
 
 /// Whether writing `kind` under `options` reads its float field rather than
 /// its 8-bit map: 16-bit height and bump, and every grey map in a format
-/// that holds floats (OpenEXR).
-bool exportReadsField(MapKind kind, const ExportOptions& options);
+/// that holds floats (OpenEXR), and a normal map baked in `bakedDirectX`'s
+/// convention when the other one is written too.
+bool exportReadsField(MapKind kind, const ExportOptions& options, bool bakedDirectX = false);
 
 /// Why the options cannot go together, or nothing when they can: a file
 /// format no writer has, or one that cannot hold what an option asks for
 /// (16-bit height and bump in TGA; in OpenEXR they are floats already).
 std::optional<std::string> exportOptionsProblem(const ExportOptions& options);
+
+/// Why the options' materials cannot read their maps, or nothing: glTF 2.0
+/// reads PNG and JPEG textures alone, so its maps must be PNG.
+std::optional<std::string> materialFormatProblem(const ExportOptions& options);
 
 /// The map's file in the options' format: 16-bit grey for height and bump
 /// when the options ask for it (PNG colour type 0, or TIFF), 8-bit RGBA
@@ -71,6 +85,13 @@ QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, cons
 /// may be written.
 std::vector<FileSetEntry> planExport(const std::vector<MapForExport>& maps, const SourceForExport& source,
                                    const ExportOptions& options, const QString& sourceStem, const Provenance& provenance);
+
+/// The entry of one planned file of `planned` (an export's whole list, which
+/// a material names), made from `maps` and `source`. Raises CodecError as
+/// planExport does when a packed file lacks its maps.
+FileSetEntry exportFileEntry(const PlannedFile& file, const std::vector<PlannedFile>& planned,
+                             const std::vector<MapForExport>& maps, const SourceForExport& source,
+                             const ExportOptions& options, const Provenance& provenance);
 
 /// The base colour file: the source's pixels as the bake read them, as an
 /// 8-bit RGBA PNG with straight alpha (an opaque source exactly as decoded).

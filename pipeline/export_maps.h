@@ -6,6 +6,7 @@
 // game engines read.
 
 #include "pipeline/export_options.h"
+#include "pipeline/naming_presets.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/shared_array.h"
 
@@ -47,22 +48,10 @@ MapFileFormat fileFormatOf(const ExportOptions& options);
 /// The format of the extra files beside maps of `format` (its row's `extras`).
 MapFileFormat extraFileFormat(MapFileFormat format);
 
-/// The file name, the format's extension added, of `kind`'s map under `pattern`.
+/// The file name, the format's extension added, of `kind`'s map under
+/// `pattern` with the plain words (for examples of a pattern being typed).
 std::string patternFileName(std::string_view pattern, std::string_view sourceStem, MapKind kind,
                             MapFileFormat format = MapFileFormat::png);
-/// The packed file's name: the pattern with {map} and {suffix} both "orm".
-std::string ormFileName(std::string_view pattern, std::string_view sourceStem, MapFileFormat format = MapFileFormat::png);
-
-/// The base colour file's name: the pattern with {map} "base-color" and
-/// {suffix} "basecolor" ("base-color-map.png", "brick_basecolor.png"), the
-/// words material set-up tools look for in a colour texture's name.
-std::string baseColourFileName(std::string_view pattern, std::string_view sourceStem,
-                               MapFileFormat format = MapFileFormat::png);
-
-/// Why `pattern` cannot name an export, or nothing when it can: an empty
-/// pattern, a folder separator, a brace that is no placeholder, or two files
-/// of one export (the six maps, the base colour and the packed file) with the same name.
-std::optional<std::string> namePatternProblem(std::string_view pattern, std::string_view sourceStem);
 
 /// Whether `kind` is written as 16-bit grey under `options` (height and bump
 /// with depth16), and so from its float field rather than its 8-bit map.
@@ -82,5 +71,11 @@ std::vector<std::uint8_t> straightRgba8(ByteView premultiplied);
 /// clamped to [0, 1] × 255, rounded. Raises std::invalid_argument when the
 /// two maps differ in size.
 std::vector<std::uint8_t> packOrm(ByteView occlusion, ByteView roughness, double metalness);
+
+/// Unity HDRP's mask map as RGBA8: R the metalness clamped to [0, 1] × 255,
+/// rounded; G the occlusion map's grey; B 255 (no detail mask: every detail
+/// map shows); A the smoothness, 255 minus the roughness map's grey (1 −
+/// roughness, exactly). Raises std::invalid_argument when the maps differ in size.
+std::vector<std::uint8_t> packMaskMap(ByteView occlusion, ByteView roughness, double metalness);
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #include "pipeline/export_options.h"
 
 #include "pipeline/export_maps.h"
+#include "pipeline/naming_presets.h"
 
 #include <array>
 #include <vector>
@@ -23,6 +24,20 @@ const std::array kCompressions{
     Choice{"small", "Small · the smallest files, about twenty times the time"},
 };
 
+// The presets' own table gives the namings.
+const std::vector<Choice> kNamings = [] {
+    std::vector<Choice> choices;
+    for (const NamingPreset& preset : namingPresets()) choices.push_back({preset.name, preset.label});
+    return choices;
+}();
+
+const std::array kMaterials{
+    Choice{"", "None"},
+    Choice{"gltf", "glTF 2.0 (.gltf)"},
+    Choice{"usd", "USD (.usda)"},
+    Choice{"gltf,usd", "glTF 2.0 and USD"},
+};
+
 const std::array kRows{
     ExportOptionRow{
         "fileFormat", &ExportOptions::fileFormat, "format", "FORMAT",
@@ -33,20 +48,29 @@ const std::array kRows{
         "PNG beside exr",
         "File format", "export/format", 0, 0, {}, {}, kFileFormats, "file format"},
     ExportOptionRow{
+        "naming", &ExportOptions::naming, "naming", "NAMING",
+        "how the files are named: plain (height-map.png, the default),\n"
+        "engine (brick_height.png), polyhaven (brick_disp.png,\n"
+        "brick_nor_gl.png), ambientcg (brick_Displacement.png, both\n"
+        "brick_NormalGL.png and brick_NormalDX.png) or unreal\n"
+        "(T_brick_H.png, T_brick_N.png in DirectX style); the presets\n"
+        "write the normal map in the convention their names say",
+        "File names", "export/naming", 0, 0, {}, {}, kNamings, "naming"},
+    ExportOptionRow{
         "namePattern", &ExportOptions::namePattern, "name", "PATTERN",
-        "file names, without extension: {source} is the input's name\n"
-        "without its last extension, {map} the kind's file stem, {suffix}\n"
-        "the kind's name (default: {map}-map; {source}_{suffix} gives the\n"
-        "names game engines pick up, such as brick_roughness.png)",
-        "File names", "export/namePattern"},
+        "file names of your own with the plain naming, without extension:\n"
+        "{source} is the input's name without its last extension, {map}\n"
+        "the kind's file stem, {suffix} the kind's name (default:\n"
+        "{map}-map; as {source}_{suffix}: brick_roughness.png)",
+        "Pattern", "export/namePattern", 0, 0, {}, {}, {}, {}, false, "naming", "plain"},
     ExportOptionRow{"depth16", &ExportOptions::depth16, "depth16", "", "write height and bump as 16-bit grey PNG (or TIFF)",
                     "Height and bump as 16-bit grey (PNG or TIFF)", "export/depth16"},
     ExportOptionRow{
         "baseColour", &ExportOptions::baseColour, "base-colour", "",
         "also write the input as the base colour map beside its maps, 8-bit\n"
         "RGBA in their format (PNG beside exr; PATTERN with {map} as\n"
-        "base-color and {suffix} as basecolor: base-color-map.png,\n"
-        "brick_basecolor.png)",
+        "base-color and {suffix} as color: base-color-map.png,\n"
+        "brick_color.png)",
         "Also write the source as base colour", "export/baseColour"},
     ExportOptionRow{
         "orm", &ExportOptions::orm, "orm", "[METALNESS]",
@@ -55,6 +79,22 @@ const std::array kRows{
         "(default 0; give it as --orm=M or --orm M)",
         "Packed ORM file (occlusion, roughness, metalness)", "export/orm", 0, 0, "metalness"},
     ExportOptionRow{"metalness", &ExportOptions::metalness, "", "", "", "Metalness", "export/metalness", 0, 1, {}, "orm"},
+    ExportOptionRow{
+        "maskMap", &ExportOptions::maskMap, "mask-map", "[METALNESS]",
+        "also write Unity HDRP's mask map ({source}_MaskMap with game\n"
+        "engine names, mask-map.png plain): R the metalness from 0 to 1\n"
+        "(default 0), G occlusion, B detail mask (white), A smoothness\n"
+        "(1 - roughness)",
+        "Unity HDRP mask map (metalness, occlusion, detail, smoothness)", "export/maskMap", 0, 0, "maskMetalness"},
+    ExportOptionRow{"maskMetalness", &ExportOptions::maskMetalness, "", "", "", "Mask map metalness",
+                    "export/maskMetalness", 0, 1, {}, "maskMap"},
+    ExportOptionRow{
+        "materials", &ExportOptions::materials, "material", "gltf|usd",
+        "also write a material on a plane beside the maps (repeatable):\n"
+        "gltf, a glTF 2.0 file (PNG maps; implies --base-colour and\n"
+        "--orm), usd, a USD file with a UsdPreviewSurface; named\n"
+        "{source}.gltf, or material.gltf beside plain names",
+        "Also write a material", "export/materials", 0, 0, {}, {}, kMaterials, "material", true},
     ExportOptionRow{
         "compression", &ExportOptions::compression, "compression", "MODE",
         "balanced (the default) deflates with zlib; fast with ISA-L in\n"
@@ -75,6 +115,9 @@ std::optional<PngCompression> compressionFromName(std::string_view name) {
     }
     return std::nullopt;
 }
+
+bool ExportOptions::gltfMaterial() const { return materials == "gltf" || materials == "gltf,usd"; }
+bool ExportOptions::usdMaterial() const { return materials == "usd" || materials == "gltf,usd"; }
 
 const ExportOptionRow* findExportOption(std::string_view name) {
     for (const ExportOptionRow& row : kRows) {

@@ -44,12 +44,27 @@ struct ExportOptions {
     /// File names without the extension: {source} is the source's file stem, {map}
     /// the kind's file stem ("ambient-occlusion"), {suffix} its short name ("ao").
     std::string namePattern{kDefaultNamePattern};
+    /// How the files are named: a preset of naming_presets.h by its --naming
+    /// name ("plain", "engine", "polyhaven", "ambientcg", "unreal"). The
+    /// plain naming names them by namePattern, the others by their own.
+    std::string naming{"plain"};
     bool depth16 = false;    ///< height and bump as 16-bit grey PNG, from the float field
     bool baseColour = false; ///< also the source itself, named as a base colour map
     bool orm = false;        ///< also the packed file: R occlusion, G roughness, B metalness
     double metalness = 0;    ///< the ORM's constant blue, 0 to 1
     /// How the PNG writer compresses, by name: "balanced" or "fast" (see PngCompression).
     std::string compression{"balanced"};
+    bool maskMap = false;      ///< also Unity HDRP's mask map: R metalness, G occlusion, B detail mask, A smoothness
+    double maskMetalness = 0;  ///< the mask map's constant red, 0 to 1
+    /// The material files to write beside the maps, by their --material
+    /// names in the choices' order joined by ',' ("gltf", "usd",
+    /// "gltf,usd"); empty for none.
+    std::string materials;
+
+    bool gltfMaterial() const;
+    bool usdMaterial() const;
+    /// Whether the base colour file is written: asked for, or read by a glTF material.
+    bool writesBaseColour() const { return baseColour || gltfMaterial(); }
 
     bool operator==(const ExportOptions&) const = default;
 };
@@ -83,6 +98,14 @@ struct ExportOptionRow {
     std::span<const Choice> choices = {};
     /// What a choice is of, as a refusal names it: "file format".
     std::string_view choiceOf = {};
+    /// A choice row whose flag may be given again, each time one more of the
+    /// choices without a ',': the values are kept in choice order, joined by ','.
+    bool repeatable = false;
+    /// A text row that, given on the command line, also sets the text row
+    /// `impliesRow` to `impliesValue` unless that row is given too ("--name P"
+    /// names files by the pattern, whatever naming a settings file chose).
+    std::string_view impliesRow = {};
+    std::string_view impliesValue = {};
 };
 
 /// Every export option, in the order help and dialog show them.

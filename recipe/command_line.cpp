@@ -79,8 +79,15 @@ std::vector<std::string> recipeArguments(const Recipe& recipe) {
                     else words.push_back(flag);
                 } else if constexpr (std::is_same_v<Value, std::string>) {
                     if (options.*member == defaults.*member) return;
-                    words.push_back(flag);
-                    words.push_back(options.*member);
+                    // A repeatable flag once per value: "--material gltf --material usd".
+                    const std::string& value = options.*member;
+                    for (std::size_t from = 0; from <= value.size();) {
+                        const std::size_t comma = row.repeatable ? value.find(',', from) : std::string::npos;
+                        const std::size_t to = comma == std::string::npos ? value.size() : comma;
+                        words.push_back(flag);
+                        words.push_back(value.substr(from, to - from));
+                        from = to + 1;
+                    }
                 } else {
                     if (options.*member == defaults.*member) return;
                     words.push_back(flag + '=' + shortestText(options.*member));

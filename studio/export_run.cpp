@@ -35,7 +35,8 @@ MapForExport sizeOf(MapKind kind, const MapPixels& pixels) { return MapForExport
 // (on the writer's thread) since the studio does not keep fields.
 std::function<QByteArray()> encoderOf(MapKind kind, const KindOutput& output, const std::optional<DisplayImage>& source,
                                       const ExportOptions& options, const Provenance& provenance) {
-    std::optional<DisplayImage> from = exportReadsField(kind, options) ? source : std::nullopt;
+    // The normal map's own file is its bytes as baked; only another convention reads its field.
+    std::optional<DisplayImage> from = kind != MapKind::normal && exportReadsField(kind, options) ? source : std::nullopt;
     return [kind, pixels = *output.pixels, options, provenance, from = std::move(from), settings = output.bakedWith] {
         MapForExport map = exported(kind, pixels);
         if (from) map.field = fieldForExport(kind, *from, settings);
@@ -43,20 +44,33 @@ std::function<QByteArray()> encoderOf(MapKind kind, const KindOutput& output, co
     };
 }
 
-// The packed ORM file of the occlusion and roughness maps kept now; its
-// name and its checks come from `checked`, made on the interface thread.
-FileSetEntry ormFile(const FileSetEntry& checked, const MapPixels& occlusion, const MapPixels& roughness, const ExportOptions& options,
-                   const QString& sourceStem, const Provenance& provenance) {
-    return {checked.fileName, [occlusion, roughness, options, sourceStem, provenance] {
-                const std::vector<MapForExport> maps{exported(MapKind::ao, occlusion), exported(MapKind::roughness, roughness)};
-                return ormExportFile(maps, options, sourceStem, provenance).bytes();
+// An extra file of an export (a packed file, a normal map of the other
+// convention, a material), made from the maps kept now on a writer's thread.
+// Its checks ran on the interface thread, on `sizes`.
+FileSetEntry extraFile(const PlannedFile& file, const std::vector<PlannedFile>& planned, const std::vector<MapForExport>& sizes,
+                       const std::array<KindOutput, kMapKindCount>& outputs, const std::optional<DisplayImage>& source,
+                       const SourceForExport& exportSource, const ExportOptions& options, const Provenance& provenance) {
+    exportFileEntry(file, planned, sizes, exportSource, options, provenance);  // raises what cannot be made
+    // A material reads no pixels: its maps' sizes and conventions tell it all.
+    const bool material = file.file == ExportFile{ExtraFile::gltfMaterial} || file.file == ExportFile{ExtraFile::usdMaterial};
+    std::vector<std::pair<MapKind, KindOutput>> parts;
+    if (!material) {
+        for (MapKind kind : file.madeOf) parts.emplace_back(kind, outputs[index(kind)]);
+    }
+    return {file.fileName, [file, planned, sizes, parts, source, exportSource, options, provenance] {
+                std::vector<MapForExport> maps = parts.empty() ? sizes : std::vector<MapForExport>{};
+                for (const auto& [kind, output] : parts) {
+                    MapForExport map = exported(kind, *output.pixels);
+                    map.directXGreen = output.bakedWith.directXGreen;
+                    map.slopeStrength = output.bakedWith.slopeStrength;
+                    if (kind == MapKind::normal && source) map.field = fieldForExport(kind, *source, output.bakedWith);
+                    maps.push_back(std::move(map));
+                }
+                return exportFileEntry(file, planned, maps, exportSource, options, provenance).bytes();
             }};
 }
 
 }  // namespace
-
-// The files an export writes after the maps, in this order.
-enum class ExtraFile { baseColour, orm };
 
 // One call of exportAll: how far it got through the kinds.
 struct ExportAllRun {
@@ -64,7 +78,8 @@ struct ExportAllRun {
     ExportOptions options;  ///< as they were when the export began
     QString sourceStem;
     SourceForExport source;  ///< as it was when the export began, named by sourceStem
-    std::vector<ExtraFile> extras;  ///< due after the maps
+    std::vector<PlannedFile> planned;  ///< every file, as planned for the maps baked when it began
+    std::vector<PlannedFile> extras;   ///< the files due after the maps, in planned order
     std::size_t nextExtra = 0;
     QStringList extrasWritten;
     std::uint64_t serial = 0;
@@ -135,24 +150,29 @@ QFuture<void> ExportRunner::exportAll() {
         run->options = page_.exportOptions_;
         run->sourceStem = page_.sourceStem_;
         if (page_.source()) run->source = {page_.source()->rgba, page_.source()->width(), page_.source()->height()};
-        if (run->options.baseColour) run->extras.push_back(ExtraFile::baseColour);
-        if (run->options.orm) run->extras.push_back(ExtraFile::orm);
+        std::vector<MapKind> baked;
+        for (const MapForExport& map : exportedMaps()) baked.push_back(map.kind);
+        const bool bakedDirectX = page_.outputs_[index(MapKind::normal)].bakedWith.directXGreen;
+        run->planned = plannedFiles(baked, run->options, run->sourceStem, bakedDirectX);
+        for (const PlannedFile& file : run->planned) {
+            if (std::holds_alternative<ExtraFile>(file.file)) run->extras.push_back(file);
+        }
         // A name that cannot serve, or a packed file that cannot be made, is
         // said before anything is written.
         try {
-            if (const auto problem = namePatternProblem(run->options.namePattern, run->sourceStem.toStdString())) {
+            if (const auto problem = namingProblem(run->options, run->sourceStem.toStdString())) {
                 throw CodecError(QString(), QString::fromStdString(*problem));
             }
             if (const auto problem = exportOptionsProblem(run->options)) throw CodecError(QString(), QString::fromStdString(*problem));
-            if (run->options.baseColour && !page_.source_) throw CodecError(QString(), QStringLiteral("the base colour needs a source"));
-            if (run->options.orm) ormExportFile(exportedMaps(), run->options, run->sourceStem, page_.exportProvenance(run->options));
-            const std::string stem = run->sourceStem.toStdString();
-            std::vector<std::string> names;
-            const MapFileFormat format = fileFormatOf(run->options);
-            for (MapKind kind : kAllMapKinds) names.push_back(patternFileName(run->options.namePattern, stem, kind, format));
-            if (run->options.orm) names.push_back(ormFileName(run->options.namePattern, stem, format));
-            for (const std::string& name : names) {
-                if (const auto problem = fileNameProblem(run->folder, QString::fromStdString(name))) throw CodecError(QString(), *problem);
+            if (run->options.writesBaseColour() && !page_.source()) {
+                throw CodecError(QString(), QStringLiteral("the base colour needs a source"));
+            }
+            const Provenance provenance = page_.exportProvenance(run->options);
+            for (const PlannedFile& file : run->extras) exportFileEntry(file, run->planned, exportedMaps(), run->source, run->options, provenance);
+            // Every name a bake finishing meanwhile could add, as the folder's file system takes it.
+            for (const PlannedFile& file : plannedFiles(std::vector(kAllMapKinds.begin(), kAllMapKinds.end()), run->options,
+                                                        run->sourceStem, bakedDirectX)) {
+                if (const auto problem = fileNameProblem(run->folder, file.fileName)) throw CodecError(QString(), *problem);
             }
         } catch (const CodecError& e) {
             failed(e.reason());
@@ -171,13 +191,23 @@ QFuture<void> ExportRunner::exportAll() {
 std::vector<MapForExport> ExportRunner::exportedMaps() const {
     std::vector<MapForExport> maps;
     for (MapKind kind : kAllMapKinds) {
-        if (page_.outputs_[index(kind)].pixels) maps.push_back(sizeOf(kind, *page_.outputs_[index(kind)].pixels));
+        const KindOutput& output = page_.outputs_[index(kind)];
+        if (!output.pixels) continue;
+        maps.push_back(sizeOf(kind, *output.pixels));
+        maps.back().directXGreen = output.bakedWith.directXGreen;
+        maps.back().slopeStrength = output.bakedWith.slopeStrength;
     }
     return maps;
 }
 
 void ExportRunner::next(std::shared_ptr<ExportAllRun> run) {
-    while (run->next < kMapKindCount && !page_.outputs_[run->next].pixels) ++run->next;
+    // A kind whose own file the naming does not write (a preset's normal map, written in its conventions among the extras) is passed.
+    const auto ownFile = [&](int k) {
+        const MapKind kind = kAllMapKinds[static_cast<std::size_t>(k)];
+        const std::vector<NamedExportFile> files = exportFileNames(std::vector{kind}, run->options, "");
+        return std::any_of(files.begin(), files.end(), [&](const NamedExportFile& file) { return file.file == ExportFile{kind}; });
+    };
+    while (run->next < kMapKindCount && (!page_.outputs_[run->next].pixels || !ownFile(run->next))) ++run->next;
     const int extrasDue = static_cast<int>(run->extras.size() - run->nextExtra);
     const int extrasWritten = static_cast<int>(run->extrasWritten.size());
     if (run->next == kMapKindCount && extrasDue == 0) {
@@ -194,7 +224,7 @@ void ExportRunner::next(std::shared_ptr<ExportAllRun> run) {
     // The files still to come are counted anew at each step: a bake that ends
     // meanwhile can add a kind the export has not reached yet.
     int total = run->count + extrasWritten + extrasDue;
-    for (int k = run->next; k < kMapKindCount; ++k) total += page_.outputs_[k].pixels ? 1 : 0;
+    for (int k = run->next; k < kMapKindCount; ++k) total += page_.outputs_[k].pixels && ownFile(k) ? 1 : 0;
     setProgress(run->serial, ExportProgress{run->count + extrasWritten, total});
     page_.announce();
 
@@ -204,21 +234,18 @@ void ExportRunner::next(std::shared_ptr<ExportAllRun> run) {
         if (run->next < kMapKindCount) {
             const MapKind kind = kAllMapKinds[static_cast<std::size_t>(run->next++)];
             // Each kind's bytes are taken when the export reaches it.
-            file = {QString::fromStdString(
-                        patternFileName(run->options.namePattern, run->sourceStem.toStdString(), kind, fileFormatOf(run->options))),
+            file = {QString::fromStdString(exportFileName(run->options, run->sourceStem.toStdString(), kind)),
                     encoderOf(kind, page_.outputs_[index(kind)], page_.source(), run->options, page_.exportProvenance(run->options))};
         } else {
             isMap = false;
-            switch (run->extras[run->nextExtra++]) {
-                case ExtraFile::baseColour:
-                    file = baseColourExportFile(run->source, run->options, run->sourceStem, page_.exportProvenance(run->options));
-                    break;
-                case ExtraFile::orm:
-                    // From the occlusion and roughness as they are now.
-                    const FileSetEntry checked = ormExportFile(exportedMaps(), run->options, run->sourceStem, page_.exportProvenance(run->options));  // raises without both maps
-            file = ormFile(checked, *page_.outputs_[index(MapKind::ao)].pixels, *page_.outputs_[index(MapKind::roughness)].pixels,
-                           run->options, run->sourceStem, page_.exportProvenance(run->options));
-                    break;
+            const PlannedFile& extra = run->extras[run->nextExtra++];
+            const Provenance provenance = page_.exportProvenance(run->options);
+            if (extra.file == ExportFile{ExtraFile::baseColour}) {
+                file = exportFileEntry(extra, run->planned, {}, run->source, run->options, provenance);
+            } else {
+                // From the maps as they are now.
+                file = extraFile(extra, run->planned, exportedMaps(), page_.outputs_, page_.source(), run->source, run->options,
+                                 provenance);
             }
         }
     } catch (const CodecError& e) {

@@ -412,7 +412,7 @@ void StudioPageState::resetKind() {
 }
 
 std::optional<QString> StudioPageState::setExportOptions(const ExportOptions& options) {
-    if (const auto problem = namePatternProblem(options.namePattern, sourceStem_.toStdString())) {
+    if (const auto problem = namingProblem(options, sourceStem_.toStdString())) {
         return QString::fromStdString(*problem);
     }
     if (const auto problem = exportOptionsProblem(options)) return QString::fromStdString(*problem);

@@ -154,7 +154,7 @@ public:
     /// Writes every baked map into a chosen folder.
     QFuture<void> exportAll();
     /// Chooses how later exports write; a name pattern that cannot serve
-    /// (see namePatternProblem) is refused with the reason, and nothing changes.
+    /// (see namingProblem) is refused with the reason, and nothing changes.
     std::optional<QString> setExportOptions(const ExportOptions& options);
     /// Saves a picture of a view as a PNG through the save dialog, as `what`
     /// ("3D view"), suggesting the source's stem and `suffix` as its name.

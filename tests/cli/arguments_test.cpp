@@ -75,10 +75,14 @@ TEST(CliArguments, EveryExportOptionRowIsReachedFromTheCommandLine) {
         QStringList arguments;
         ExportOptions expected;
         if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) {
-            // Any text, or the last of its choices.
+            // Any text, or the last of its choices; a repeatable flag once for each part of it.
             const std::string value = row.choices.empty() ? "x{map}" : std::string(row.choices.back().value);
-            arguments << QStringLiteral("--%1").arg(QString::fromUtf8(row.flag.data(), row.flag.size())) << QString::fromStdString(value);
+            const QStringList parts = row.repeatable ? QString::fromStdString(value).split(u',') : QStringList{QString::fromStdString(value)};
+            for (const QString& part : parts) arguments << QStringLiteral("--%1").arg(QString::fromUtf8(row.flag.data(), row.flag.size())) << part;
             expected.*(*text) = value;
+            if (!row.impliesRow.empty()) {
+                expected.*std::get<std::string ExportOptions::*>(findExportOption(row.impliesRow)->member) = std::string(row.impliesValue);
+            }
         } else if (const auto truth = std::get_if<bool ExportOptions::*>(&row.member)) {
             arguments << QStringLiteral("--%1").arg(QString::fromUtf8(row.flag.data(), row.flag.size()));
             expected.*(*truth) = true;

@@ -9,6 +9,7 @@
 #include "pipeline/map_pipeline.h"
 #include "pipeline/style_presets.h"
 #include "pipeline/export_maps.h"
+#include "pipeline/naming_presets.h"
 #include "prepare/prepare_source.h"
 #include "tests/support/tiling_fixtures.h"
 #include "tests/support/format_files.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <fcntl.h>
 #include <map>
@@ -297,7 +299,7 @@ TEST_F(BakeCli, BaseColourIsTheInputAsReadUnderANameMaterialToolsTakeForColour) 
     const Case cases[] = {
         {"plain names", {}, opaque, "base-color-map.png"},
         {"engine names", {QStringLiteral("--name"), QString::fromUtf8(kEngineNamePattern.data())}, translucent,
-         "brick_colour_basecolor.png"},
+         "brick_colour_color.png"},
     };
     int caseNumber = 0;
     for (const Case& c : cases) {
@@ -1204,6 +1206,112 @@ TEST_F(BakeCli, HelpTablesEveryKindFieldDefaultAndPreset) {
     const BakeRun version = bake({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, QStringLiteral("corvane-bake " CORVANE_VERSION "\n"));
+}
+
+// The material files and the extra maps a preset asks for: every file the
+// materials name is in the set, each slot holds the file it says, a normal
+// map of the other convention is the one a bake with it makes, the mask map
+// is the occlusion and roughness as HDRP packs them, and -u knows the set.
+TEST_F(BakeCli, MaterialsNameEveryMapOfTheirSetAndTheSetStaysWhole) {
+    const QString input = writeInput(QStringLiteral("brick.tga"), test::tgaFile(test::patternPixels(24, 18), 24, 18, {}));
+    const QStringList options{QStringLiteral("-q"), QStringLiteral("--naming"), QStringLiteral("ambientcg"),
+                              QStringLiteral("--set"), QStringLiteral("normal.directXGreen=true"), QStringLiteral("--material"),
+                              QStringLiteral("usd"), QStringLiteral("--material"), QStringLiteral("gltf"),
+                              QStringLiteral("--mask-map"), QStringLiteral("0.25"), QStringLiteral("-o"), QStringLiteral("out"), input};
+    const BakeRun run = bake(options);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList expected;
+    ExportOptions exports;
+    exports.naming = "ambientcg";
+    exports.maskMap = true;
+    exports.materials = "gltf,usd";
+    for (const NamedExportFile& file : exportFileNames(kAllMapKinds, exports, "brick", true)) expected << QString::fromStdString(file.fileName);
+    expected.sort();
+    EXPECT_EQ(filesIn(QStringLiteral("out")), expected);
+
+    // glTF: each slot by its relative URI, every one a file of the set.
+    const QJsonObject gltf = QJsonDocument::fromJson(test::readFileBytes(path(QStringLiteral("out/brick.gltf")))).object();
+    const QJsonArray images = gltf[QStringLiteral("images")].toArray();
+    const auto uriOf = [&](const QJsonValue& slot) {
+        const int texture = slot[QStringLiteral("index")].toInt();
+        return images[gltf[QStringLiteral("textures")][texture][QStringLiteral("source")].toInt()][QStringLiteral("uri")].toString();
+    };
+    const QJsonObject material = gltf[QStringLiteral("materials")][0].toObject();
+    const QJsonObject pbr = material[QStringLiteral("pbrMetallicRoughness")].toObject();
+    EXPECT_EQ(uriOf(pbr[QStringLiteral("baseColorTexture")]), QStringLiteral("brick_Color.png"));
+    EXPECT_EQ(uriOf(material[QStringLiteral("normalTexture")]), QStringLiteral("brick_NormalGL.png"));
+    EXPECT_EQ(uriOf(material[QStringLiteral("occlusionTexture")]), QStringLiteral("brick_ORM.png"));
+    EXPECT_EQ(uriOf(pbr[QStringLiteral("metallicRoughnessTexture")]), QStringLiteral("brick_ORM.png"));
+    for (const QJsonValue& image : images) EXPECT_TRUE(expected.contains(image[QStringLiteral("uri")].toString()));
+
+    // USD: every asset beside it, the colour as sRGB and the data raw.
+    const QString usd = QString::fromUtf8(test::readFileBytes(path(QStringLiteral("out/brick.usda"))));
+    const QRegularExpression reader(QStringLiteral("asset inputs:file = @([^@]+)@\\n[^\\n]*\\n\\s*token inputs:sourceColorSpace = \"(\\w+)\""));
+    QStringList readers;
+    for (auto it = reader.globalMatch(usd); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        readers << match.captured(1) + u' ' + match.captured(2);
+    }
+    EXPECT_EQ(readers, (QStringList{"brick_Color.png sRGB", "brick_Roughness.png raw", "brick_NormalGL.png raw",
+                                    "brick_AmbientOcclusion.png raw", "brick_Displacement.png raw"}));
+
+    // Both conventions, each as its own bake makes it.
+    MapSettings normal = MapSettings::defaults(MapKind::normal);
+    for (const bool directX : {false, true}) {
+        normal.directXGreen = directX;
+        expectMap(directX ? QStringLiteral("out/brick_NormalDX.png") : QStringLiteral("out/brick_NormalGL.png"),
+                  pipelineMap(input, MapKind::normal, normal), 24, 18);
+    }
+    // The mask map: R metalness, G occlusion, B white, A 1 - roughness.
+    const Pixels occlusion = test::straightRgbaOf(path(QStringLiteral("out/brick_AmbientOcclusion.png")));
+    const Pixels roughness = test::straightRgbaOf(path(QStringLiteral("out/brick_Roughness.png")));
+    const Pixels mask = test::straightRgbaOf(path(QStringLiteral("out/brick_MaskMap.png")));
+    ASSERT_EQ(mask.size(), occlusion.size());
+    for (std::size_t i = 0; i < mask.size(); i += 4) {
+        ASSERT_EQ((std::array<int, 4>{mask[i], mask[i + 1], mask[i + 2], mask[i + 3]}),
+                  (std::array<int, 4>{64, occlusion[i], 255, 255 - roughness[i]})) << i / 4;
+    }
+
+    // The materials carry the provenance: -u passes the whole set, and bakes it again without one of them.
+    const BakeRun again = bake(QStringList{QStringLiteral("-u")} + options.mid(1));
+    EXPECT_TRUE(again.err.contains(QStringLiteral("up to date"))) << again.err.toStdString();
+    QFile::remove(path(QStringLiteral("out/brick.usda")));
+    const BakeRun mended = bake(QStringList{QStringLiteral("-u")} + options.mid(1));
+    EXPECT_FALSE(mended.err.contains(QStringLiteral("up to date"))) << mended.err.toStdString();
+    EXPECT_EQ(filesIn(QStringLiteral("out")), expected);
+}
+
+// What a material cannot be made of is refused before anything is read; what
+// a set lacks is left out of the material, not faked.
+TEST_F(BakeCli, MaterialsRefuseWhatTheyCannotReadAndLeaveOutWhatIsMissing) {
+    const QString input = writeInput(QStringLiteral("brick.png"), test::noisePng(8, 8, 3));
+    struct Refusal {
+        QStringList options;
+        const char* reason;
+    };
+    const Refusal refusals[] = {
+        {{QStringLiteral("--material"), QStringLiteral("gltf"), QStringLiteral("--format"), QStringLiteral("tga")},
+         "--material: a glTF 2.0 material reads PNG textures; its maps need the PNG format, not TGA"},
+        {{QStringLiteral("--material"), QStringLiteral("obj")}, "--material: unknown value 'obj' (choices: gltf, usd)"},
+        {{QStringLiteral("--naming"), QStringLiteral("godot")}, "--naming: unknown value 'godot'"},
+        {{QStringLiteral("--mask-map"), QStringLiteral("-k"), QStringLiteral("normal")}, "--mask-map needs the ao and roughness kinds"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.options.join(u' ').toStdString());
+        const BakeRun run = bake(r.options + QStringList{QStringLiteral("-o"), QStringLiteral("refused"), input});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(r.reason))) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("refused"))));
+    }
+    const BakeRun run = bake({QStringLiteral("-q"), QStringLiteral("--material"), QStringLiteral("gltf"), QStringLiteral("-k"),
+                              QStringLiteral("normal"), QStringLiteral("-o"), QStringLiteral("out"), input});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(filesIn(QStringLiteral("out")), (QStringList{"base-color-map.png", "material.gltf", "normal-map.png"}));
+    const QJsonObject material =
+        QJsonDocument::fromJson(test::readFileBytes(path(QStringLiteral("out/material.gltf"))))[QStringLiteral("materials")][0].toObject();
+    EXPECT_FALSE(material.contains(QStringLiteral("occlusionTexture")));
+    EXPECT_FALSE(material[QStringLiteral("pbrMetallicRoughness")].toObject().contains(QStringLiteral("metallicRoughnessTexture")));
+    EXPECT_TRUE(material.contains(QStringLiteral("normalTexture")));
 }
 
 }  // namespace

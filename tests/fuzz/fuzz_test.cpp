@@ -332,7 +332,9 @@ QStringList argumentWords() {
                       "--orm", "--orm=", "--orm=0.5", "0.5", "1", "--depth16", "--base-colour", "-j", "-j1", "--threads", "--threads=",
                       "100000", "2147483647", "..png", "...png", "dir/", ".", "..", QString(250, u'n'),
                       "--shard", "--shard=", "0/2", "1/1", "4294967297/3", "--flat", "--update", "-u", "-v",
-                      "--report", "--compression", "fast", "--format", "--format=", "png", "tga", "tiff", "exr"};
+                      "--report", "--compression", "fast", "--format", "--format=", "png", "tga", "tiff", "exr",
+                      "--naming", "--naming=", "plain", "engine", "polyhaven", "ambientcg", "unreal", "--material",
+                      "--material=", "gltf", "usd", "gltf,usd", "--mask-map", "--mask-map=", "--mask-map=0.5"};
     for (MapKind kind : kAllMapKinds) words << QString::fromUtf8(name(kind).data(), static_cast<qsizetype>(name(kind).size()));
     for (const StylePreset& preset : stylePresets()) words << QString::fromUtf8(preset.name.data(), static_cast<qsizetype>(preset.name.size()));
     for (const SettingField& field : settingFields()) {

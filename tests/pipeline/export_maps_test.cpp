@@ -43,11 +43,6 @@ TEST(ExportMaps, PatternsNameEveryFileOrSayWhyNot) {
     EXPECT_EQ(patternFileName(kEngineNamePattern, "brick", MapKind::roughness), "brick_roughness.png");
     EXPECT_EQ(patternFileName(kEngineNamePattern, "brick", MapKind::ao), "brick_ao.png");
     EXPECT_EQ(patternFileName("{source}-{map}", "example-brick-colour", MapKind::height), "example-brick-colour-height.png");
-    EXPECT_EQ(ormFileName(kDefaultNamePattern, "brick"), "orm-map.png");
-    EXPECT_EQ(ormFileName(kEngineNamePattern, "brick"), "brick_orm.png");
-    // Names whose words material set-up tools take for a colour texture.
-    EXPECT_EQ(baseColourFileName(kDefaultNamePattern, "brick_colour"), "base-color-map.png");
-    EXPECT_EQ(baseColourFileName(kEngineNamePattern, "brick_colour"), "brick_colour_basecolor.png");
 
     struct Case {
         const char* pattern;

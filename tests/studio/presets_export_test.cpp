@@ -12,6 +12,7 @@
 #include "pipeline/style_presets.h"
 
 #include <QDir>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 
@@ -204,6 +205,37 @@ TEST_F(Export, TheSourceAsBaseColourFollowsTheMaps) {
     EXPECT_EQ(straightRgbaOf(dir.filePath("base-color-map.png")), straightRgba8(state().source()->rgba.view()));
 }
 
+// Export all writes what the window's naming and material ask for: the
+// Unreal names with a DirectX normal map from an OpenGL bake, its OpenGL twin
+// for the materials, and the materials last, naming the files written.
+TEST_F(Export, APresetsNamesAndTheMaterialsFollowTheMaps) {
+    loadBrick();
+    for (MapKind kind : {MapKind::normal, MapKind::ao, MapKind::roughness}) {
+        state().selectKind(kind);
+        bake(false);
+    }
+    ExportOptions options;
+    options.naming = "unreal";
+    options.materials = "gltf,usd";
+    EXPECT_FALSE(state().setExportOptions(options));
+    dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(dir.path()));
+    waitFor(state().exportAll());
+    const QString stem = state().sourceStem();
+    EXPECT_EQ(state().status(), QStringLiteral("Exported 2 map(s), T_%1_N_GL.png, T_%1_N.png, T_%1_BC.png, T_%1_ORM.png, %1.gltf and %1.usda to ")
+                                        .arg(stem) + dir.path());
+    // The DirectX file is what a bake with that setting makes.
+    MapSettings directX = state().settings(MapKind::normal);
+    directX.directXGreen = true;
+    const DisplayImage& source = *state().source();
+    EXPECT_EQ(straightRgbaOf(dir.filePath(QStringLiteral("T_%1_N.png").arg(stem))),
+              mapBytes(MapKind::normal, bakeMap(MapKind::normal, source.pixels(), directX)).toVector());
+    EXPECT_EQ(straightRgbaOf(dir.filePath(QStringLiteral("T_%1_N_GL.png").arg(stem))), state().output(MapKind::normal).pixels->rgba().toVector());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 8);  // and none under the kind's own name
+    const QByteArray gltf = readFileBytes(dir.filePath(stem + QStringLiteral(".gltf")));
+    EXPECT_TRUE(gltf.contains(QStringLiteral("\"uri\": \"T_%1_N_GL.png\"").arg(QString::fromLatin1(QUrl::toPercentEncoding(stem))).toUtf8()))
+        << gltf.toStdString();
+}
+
 // A failed write says so; files written before stay and the rest are not written.
 TEST_F(Export, FailuresAreReportedAndLeaveNoPartialFiles) {
     loadBrick();
@@ -321,11 +353,11 @@ TEST_F(Export, OptionsNameTheFilesAndAddSixteenBitsAndThePackedFile) {
     QDir().mkpath(out);
     dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(out));
     waitFor(state().exportAll());
-    EXPECT_EQ(state().status(), "Exported 6 map(s), Brick Wall_basecolor.png and Brick Wall_orm.png to " + out);
+    EXPECT_EQ(state().status(), "Exported 6 map(s), Brick Wall_color.png and Brick Wall_orm.png to " + out);
     EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name),
-              (QStringList{"Brick Wall_ao.png", "Brick Wall_basecolor.png", "Brick Wall_bump.png", "Brick Wall_cavity.png",
+              (QStringList{"Brick Wall_ao.png", "Brick Wall_bump.png", "Brick Wall_cavity.png", "Brick Wall_color.png",
                            "Brick Wall_height.png", "Brick Wall_normal.png", "Brick Wall_orm.png", "Brick Wall_roughness.png"}));
-    EXPECT_EQ(straightRgbaOf(QDir(out).filePath("Brick Wall_basecolor.png")), patternPixels(20, 12));
+    EXPECT_EQ(straightRgbaOf(QDir(out).filePath("Brick Wall_color.png")), patternPixels(20, 12));
     const QImage height(QDir(out).filePath("Brick Wall_height.png"));
     ASSERT_EQ(height.format(), QImage::Format_Grayscale16);
     // The window keeps no field: the export bakes it again, to the same values.

@@ -72,11 +72,16 @@ ExportOptionsDialog::ExportOptionsDialog(const ExportOptions& options, QString s
         }
         editor->setObjectName(toQString(row.name));
         editors_.push_back(editor);
+        if (row.name == "naming") naming_ = static_cast<QComboBox*>(editor);
         if (row.name == "namePattern") {
             pattern_ = static_cast<QLineEdit*>(editor);
             addPatternHelpers(*form);
         }
     }
+    // The pattern names the files under the plain naming alone.
+    const auto offerPattern = [this] { pattern_->setEnabled(naming_->currentData().toString() == QLatin1String("plain")); };
+    offerPattern();
+    connect(naming_, &QComboBox::currentIndexChanged, this, offerPattern);
     // A dependent option is offered only while the option it needs is on.
     for (std::size_t i = 0; i < editors_.size(); ++i) {
         const ExportOptionRow& row = exportOptionRows()[i];
@@ -101,17 +106,6 @@ ExportOptionsDialog::ExportOptionsDialog(const ExportOptions& options, QString s
 
 void ExportOptionsDialog::addPatternHelpers(QFormLayout& form) {
     pattern_->setToolTip(QStringLiteral("{source}: the source's name · {map}: the map's file stem · {suffix}: its short name"));
-    auto* plainNames = new QPushButton(QStringLiteral("Plain names"), this);
-    plainNames->setObjectName(QStringLiteral("plainNames"));
-    auto* engineNames = new QPushButton(QStringLiteral("Game engine names"), this);
-    engineNames->setObjectName(QStringLiteral("engineNames"));
-    connect(plainNames, &QPushButton::clicked, this, [this] { pattern_->setText(toQString(kDefaultNamePattern)); });
-    connect(engineNames, &QPushButton::clicked, this, [this] { pattern_->setText(toQString(kEngineNamePattern)); });
-    auto* choices = new QHBoxLayout;
-    choices->addWidget(plainNames);
-    choices->addWidget(engineNames);
-    choices->addStretch();
-    form.addRow(QString(), choices);
     form.addRow(QString(), example_);
     form.addRow(QString(), problem_);
 }
@@ -160,23 +154,25 @@ ExportOptions ExportOptionsDialog::shownOptions() const {
 }
 
 void ExportOptionsDialog::showExample() {
-    const std::string pattern = pattern_->text().toStdString();
+    const ExportOptions shown = shownOptions();
     const std::string stem = sourceStem_.toStdString();
-    const MapFileFormat format = fileFormatOf(shownOptions());
     offerWhatFits();
-    if (namePatternProblem(pattern, stem)) {
+    if (namingProblem(shown, stem)) {
         example_->clear();
         return;
     }
     problem_->hide();
     example_->setText(QStringLiteral("For example %1, %2")
-                          .arg(QString::fromStdString(patternFileName(pattern, stem, MapKind::height, format)),
-                               QString::fromStdString(patternFileName(pattern, stem, MapKind::roughness, format))));
+                          .arg(QString::fromStdString(exportFileName(shown, stem, MapKind::height)),
+                               QString::fromStdString(exportFileName(shown, stem, MapKind::roughness))));
 }
 
 void ExportOptionsDialog::accept() {
-    // Refused here, before anything is written under such a name.
-    if (const auto problem = namePatternProblem(pattern_->text().toStdString(), sourceStem_.toStdString())) {
+    // Refused here, before anything is written under such a name or in a
+    // format a chosen material cannot read.
+    std::optional<std::string> problem = namingProblem(options(), sourceStem_.toStdString());
+    if (!problem) problem = exportOptionsProblem(options());
+    if (problem) {
         QString reason = QString::fromStdString(*problem);
         reason[0] = reason[0].toUpper();
         problem_->setText(reason + u'.');

@@ -8,6 +8,7 @@
 
 class QFormLayout;
 class QLabel;
+class QComboBox;
 class QLineEdit;
 class QMenu;
 class QSettings;
@@ -18,9 +19,10 @@ class StudioPageState;
 
 /// The small dialog behind File ▸ "Export options…": one editor per row of
 /// exportOptionRows(), named after the row (a line edit for text, a check
-/// box for a truth, a spin box for a number), with a one-click choice of the
-/// names game engines pick up and an example under the file-name pattern. OK
-/// keeps the dialog open and says why while the pattern cannot name the files.
+/// box for a truth, a spin box for a number, a drop-down for choices), the
+/// pattern offered under the plain naming alone, and an example of the names
+/// under it. OK keeps the dialog open and says why while the pattern cannot
+/// name the files.
 class ExportOptionsDialog : public QDialog {
     Q_OBJECT
 
@@ -41,6 +43,7 @@ private:
 
     QString sourceStem_;
     std::vector<QWidget*> editors_;  ///< one per row of exportOptionRows(), in order
+    QComboBox* naming_ = nullptr;
     QLineEdit* pattern_ = nullptr;
     QLabel* example_;
     QLabel* problem_;

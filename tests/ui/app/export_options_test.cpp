@@ -62,8 +62,11 @@ TEST_F(ExportOptionsMenu, ChoicesReachTheExportsAndAreRememberedBetweenRuns) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     auto* pattern = dialog->findChild<QLineEdit*>(QStringLiteral("namePattern"));
     EXPECT_EQ(pattern->text(), QStringLiteral("{map}-map"));
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("engineNames")), Qt::LeftButton);
-    EXPECT_EQ(pattern->text(), QStringLiteral("{source}_{suffix}"));
+    // A preset names the files by itself: the pattern is not offered then.
+    auto* naming = dialog->findChild<QComboBox*>(QStringLiteral("naming"));
+    EXPECT_TRUE(pattern->isEnabled());
+    naming->setCurrentIndex(naming->findData(QStringLiteral("engine")));
+    EXPECT_FALSE(pattern->isEnabled());
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("nameExample"))->text(),
               QStringLiteral("For example example-brick-colour_height.png, example-brick-colour_roughness.png"));
     dialog->findChild<QCheckBox*>(QStringLiteral("depth16"))->click();
@@ -83,7 +86,7 @@ TEST_F(ExportOptionsMenu, ChoicesReachTheExportsAndAreRememberedBetweenRuns) {
     ASSERT_TRUE(spinUntil([&] { return window.findChild<ExportOptionsDialog*>() == nullptr; }));
 
     ExportOptions expected;
-    expected.namePattern = "{source}_{suffix}";
+    expected.naming = "engine";
     expected.depth16 = true;
     expected.baseColour = true;
     expected.orm = true;
@@ -132,8 +135,17 @@ TEST_F(ExportOptionsMenu, TheFileFormatNamesTheFilesAndOffersSixteenBitsWhereItF
         EXPECT_EQ(example->text(), QString::fromUtf8(c.example));
     }
     format->setCurrentText(QStringLiteral("TGA"));
+    // A glTF material reads PNG alone: OK says so and keeps the dialog open.
+    auto* material = dialog->findChild<QComboBox*>(QStringLiteral("materials"));
+    material->setCurrentIndex(material->findData(QStringLiteral("gltf")));
+    clickOk(*dialog);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("nameProblem"))->text(),
+              QStringLiteral("A glTF 2.0 material reads PNG textures; its maps need the PNG format, not TGA."));
+    EXPECT_TRUE(dialog->isVisible());
+    material->setCurrentIndex(material->findData(QStringLiteral("usd")));
     clickOk(*dialog);
     ASSERT_TRUE(spinUntil([&] { return window.findChild<ExportOptionsDialog*>() == nullptr; }));
+    EXPECT_EQ(state().exportOptions().materials, "usd");
     EXPECT_EQ(state().exportOptions().fileFormat, "tga");
     EXPECT_FALSE(state().exportOptions().depth16);  // a TGA cannot hold it
 
