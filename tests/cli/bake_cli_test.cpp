@@ -1292,8 +1292,8 @@ TEST_F(BakeCli, MaterialsRefuseWhatTheyCannotReadAndLeaveOutWhatIsMissing) {
     const Refusal refusals[] = {
         {{QStringLiteral("--material"), QStringLiteral("gltf"), QStringLiteral("--format"), QStringLiteral("tga")},
          "--material: a glTF 2.0 material reads PNG textures; its maps need the PNG format, not TGA"},
-        {{QStringLiteral("--material"), QStringLiteral("obj")}, "--material: unknown value 'obj' (choices: gltf, usd)"},
-        {{QStringLiteral("--naming"), QStringLiteral("godot")}, "--naming: unknown value 'godot'"},
+        {{QStringLiteral("--material"), QStringLiteral("obj")}, "--material: unknown material 'obj' (gltf, usd)"},
+        {{QStringLiteral("--naming"), QStringLiteral("godot")}, "--naming: unknown naming 'godot' (plain, engine, polyhaven, ambientcg, unreal)"},
         {{QStringLiteral("--mask-map"), QStringLiteral("-k"), QStringLiteral("normal")}, "--mask-map needs the ao and roughness kinds"},
     };
     for (const Refusal& r : refusals) {

@@ -37,6 +37,9 @@ Recipe tunedRecipe() {
     recipe.exportOptions.baseColour = true;
     recipe.exportOptions.metalness = 0.15;
     recipe.exportOptions.compression = "fast";
+    recipe.exportOptions.maskMap = true;
+    recipe.exportOptions.maskMetalness = 0.1 + 0.2;
+    recipe.exportOptions.materials = "gltf,usd";  // two flags on the command line
     recipe.source.makeTileable = true;
     recipe.source.blendWidth = 0.1 + 0.2;
     recipe.source.delight = 1.0 / 3.0;
