@@ -1,5 +1,6 @@
 #include "pipeline/naming_presets.h"
 
+#include "pipeline/clipped_text.h"
 #include "pipeline/export_maps.h"
 #include "pipeline/export_options.h"
 
@@ -185,11 +186,11 @@ std::optional<std::string> sameNameProblem(const ExportOptions& options, std::st
     std::vector<std::string> names;
     for (const ExportFile& file : files) names.push_back(exportFileName(options, sourceStem, file));
     for (std::size_t a = 0; a < names.size(); ++a) {
-        if (names[a].front() == '.') return "the pattern '" + pattern + "' gives an empty file name";
+        if (names[a].front() == '.') return "the pattern '" + clippedText(pattern) + "' gives an empty file name";
         for (std::size_t b = a + 1; b < names.size(); ++b) {
             if (names[a] != names[b]) continue;
-            return "the pattern '" + pattern + "' gives " + what(files[a]) + " and " + what(files[b]) +
-                   " the same name, " + names[a] + " (put {map} or {suffix} in it)";
+            return "the pattern '" + clippedText(pattern) + "' gives " + what(files[a]) + " and " + what(files[b]) +
+                   " the same name, " + clippedText(names[a]) + " (put {map} or {suffix} in it)";
         }
     }
     return std::nullopt;
@@ -201,11 +202,11 @@ std::optional<std::string> namePatternProblem(std::string_view pattern, std::str
     if (pattern.empty()) return "the file-name pattern is empty";
     if (hasSeparator(pattern)) return "a file-name pattern cannot hold a folder separator (/ or \\)";
     if (expandNamePattern(pattern, "", {}).find_first_of("{}") != std::string::npos) {
-        return "unknown placeholder in '" + std::string(pattern) + "' (placeholders: {source}, {map}, {suffix})";
+        return "unknown placeholder in '" + clippedText(pattern) + "' (placeholders: {source}, {map}, {suffix})";
     }
     // A source stem with a separator would put files in another folder.
     if (hasSeparator(sourceStem) && pattern.find("{source}") != std::string_view::npos) {
-        return "the source's name '" + std::string(sourceStem) + "' holds a folder separator";
+        return "the source's name '" + clippedText(sourceStem) + "' holds a folder separator";
     }
     ExportOptions options;
     options.naming = "plain";
@@ -217,7 +218,7 @@ std::optional<std::string> namingProblem(const ExportOptions& options, std::stri
     std::string pattern;
     if (namingOf(options, &pattern).name == "plain") return namePatternProblem(pattern, sourceStem);
     if (hasSeparator(sourceStem) && pattern.find("{source}") != std::string::npos) {
-        return "the source's name '" + std::string(sourceStem) + "' holds a folder separator";
+        return "the source's name '" + clippedText(sourceStem) + "' holds a folder separator";
     }
     return sameNameProblem(options, sourceStem);
 }

@@ -76,8 +76,11 @@ def run_bake(program, image, settings, folder):
         except OSError as error:
             raise RuntimeError(f"Cannot run {program}: {error.strerror}") from error
         if done.returncode != 0:
+            # Its own line, not what a library it uses may have printed before it.
             lines = [line for line in done.stderr.splitlines() if line.strip()]
-            raise RuntimeError(lines[0] if lines else f"corvane-bake failed (exit code {done.returncode})")
+            own = [line for line in lines if line.startswith("corvane-bake: ")]
+            reason = own[0] if own else lines[-1] if lines else f"corvane-bake failed (exit code {done.returncode})"
+            raise RuntimeError(reason)
         with open(report, encoding="utf-8") as lines:
             outputs = json.loads(lines.readline())["outputs"]
     return {os.path.splitext(os.path.basename(path))[0]: path for path in outputs}
