@@ -160,16 +160,20 @@ TEST(PeriodicPart, KeepsAPlanesMeanAndEachPixelsHue) {
 }
 
 TEST(PrepareSource, SameBytesWhateverTheThreadCount) {
-    const SourcePixels photo = test::offGridPhoto(190, 150, 260, 230, 21, 40, 4);
-    SourceSettings settings = tileable();
-    settings.delight = 0.7;
-    std::vector<Bytes> results;
-    for (const int threads : {1, 6}) {
-        setPipelineThreadCount(threads);
-        results.push_back(prepareSource(photo, settings).pixels.rgba);
+    // The second is wide enough for the lighting to be estimated at a reduced size.
+    for (const auto& [w, h] : {std::pair{190, 150}, {1100, 60}}) {
+        const SourcePixels photo = test::offGridPhoto(w, h, w + 70, h + 80, 21, 40, 4);
+        SourceSettings settings = tileable();
+        settings.delight = 0.7;
+        std::vector<Bytes> results;
+        for (const int threads : {1, 6}) {
+            setPipelineThreadCount(threads);
+            results.push_back(prepareSource(photo, settings).pixels.rgba);
+        }
+        setPipelineThreadCount(0);
+        EXPECT_EQ(results[0], results[1]) << w;
+        EXPECT_NE(results[0], photo.rgba);
     }
-    setPipelineThreadCount(0);
-    EXPECT_EQ(results[0], results[1]);
 }
 
 TEST(PrepareSource, TheCacheGivesWhatAFreshPreparationGives) {
