@@ -12,6 +12,7 @@
 #include "codec/image_decoder.h"
 #include "codec/map_export.h"
 #include "codec/printable_text.h"
+#include "codec/writers/map_writer.h"
 #include "codec/writers/png_writer.h"
 #include "codec/provenance.h"
 #include "pipeline/map_pipeline.h"
@@ -230,9 +231,14 @@ bool upToDate(const InputTarget& target, const std::vector<PlannedFile>& files, 
     return true;
 }
 
-// What one encode in flight may hold besides its map: the PNG, which for
-// noise is about as large as the RGBA8 bytes.
-constexpr std::uint64_t kEncodeBytesPerPixel = 4;
+// What one encode in flight holds besides its map, per pixel: the most of
+// the map format's writer and, when the set has them, of the extra files'.
+std::uint64_t encodeBytesPerPixel(const ExportOptions& options) {
+    const MapFileFormat format = fileFormatOf(options);
+    int most = mapWriter(format).encodeBytesPerPixel;
+    if (options.writesBaseColour() || options.orm) most = std::max(most, mapWriter(extraFileFormat(format)).encodeBytesPerPixel);
+    return static_cast<std::uint64_t>(most);
+}
 
 // One input's maps on their way to disk, on a thread of their own.
 struct PendingWrite {
@@ -313,6 +319,15 @@ struct BatchContext {
     const BakeOptions& options;
     std::string recipe;                  ///< every file records the recipe it was baked with
     std::uint64_t keptBytesPerPixel = 0; ///< what the finished maps of an input hold until written
+    std::uint64_t encodeBytesPerPixel = 0; ///< what one encode in flight holds besides
+
+    /// The memory at hand for one input's decode, bake and write, `reserved` bytes aside.
+    MemoryBudget budget(std::uint64_t reserved = 0) const {
+        MemoryBudget budget = MemoryBudget::ofSystem(keptBytesPerPixel);
+        budget.writeBytesPerPixel = encodeBytesPerPixel;
+        budget.availableBytes = budget.availableBytes > reserved ? budget.availableBytes - reserved : 0;
+        return budget;
+    }
 };
 
 InputResult bakeInputHere(const InputTarget& target, const BatchContext& batch) {
@@ -332,7 +347,7 @@ InputResult bakeInputHere(const InputTarget& target, const BatchContext& batch) 
                               batch.recipe, std::nullopt};
         const WorkResult work = runWork(
             [&] {
-                std::optional<DecodedImage> source = decodeQuietly(target.input, MemoryBudget::ofSystem(batch.keptBytesPerPixel));
+                std::optional<DecodedImage> source = decodeQuietly(target.input, batch.budget());
                 PreparedSource prepared = prepareInput(target.input, *source, options, lines);
                 const std::vector<BakedMap> maps = bakeAll(target.input, prepared.pixels, options, lines);
                 outcome.seam = prepared.seam;
@@ -433,7 +448,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
     for (MapKind kind : options.kinds) keptBytesPerPixel += exportReadsField(kind, options.exportOptions, bakedDirectX) ? 4 : 0;
     // The base colour file is written from the source, which then stays until its write.
     if (options.exportOptions.writesBaseColour()) keptBytesPerPixel += 4;
-    const BatchContext batch{options, recipeJson(recipeOf(options)), keptBytesPerPixel};
+    const BatchContext batch{options, recipeJson(recipeOf(options)), keptBytesPerPixel, encodeBytesPerPixel(options.exportOptions)};
     const std::string& recipe = batch.recipe;
     peaks.take();
     for (std::size_t index = 0; index < targets.size(); ++index) {
@@ -471,10 +486,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         std::exception_ptr decodeFailure;
         try {
             // The write in progress may still take what its encodes reserved.
-            MemoryBudget budget = MemoryBudget::ofSystem(keptBytesPerPixel);
-            const std::uint64_t reserved = pending.reservedBytes;
-            budget.availableBytes = budget.availableBytes > reserved ? budget.availableBytes - reserved : 0;
-            source = decodeQuietly(target.input, budget);
+            source = decodeQuietly(target.input, batch.budget(pending.reservedBytes));
         } catch (...) {
             decodeFailure = std::current_exception();
         }
@@ -504,7 +516,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         // As many encodes at once as memory holds their files and the threads
         // asked for allow, up to one per map.
         const std::uint64_t pixels = static_cast<std::uint64_t>(source->width) * static_cast<std::uint64_t>(source->height);
-        const std::uint64_t perEncode = std::max<std::uint64_t>(1, pixels * kEncodeBytesPerPixel);
+        const std::uint64_t perEncode = std::max<std::uint64_t>(1, pixels * batch.encodeBytesPerPixel);
         const std::uint64_t mostAtOnce = std::min<std::uint64_t>(maps.size(), static_cast<std::uint64_t>(threads));
         const auto atOnce = static_cast<int>(std::clamp<std::uint64_t>(availableMemoryBytes() / perEncode, 1, std::max<std::uint64_t>(mostAtOnce, 1)));
         // The maps are made: the source's pixels are needed while they are

@@ -28,7 +28,8 @@ void refuseUnwritableSize(const QString& path, qint64 width, qint64 height) {
 
 void refuseOverBudget(const QString& path, qint64 width, qint64 height, int decoderBpp, const MemoryBudget& budget) {
     const std::uint64_t needed = bakeMemoryNeeded(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
-                                                  static_cast<std::uint64_t>(decoderBpp), budget.keptBytesPerPixel);
+                                                  static_cast<std::uint64_t>(decoderBpp), budget.keptBytesPerPixel,
+                                                  budget.writeBytesPerPixel);
     if (needed <= budget.availableBytes) return;
     refuse(path, QStringLiteral("image too large to bake: %1 × %2 px needs %3, %4 available")
                      .arg(width)
@@ -39,7 +40,7 @@ void refuseOverBudget(const QString& path, qint64 width, qint64 height, int deco
 // The decoder's buffer for a source whose size is unknown before reading:
 // what the budget leaves once the bake's own share per pixel is set aside.
 std::uint64_t unknownSizeDecoderBytes(const MemoryBudget& budget) {
-    const std::uint64_t perPixel = bakeMemoryNeeded(1, 1, kWidestBytesPerPixel, budget.keptBytesPerPixel);
+    const std::uint64_t perPixel = bakeMemoryNeeded(1, 1, kWidestBytesPerPixel, budget.keptBytesPerPixel, budget.writeBytesPerPixel);
     return budget.availableBytes / perPixel * kWidestBytesPerPixel;
 }
 

@@ -23,12 +23,13 @@ std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) { return b > kMaxB
 }  // namespace
 
 MemoryBudget MemoryBudget::ofSystem(std::uint64_t keptBytesPerPixel) {
-    return MemoryBudget{availableMemoryBytes(), keptBytesPerPixel};
+    return MemoryBudget{availableMemoryBytes(), keptBytesPerPixel, 0};
 }
 
 std::uint64_t bakeMemoryNeeded(std::uint64_t width, std::uint64_t height, std::uint64_t decoderBytesPerPixel,
-                               std::uint64_t keptBytesPerPixel) {
-    const std::uint64_t perPixel = saturatingAdd(saturatingAdd(kBakeBytesPerPixel, decoderBytesPerPixel), keptBytesPerPixel);
+                               std::uint64_t keptBytesPerPixel, std::uint64_t writeBytesPerPixel) {
+    const std::uint64_t bake = saturatingAdd(kBakeBytesPerPixel, decoderBytesPerPixel);
+    const std::uint64_t perPixel = saturatingAdd(std::max(bake, writeBytesPerPixel), keptBytesPerPixel);
     return saturatingMultiply(saturatingMultiply(width, height), perPixel);
 }
 

@@ -17,6 +17,10 @@ struct MemoryBudget {
     /// Bytes per source pixel the caller keeps beside one bake, such as the
     /// finished maps of a batch (4 per map).
     std::uint64_t keptBytesPerPixel = 0;
+    /// Bytes per source pixel the writing of the maps holds beside the kept
+    /// ones at its peak (one encode at the least). The bake's fields are gone
+    /// by then: the need is the larger of the bake's peak and this.
+    std::uint64_t writeBytesPerPixel = 0;
 
     /// The memory at hand now.
     static MemoryBudget ofSystem(std::uint64_t keptBytesPerPixel = 0);
@@ -28,11 +32,12 @@ struct MemoryBudget {
 constexpr std::uint64_t kStudioKeptBytesPerPixel = 4 + (kMapKindCount - 1) * 1;
 
 
-/// Peak bytes to decode and bake a source of this size: the decoder's own
-/// buffer, the RGBA8 source, the five float fields a bake holds at most, and
-/// what the caller keeps. Saturates instead of overflowing.
+/// Peak bytes to decode, bake and write a source of this size: what the
+/// caller keeps, and beside it the larger of the bake's peak (the decoder's
+/// own buffer, the RGBA8 source, the five float fields a bake holds at most)
+/// and the write's. Saturates instead of overflowing.
 std::uint64_t bakeMemoryNeeded(std::uint64_t width, std::uint64_t height, std::uint64_t decoderBytesPerPixel,
-                               std::uint64_t keptBytesPerPixel);
+                               std::uint64_t keptBytesPerPixel, std::uint64_t writeBytesPerPixel = 0);
 
 enum class Rounding { down, up };
 

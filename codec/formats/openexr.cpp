@@ -25,6 +25,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <system_error>
 
 namespace corvane {
 
@@ -170,15 +171,33 @@ ImageFormat openExrFormat() {
     return format;
 }
 
-// Once per process: the library's sanity checks bound what a header may
-// claim before any table is made for it, and its decodes and encodes use the cores.
+// Once per process, the library's sanity checks bound what a header may
+// claim before any table is made for it. At every use its thread pool
+// follows the pipeline's thread count (-j), started under the same check as
+// the pipeline's own threads; with one thread there is no pool, and the
+// library's tasks run on the caller: one thread in all.
 void prepareOpenExrLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
         Imf::Header::setMaxImageSize(kMaxPngSide, kMaxPngSide);
         Imf::Header::setMaxTileSize(65536, 65536);
-        Imf::setGlobalThreadCount(pipelineThreadCount());
     });
+    static std::mutex mutex;
+    static int started = 0;
+    const std::lock_guard lock(mutex);
+    const int wanted = pipelineThreadCount() > 1 ? pipelineThreadCount() : 0;
+    if (wanted == started) return;
+    try {
+        Imf::setGlobalThreadCount(wanted);
+        started = wanted;
+    } catch (const std::system_error& e) {
+        try {
+            Imf::setGlobalThreadCount(0);  // the threads that did start stop; a later use tries again
+        } catch (const std::exception&) {
+        }
+        started = 0;
+        throw ThreadStartError(wanted, e);
+    }
 }
 
 }  // namespace corvane

@@ -19,7 +19,11 @@
 //    Raises CodecError (without a path) for a size or layout it cannot hold,
 //    std::bad_alloc when memory runs out. Uses the pipeline's threads; the
 //    bytes are the same whatever their number.
-// 5. readText: the text stored under a keyword in a file of this format,
+// 5. encodeBytesPerPixel: what one encode holds at its peak beyond the map
+//    it is handed, per pixel, its file included (measured with
+//    bench/writer_memory on noise, the worst case, on all cores); a bake's
+//    memory budget counts it, and as many encodes run at once as memory holds.
+// 6. readText: the text stored under a keyword in a file of this format,
 //    or nothing (another format, damaged, no such text). It is handed the
 //    file open for reading at its start, a regular file (readFileText opens
 //    nothing else, so that a FIFO at a map's name never blocks), and reads
@@ -88,6 +92,7 @@ struct MapWriter {
     std::vector<PixelLayout> layouts;
     bool floatFields = false;
     std::string sixteenBitRefusal;
+    int encodeBytesPerPixel = 0;
 
     QByteArray (*encode)(const MapImage& image, const WriteOptions& options) = nullptr;
     std::optional<QByteArray> (*readText)(QFile& file, const std::string& keyword) = nullptr;

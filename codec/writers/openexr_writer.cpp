@@ -86,6 +86,7 @@ MapWriter openExrWriter() {
     writer.floatFields = true;
     writer.sixteenBitRefusal =
         "16-bit height and bump are for PNG and TIFF; OpenEXR height and bump hold the float heights already";
+    writer.encodeBytesPerPixel = 25;  // the normal map as floats, and the file (25.0; a grey map 4.8)
     writer.encode = &encode;
     writer.readText = &readText;
     return writer;

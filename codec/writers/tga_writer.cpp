@@ -121,6 +121,7 @@ MapWriter tgaWriter() {
     writer.format = MapFileFormat::tga;  // told by its footer, in readText
     writer.layouts = {PixelLayout::rgba8, PixelLayout::rgb8};
     writer.sixteenBitRefusal = "16-bit height and bump need PNG or TIFF; a TGA holds 8 bits per channel";
+    writer.encodeBytesPerPixel = 4;  // the file, packed in place (4.0)
     writer.encode = &encode;
     writer.readText = &readText;
     return writer;

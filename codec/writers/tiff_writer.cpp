@@ -103,6 +103,7 @@ MapWriter tiffWriter() {
     writer.format = MapFileFormat::tiff;
     writer.signatures = {QByteArray("II*"), QByteArray("MM")};
     writer.layouts = {PixelLayout::rgba8, PixelLayout::rgb8, PixelLayout::grey16};
+    writer.encodeBytesPerPixel = 9;  // the packed rows and their deflated strips (8.5)
     writer.encode = &encode;
     writer.readText = &readText;
     return writer;

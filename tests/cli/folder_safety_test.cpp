@@ -270,6 +270,32 @@ TEST_F(FolderSafety, AnotherUsersJournalOrFolderInASharedFolderStopsNoBake) {
     EXPECT_EQ(quiet.err, QString());
 }
 
+QStringList filesBelow(const QString& folder);
+
+// OpenEXR's own thread pool follows -j and starts under the same check as
+// the pipeline's: with -j 1 it starts none (it started one, which a task
+// limit of one refused as the input's "Resource temporarily unavailable").
+TEST_F(FolderSafety, AnOpenExrExportUsesNoThreadBeyondWhatJAllows) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a task limit needs root to run the baker as a user of its own";
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
+    const uid_t user = testUser(0);
+    const auto underTaskLimit = [user](rlim_t tasks) {
+        return Options{{withoutLeakCheck()}, [user, tasks] {
+                           const rlimit limit{tasks, tasks};
+                           if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(99);
+                           asUser(user)();
+                       }, {}};
+    };
+    const BakeRun alone = bake({"-q", "-j", "1", "--format", "exr", "-o", "alone", "a.png"}, underTaskLimit(1));
+    ASSERT_EQ(alone.exitCode, 0) << alone.err.toStdString();
+    EXPECT_EQ(filesBelow(path("alone")).size(), 6);
+    const BakeRun limited = bake({"-q", "-j", "8", "--format", "exr", "-o", "limited", "a.png"}, underTaskLimit(3));
+    EXPECT_EQ(limited.exitCode, 1);
+    EXPECT_TRUE(QRegularExpression("^corvane-bake: cannot start \\d+ threads?: Resource temporarily unavailable\n$").match(limited.err).hasMatch())
+        << limited.err.toStdString();
+    EXPECT_TRUE(filesBelow(path("limited")).isEmpty());
+}
+
 // A folder its writers may write but not read (mode 0300) had no lock:
 // rivals left mixed sets, both exiting 0. They take turns through a lock file.
 TEST_F(FolderSafety, RivalsIntoAFolderTheyCannotReadLeaveOneWholeSet) {
