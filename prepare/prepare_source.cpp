@@ -62,9 +62,13 @@ PreparedSource prepareSource(const SourcePixels& source, const SourceSettings& s
             // Mended as the pixels are written: no mended planes in between.
             SourcePixels pixels = mendedPixels(*entry->periodic, settings.blendWidth);
             seam->after = seamScore(lumaOf(pixels), pixels.width, pixels.height);
+            // A mend that leaves the seams no less visible (a weave whose period
+            // half the size breaks) is not kept: the step never makes them worse.
+            if (seam->after >= seam->before) return {source, SeamScores{seam->before, seam->before}};
             return {std::move(pixels), seam};
         }
         prepared = entry->periodic ? mendSeams(*entry->periodic, settings.blendWidth) : ownPlanes();
+        if (entry->periodic && seamScore(prepared) >= seam->before) prepared = ownPlanes();
     } else {
         prepared = ownPlanes();
     }

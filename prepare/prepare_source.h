@@ -41,7 +41,9 @@ private:
     std::shared_ptr<const Entry> entry_;
 };
 
-/// The source as `settings` prepare it. Raises std::bad_alloc when memory
+/// The source as `settings` prepare it. Making it tileable never leaves the
+/// seam score higher than it was: a mend that does not lower it is dropped
+/// and the source kept (its score after is then its score before). Raises std::bad_alloc when memory
 /// runs out; a cancelled token (cancel.h) stops it at the next band.
 PreparedSource prepareSource(const SourcePixels& source, const SourceSettings& settings, PreparationCache* cache = nullptr);
 
