@@ -259,9 +259,23 @@ void takeExportOption(const OptionUse& use, const QString& value, const QStringL
     } else {
         options.*std::get<bool ExportOptions::*>(row.member) = true;
         if (row.valueRow.empty()) return;
-        // "--orm=0.2", or "--orm 0.2" when the next argument is a number; otherwise the value row's default.
         const ExportOptionRow& valueRow = *findExportOption(row.valueRow);
         out.mark(valueRow);
+        if (const auto truth = std::get_if<bool ExportOptions::*>(&valueRow.member)) {
+            // "--depth16=all" or "--depth16 all" turns the value row on; the bare flag leaves it off.
+            options.*(*truth) = false;
+            if (use.attached) {
+                if (*use.attached != QLatin1String("all")) {
+                    fail(QStringLiteral("--%1 takes no value but all, got %2").arg(toQString(row.flag), quoted(*use.attached)));
+                }
+                options.*(*truth) = true;
+            } else if (i + 1 < arguments.size() && arguments[i + 1] == QLatin1String("all")) {
+                options.*(*truth) = true;
+                ++i;
+            }
+            return;
+        }
+        // "--orm=0.2", or "--orm 0.2" when the next argument is a number; otherwise the value row's default.
         double ExportOptions::*target = std::get<double ExportOptions::*>(valueRow.member);
         options.*target = ExportOptions{}.*target;
         if (use.attached) {

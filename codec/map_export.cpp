@@ -61,6 +61,8 @@ std::vector<PlannedFile> plannedFiles(const std::vector<MapKind>& kinds, const E
 bool exportReadsField(MapKind kind, const ExportOptions& options, bool bakedDirectX) {
     // The normal map as its encoded values; the others as their fields.
     if (kind != MapKind::normal) return mapWriter(fileFormatOf(options)).floatFields || writesSixteenBit(kind, options);
+    // A 16-bit normal map is made from its vectors, so from the field.
+    if (writesSixteenBit(kind, options) && !mapWriter(fileFormatOf(options)).floatFields) return true;
     // A normal map of the other convention is made from the field.
     for (const NamedExportFile& named : exportFileNames(std::vector{kind}, options, "", bakedDirectX)) {
         if (isDirectXNormal(named.file, bakedDirectX) != bakedDirectX) return true;
@@ -77,6 +79,7 @@ std::optional<std::string> exportOptionsProblem(const ExportOptions& options) {
     if (auto problem = materialFormatProblem(options)) return problem;
     const MapWriter& writer = mapWriter(fileFormatOf(options));
     if (options.depth16 && !writer.holds(PixelLayout::grey16)) return writer.sixteenBitRefusal;
+    if (options.depth16 && options.depth16All && !writer.holds(PixelLayout::rgb16)) return writer.sixteenBitRefusal;
     return std::nullopt;
 }
 
@@ -94,7 +97,15 @@ QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, cons
         if (exportReadsField(map.kind, options)) return writer.encode(MapImage{{}, &map.field, map.width, map.height}, write);
         return writer.encode(MapImage{map.rgba.view(), nullptr, map.width, map.height}, write);
     }
-    const bool grey16 = writesSixteenBit(map.kind, options);
+    const bool sixteen = writesSixteenBit(map.kind, options);
+    if (sixteen && map.kind == MapKind::normal) {
+        const std::vector<std::uint16_t> rgb =
+            normalMapRgb16(map.field, map.width, map.height, map.directXGreen, map.slopeStrength);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(rgb.data());
+        return writer.encode(MapImage{ByteView(bytes, rgb.size() * 2), nullptr, map.width, map.height},
+                             writeOptions(PixelLayout::rgb16, options, provenance));
+    }
+    const bool grey16 = sixteen;
     const WriteOptions write = writeOptions(grey16 ? PixelLayout::grey16 : PixelLayout::rgba8, options, provenance);
     if (grey16) {
         const std::vector<std::uint16_t> grey = fieldToGray16(map.field);

@@ -8,6 +8,7 @@
 #include "pipeline/bake_result.h"
 #include "pipeline/export_maps.h"
 #include "pipeline/map_kind.h"
+#include "pipeline/map_settings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +24,7 @@ namespace corvane {
 struct MapForExport {
     MapKind kind = MapKind::ao;
     Bytes rgba;   ///< the map's RGBA8 bytes, as shown
-    Field field;  ///< its float field; height and bump at 16 bits, and OpenEXR's grey maps, are made from it
+    Field field;  ///< its float field; 16-bit maps, and OpenEXR's grey maps, are made from it
     int width = 0;
     int height = 0;
     /// The normal map's bake: its convention, and the slope strength that
@@ -71,8 +72,9 @@ std::optional<std::string> exportOptionsProblem(const ExportOptions& options);
 std::optional<std::string> materialFormatProblem(const ExportOptions& options);
 
 /// The map's file in the options' format: 16-bit grey for height and bump
-/// when the options ask for it (PNG colour type 0, or TIFF), 8-bit RGBA
-/// otherwise; in OpenEXR the grey maps' float fields and the normal map's
+/// when the options ask for it (PNG colour type 0, or TIFF), and with
+/// depth16All for every grey map and the normal map as 16-bit RGB (colour
+/// type 2); 8-bit RGBA otherwise; in OpenEXR the grey maps' float fields and the normal map's
 /// encoded values as floats. Every format carries the provenance (program,
 /// source, recipe) where readFileText finds it.
 QByteArray encodeMap(const MapForExport& map, const ExportOptions& options, const Provenance& provenance);

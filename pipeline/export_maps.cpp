@@ -6,6 +6,7 @@
 #include "pipeline/work_size.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace corvane {
@@ -60,7 +61,7 @@ std::string patternFileName(std::string_view pattern, std::string_view sourceSte
 }
 
 bool writesSixteenBit(MapKind kind, const ExportOptions& options) {
-    return options.depth16 && (kind == MapKind::height || kind == MapKind::bump);
+    return options.depth16 && (options.depth16All || kind == MapKind::height || kind == MapKind::bump);
 }
 
 std::vector<std::uint16_t> fieldToGray16(const Field& field) {
@@ -68,6 +69,42 @@ std::vector<std::uint16_t> fieldToGray16(const Field& field) {
     parallelFor(field.size(), detail::pixelsPerTask(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             out[i] = static_cast<std::uint16_t>(scaledChannel(field[i], 65535));
+        }
+    });
+    return out;
+}
+
+std::vector<std::uint16_t> normalMapRgb16(const Field& field, int width, int height, bool directXGreen, double slopeStrength) {
+    const std::size_t n = detail::pixelCount(width, height);
+    detail::requireLength(field.size(), n, "field");
+    std::vector<std::uint16_t> out(3 * n);
+    const auto w = static_cast<std::int64_t>(width);
+    const auto h = static_cast<std::int64_t>(height);
+    // v in [−1, 1] to [0, 65535], rounded half away from zero; NaN is 0.
+    const auto word = [](double v) -> std::uint16_t {
+        const double scaled = v * 32767.5 + 32767.5;
+        if (!(scaled > 0)) return 0;
+        if (scaled >= 65535) return 65535;
+        const auto whole = static_cast<std::uint32_t>(scaled);
+        return static_cast<std::uint16_t>(whole + (scaled - whole >= 0.5 ? 1 : 0));
+    };
+    parallelFor(static_cast<std::size_t>(height), detail::rowsPerTask(width, detail::StepCost::rowFilter), [&](std::size_t y0, std::size_t y1) {
+        for (auto y = static_cast<std::int64_t>(y0); y < static_cast<std::int64_t>(y1); ++y) {
+            for (std::int64_t x = 0; x < w; ++x) {
+                const double left = field[static_cast<std::size_t>(y * w + detail::wrapCoord(x - 1, w))];
+                const double right = field[static_cast<std::size_t>(y * w + detail::wrapCoord(x + 1, w))];
+                const double up = field[static_cast<std::size_t>(detail::wrapCoord(y - 1, h) * w + x)];
+                const double down = field[static_cast<std::size_t>(detail::wrapCoord(y + 1, h) * w + x)];
+                const double gx = (right - left) * slopeStrength;
+                const double gy = (down - up) * slopeStrength;
+                const double nx = -gx;
+                const double ny = directXGreen ? -gy : gy;
+                const double len = std::sqrt((nx * nx + ny * ny) + 1);
+                std::uint16_t* px = out.data() + 3 * static_cast<std::size_t>(y * w + x);
+                px[0] = word(nx / len);
+                px[1] = word(ny / len);
+                px[2] = word(1 / len);
+            }
         }
     });
     return out;

@@ -53,13 +53,20 @@ MapFileFormat extraFileFormat(MapFileFormat format);
 std::string patternFileName(std::string_view pattern, std::string_view sourceStem, MapKind kind,
                             MapFileFormat format = MapFileFormat::png);
 
-/// Whether `kind` is written as 16-bit grey under `options` (height and bump
-/// with depth16), and so from its float field rather than its 8-bit map.
+/// Whether `kind` is written at 16 bits under `options` (height and bump with
+/// depth16, every kind with depth16All too), and so from its float field
+/// rather than its 8-bit map: grey, or for the normal map RGB.
 bool writesSixteenBit(MapKind kind, const ExportOptions& options);
 
 /// A height or bump field as 16-bit grey: each value clamped to [0, 1],
 /// × 65535, rounded half away from zero (NaN becomes 0).
 std::vector<std::uint16_t> fieldToGray16(const Field& field);
+
+/// The normal map as 16-bit RGB from the shaped height it is made of: the
+/// vector normalFromHeight encodes (neighbours wrapped, green mirrored with
+/// directXGreen), each component v as v × 32767.5 + 32767.5 rounded half
+/// away from zero, so that the 8-bit map is this one rounded to 8 bits.
+std::vector<std::uint16_t> normalMapRgb16(const Field& field, int width, int height, bool directXGreen, double slopeStrength);
 
 /// Premultiplied RGBA8 (the source as the bake reads it) with straight alpha,
 /// as a PNG holds it: opaque pixels unchanged, each colour of the others

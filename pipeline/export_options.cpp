@@ -63,8 +63,13 @@ const std::array kRows{
         "the kind's file stem, {suffix} the kind's name (default:\n"
         "{map}-map; as {source}_{suffix}: brick_roughness.png)",
         "Pattern", "export/namePattern", 0, 0, {}, {}, {}, {}, false, "naming", "plain"},
-    ExportOptionRow{"depth16", &ExportOptions::depth16, "depth16", "", "write height and bump as 16-bit grey PNG (or TIFF)",
-                    "Height and bump as 16-bit grey (PNG or TIFF)", "export/depth16"},
+    ExportOptionRow{"depth16", &ExportOptions::depth16, "depth16", "[all]",
+                    "write height and bump as 16-bit grey PNG (or TIFF);\n"
+                    "=all: every map, the grey maps from their float values,\n"
+                    "the normal map as 16-bit RGB from its vectors",
+                    "Height and bump as 16-bit grey (PNG or TIFF)", "export/depth16", 0, 0, "depth16All"},
+    ExportOptionRow{"depth16All", &ExportOptions::depth16All, "", "", "", "Every map in 16 bits (PNG or TIFF)",
+                    "export/depth16All", 0, 0, {}, "depth16"},
     ExportOptionRow{
         "baseColour", &ExportOptions::baseColour, "base-colour", "",
         "also write the input as the base colour map beside its maps, 8-bit\n"

@@ -49,6 +49,9 @@ struct ExportOptions {
     /// plain naming names them by namePattern, the others by their own.
     std::string naming{"plain"};
     bool depth16 = false;    ///< height and bump as 16-bit grey PNG, from the float field
+    /// With depth16: every map at 16 bits, the grey maps from their float
+    /// fields and the normal map as 16-bit RGB from its vectors.
+    bool depth16All = false;
     bool baseColour = false; ///< also the source itself, named as a base colour map
     bool orm = false;        ///< also the packed file: R occlusion, G roughness, B metalness
     double metalness = 0;    ///< the ORM's constant blue, 0 to 1
@@ -90,7 +93,8 @@ struct ExportOptionRow {
     std::string_view settingsKey;  ///< the key it is remembered under between runs
     double min = 0;  ///< a number's range
     double max = 0;
-    /// A truth row's optional value: the number row it sets ("--orm 0.2" sets metalness).
+    /// A truth row's optional value: the number row it sets ("--orm 0.2" sets
+    /// metalness), or the truth row that the word "all" turns on ("--depth16=all").
     std::string_view valueRow = {};
     /// The truth row a dependent option needs: the dialog offers it only while that row is on.
     std::string_view enabledBy = {};

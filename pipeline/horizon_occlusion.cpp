@@ -120,7 +120,8 @@ Bytes bentNormalBytes(const Field& bent, bool directXGreen) {
     std::uint8_t* out = builder.data();
     for (std::size_t i = 0; i < n; ++i) {
         const double x = bent[3 * i];
-        const double y = directXGreen ? -static_cast<double>(bent[3 * i + 1]) : bent[3 * i + 1];
+        // OpenGL style: green towards the top of the image, against image y.
+        const double y = directXGreen ? static_cast<double>(bent[3 * i + 1]) : -static_cast<double>(bent[3 * i + 1]);
         const double z = bent[3 * i + 2];
         out[4 * i] = detail::toByte((x * 0.5 + 0.5) * 255);
         out[4 * i + 1] = detail::toByte((y * 0.5 + 0.5) * 255);

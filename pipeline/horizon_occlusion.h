@@ -42,7 +42,8 @@ Horizons horizons(const Field& field, int width, int height, const MapSettings& 
 Field occlusionFromHorizons(const Field& occluded, double aoIntensity);
 
 /// A bent-normal field as RGBA8 in the normal map's encoding: each
-/// component v (green mirrored with directXGreen) as (v × 0.5 + 0.5) × 255.
+/// component v as (v × 0.5 + 0.5) × 255, green towards the top of the image
+/// (OpenGL style) or, with directXGreen, towards its bottom.
 Bytes bentNormalBytes(const Field& bent, bool directXGreen);
 
 }  // namespace corvane

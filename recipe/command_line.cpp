@@ -75,8 +75,9 @@ std::vector<std::string> recipeArguments(const Recipe& recipe) {
                     if (!(options.*member)) return;
                     // The attached form: a bare flag would take a following number as its value.
                     const ExportOptionRow* value = row.valueRow.empty() ? nullptr : findExportOption(row.valueRow);
-                    if (value) words.push_back(flag + '=' + shortestText(options.*std::get<double ExportOptions::*>(value->member)));
-                    else words.push_back(flag);
+                    if (!value) words.push_back(flag);
+                    else if (const auto truth = std::get_if<bool ExportOptions::*>(&value->member)) words.push_back(options.*(*truth) ? flag + "=all" : flag);
+                    else words.push_back(flag + '=' + shortestText(options.*std::get<double ExportOptions::*>(value->member)));
                 } else if constexpr (std::is_same_v<Value, std::string>) {
                     if (options.*member == defaults.*member) return;
                     // A repeatable flag once per value: "--material gltf --material usd".

@@ -36,9 +36,13 @@ MapForExport sizeOf(MapKind kind, const MapPixels& pixels) { return MapForExport
 std::function<QByteArray()> encoderOf(MapKind kind, const KindOutput& output, const std::optional<DisplayImage>& source,
                                       const ExportOptions& options, const Provenance& provenance) {
     // The normal map's own file is its bytes as baked; only another convention reads its field.
-    std::optional<DisplayImage> from = kind != MapKind::normal && exportReadsField(kind, options) ? source : std::nullopt;
+    // A 16-bit normal map is made from its vectors, and so from the field too.
+    const bool readsField = (kind != MapKind::normal || writesSixteenBit(kind, options)) && exportReadsField(kind, options);
+    std::optional<DisplayImage> from = readsField ? source : std::nullopt;
     return [kind, pixels = *output.pixels, options, provenance, from = std::move(from), settings = output.bakedWith] {
         MapForExport map = exported(kind, pixels);
+        map.directXGreen = settings.directXGreen;
+        map.slopeStrength = settings.slopeStrength;
         if (from) map.field = fieldForExport(kind, *from, settings);
         return encodeMap(map, options, provenance);
     };

@@ -12,8 +12,7 @@
 //    readText checks that end itself.
 // 3. layouts and floatFields: what it can hold. encode is handed only those
 //    layouts; with floatFields, the grey maps come as their float fields.
-//    sixteenBitRefusal: why it refuses 16-bit height and bump (empty: it
-//    takes them).
+//    sixteenBitRefusal: why it refuses 16-bit maps (empty: it takes them).
 // 4. encode: the file's bytes, in memory, from pixels rows top to bottom (or
 //    a grey field), carrying options.texts where readText finds them again.
 //    Raises CodecError (without a path) for a size or layout it cannot hold,
@@ -55,6 +54,7 @@ enum class PixelLayout {
     rgba8,   ///< 4 bytes per pixel, R, G, B, A (straight alpha): PNG colour type 6, 8 bits
     rgb8,    ///< 3 bytes per pixel, R, G, B: PNG colour type 2, 8 bits
     grey16,  ///< 2 bytes per pixel, one std::uint16_t in the machine's byte order: PNG colour type 0, 16 bits
+    rgb16,   ///< 6 bytes per pixel, R, G, B as std::uint16_t in the machine's byte order: PNG colour type 2, 16 bits
 };
 
 /// Bytes per pixel of the layout.

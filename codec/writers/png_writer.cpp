@@ -63,6 +63,8 @@ LayoutFormat formatOf(PixelLayout layout) {
             return {3, 8, 2};
         case PixelLayout::grey16:
             return {2, 16, 0};
+        case PixelLayout::rgb16:
+            return {6, 16, 2};
     }
     return {4, 8, 6};
 }
@@ -192,7 +194,7 @@ MapWriter pngWriter() {
     MapWriter writer;
     writer.format = MapFileFormat::png;
     writer.signatures = {kPngSignature.toByteArray()};
-    writer.layouts = {PixelLayout::rgba8, PixelLayout::rgb8, PixelLayout::grey16};
+    writer.layouts = {PixelLayout::rgba8, PixelLayout::rgb8, PixelLayout::grey16, PixelLayout::rgb16};
     writer.encodeBytesPerPixel = 8;  // the filtered rows and the deflated file (7.7 at 4096², 15 threads)
     writer.encode = &encode;
     writer.readText = static_cast<std::optional<QByteArray> (*)(QFile&, const std::string&)>(&readPngText);

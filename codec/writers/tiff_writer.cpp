@@ -34,6 +34,7 @@ Layout layoutOf(PixelLayout layout) {
         case PixelLayout::rgba8: return {4, 8};
         case PixelLayout::rgb8: return {3, 8};
         case PixelLayout::grey16: return {1, 16};
+        case PixelLayout::rgb16: return {3, 16};
     }
     return {4, 8};
 }
@@ -47,7 +48,8 @@ std::vector<std::uint8_t> packStrip(ByteView pixels, std::size_t rowBytes, int f
         std::uint8_t* row = raw.data() + rowBytes * static_cast<std::size_t>(r);
         if (layout.bits == 16) {
             auto* words = reinterpret_cast<std::uint16_t*>(row);
-            for (std::size_t i = rowBytes / 2 - 1; i >= 1; --i) words[i] = static_cast<std::uint16_t>(words[i] - words[i - 1]);
+            const auto step = static_cast<std::size_t>(layout.samples);
+            for (std::size_t i = rowBytes / 2 - 1; i >= step; --i) words[i] = static_cast<std::uint16_t>(words[i] - words[i - step]);
         } else {
             const auto step = static_cast<std::size_t>(layout.samples);
             for (std::size_t i = rowBytes - 1; i >= step; --i) row[i] = static_cast<std::uint8_t>(row[i] - row[i - step]);
@@ -102,7 +104,7 @@ MapWriter tiffWriter() {
     MapWriter writer;
     writer.format = MapFileFormat::tiff;
     writer.signatures = {QByteArray("II*"), QByteArray("MM")};
-    writer.layouts = {PixelLayout::rgba8, PixelLayout::rgb8, PixelLayout::grey16};
+    writer.layouts = {PixelLayout::rgba8, PixelLayout::rgb8, PixelLayout::grey16, PixelLayout::rgb16};
     writer.encodeBytesPerPixel = 9;  // the packed rows and their deflated strips (8.5)
     writer.encode = &encode;
     writer.readText = &readText;

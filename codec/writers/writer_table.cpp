@@ -15,6 +15,7 @@ int bytesPerPixel(PixelLayout layout) {
         case PixelLayout::rgba8: return 4;
         case PixelLayout::rgb8: return 3;
         case PixelLayout::grey16: return 2;
+        case PixelLayout::rgb16: return 6;
     }
     return 4;
 }

@@ -84,7 +84,16 @@ TEST(CliArguments, EveryExportOptionRowIsReachedFromTheCommandLine) {
                 expected.*std::get<std::string ExportOptions::*>(findExportOption(row.impliesRow)->member) = std::string(row.impliesValue);
             }
         } else if (const auto truth = std::get_if<bool ExportOptions::*>(&row.member)) {
-            arguments << QStringLiteral("--%1").arg(QString::fromUtf8(row.flag.data(), row.flag.size()));
+            // A switch of its own flag, or the word "all" after the truth row that owns it.
+            const auto owner = std::find_if(exportOptionRows().begin(), exportOptionRows().end(),
+                                            [&](const ExportOptionRow& r) { return r.valueRow == row.name; });
+            if (row.flag.empty()) {
+                ASSERT_NE(owner, exportOptionRows().end()) << "no flag sets " << row.name;
+                arguments << QStringLiteral("--%1=all").arg(QString::fromUtf8(owner->flag.data(), owner->flag.size()));
+                expected.*std::get<bool ExportOptions::*>(owner->member) = true;
+            } else {
+                arguments << QStringLiteral("--%1").arg(QString::fromUtf8(row.flag.data(), row.flag.size()));
+            }
             expected.*(*truth) = true;
         } else {
             // A number: its own flag, or the optional value of the truth row that owns it.

@@ -556,7 +556,7 @@ TEST_F(BakeCli, UsageErrorsExitWithTwoOnOneLineAndWriteNothing) {
         {{"--orm", "-k", "ao", "in.png"}, "--orm needs the ao and roughness kinds"},
         {{"--orm=1.5", "in.png"}, "--orm expects a metalness from 0 to 1, got '1.5'"},
         {{"--orm=metal", "in.png"}, "--orm expects a metalness from 0 to 1, got 'metal'"},
-        {{"--depth16=yes", "in.png"}, "option --depth16 takes no value"},
+        {{"--depth16=yes", "in.png"}, "--depth16 takes no value but all, got 'yes'"},
         {{"--format", "jpeg", "in.png"}, "--format: unknown file format 'jpeg' (png, tga, tiff, exr)"},
         {{"--format", "tga", "--depth16", "in.png"}, "--format: 16-bit height and bump need PNG or TIFF"},
         {{"--format=exr", "--depth16", "in.png"}, "OpenEXR height and bump hold the float heights already"},

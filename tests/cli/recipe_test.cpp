@@ -40,6 +40,9 @@ Recipe tunedRecipe() {
     recipe.exportOptions.maskMap = true;
     recipe.exportOptions.maskMetalness = 0.1 + 0.2;
     recipe.exportOptions.materials = "gltf,usd";  // two flags on the command line
+    recipe.exportOptions.depth16 = true;
+    recipe.exportOptions.depth16All = true;
+    recipe[MapKind::ao].referenceQuality = true;
     recipe.source.makeTileable = true;
     recipe.source.blendWidth = 0.1 + 0.2;
     recipe.source.delight = 1.0 / 3.0;
@@ -204,7 +207,8 @@ TEST(Recipe, TheCommandLineGivesCorvaneBakeTheSameSettingsAndExports) {
     recipe[MapKind::cavity].heightStrength = 0.35;  // a default of other kinds, not of cavity's
     const std::vector<std::string> words = recipeArguments(recipe);
     // Only what differs: one word pair per changed field, none for the unchanged kinds' fields.
-    EXPECT_EQ(std::count(words.begin(), words.end(), "--set"), 12);
+    EXPECT_EQ(std::count(words.begin(), words.end(), "--set"), 13);
+    EXPECT_NE(std::find(words.begin(), words.end(), "--depth16=all"), words.end());
     EXPECT_NE(std::find(words.begin(), words.end(), "ao.searchRadius=" + shortestText(recipe[MapKind::ao].searchRadius)),
               words.end());
     EXPECT_NE(std::find(words.begin(), words.end(), "height.midtoneGamma=0.7999999999999999"), words.end());

@@ -10,6 +10,7 @@
 #include "codec/writers/tga_writer.h"
 #include "codec/writers/tiff_writer.h"
 #include "pipeline/map_pipeline.h"
+#include "tests/support/random_inputs.h"
 #include "tests/support/test_images.h"
 
 #include <ImfChannelList.h>
@@ -235,6 +236,66 @@ TEST(MapWriters, EveryFormatCarriesTheProvenanceWhereTheReaderFindsIt) {
     test::writeFileBytes(dir.filePath(QStringLiteral("plain.tga")), encodeTga(grey, 6, 4));
     EXPECT_FALSE(readFileText(dir.filePath(QStringLiteral("plain.tga")), kProvenanceKeyword));
     EXPECT_FALSE(readFileText(dir.filePath(QStringLiteral("missing.exr")), kProvenanceKeyword));
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// With every map at 16 bits, each file holds the 16-bit form of the map it
+// replaces: rounded to 8 bits it is the 8-bit map, and the normal map's
+// samples are its vectors, v × 32767.5 + 32767.5, of unit length.
+TEST(MapWriters, EveryMapAtSixteenBitsRoundsToItsEightBitMap) {
+    const int w = 37;
+    const int h = 23;
+    const Pixels source = fixtures::photoLikeImage(w, h, 16);
+    std::vector<MapForExport> maps;
+    for (MapKind kind : kAllMapKinds) {
+        const MapSettings settings = MapSettings::defaults(kind);
+        const BakeResult result = bakeMap(kind, ByteView(source), w, h, settings);
+        maps.push_back({kind, mapBytes(kind, result), result.field(), w, h, settings.directXGreen, settings.slopeStrength});
+    }
+    ExportOptions options;
+    options.depth16 = true;
+    options.depth16All = true;
+    for (const char* format : {"png", "tiff"}) {
+        options.fileFormat = format;
+        const std::vector<FileSetEntry> files = planExport(maps, SourceForExport{}, options, QStringLiteral("brick"), Provenance{});
+        ASSERT_EQ(files.size(), maps.size());
+        for (std::size_t m = 0; m < maps.size(); ++m) {
+            SCOPED_TRACE(std::string(format) + " " + std::string(name(maps[m].kind)));
+            const DecodedImage decoded = decodeImageBytes(files[m].bytes());
+            ASSERT_TRUE(decoded.rgba16.hasValue());
+            const Bytes& eight = maps[m].rgba;
+            for (std::size_t p = 0; p < static_cast<std::size_t>(w * h); ++p) {
+                const std::uint16_t* px = decoded.rgba16.data() + 4 * p;
+                for (int c = 0; c < 3; ++c) {
+                    ASSERT_LE(std::abs(static_cast<int>(std::lround(px[c] / 257.0)) - eight[4 * p + c]), 1) << p << " " << c;
+                }
+                if (maps[m].kind != MapKind::normal) {
+                    ASSERT_EQ(px[0], fieldToGray16(maps[m].field)[p]);
+                    continue;
+                }
+                double length = 0;
+                for (int c = 0; c < 3; ++c) length += std::pow(px[c] / 32767.5 - 1, 2);
+                ASSERT_NEAR(std::sqrt(length), 1.0, 1e-4);
+            }
+        }
+    }
+    // Height and bump alone keep the other maps at 8 bits.
+    options.fileFormat = "png";
+    options.depth16All = false;
+    const std::vector<FileSetEntry> files = planExport(maps, SourceForExport{}, options, QStringLiteral("brick"), Provenance{});
+    for (std::size_t m = 0; m < maps.size(); ++m) {
+        const bool sixteen = maps[m].kind == MapKind::height || maps[m].kind == MapKind::bump;
+        EXPECT_EQ(decodeImageBytes(files[m].bytes()).rgba16.hasValue(), sixteen) << name(maps[m].kind);
+    }
+    // A TGA refuses every map at 16 bits as it refuses height and bump.
+    options.fileFormat = "tga";
+    options.depth16All = true;
+    EXPECT_THROW(planExport(maps, SourceForExport{}, options, QStringLiteral("brick"), Provenance{}), CodecError);
 }
 
 }  // namespace

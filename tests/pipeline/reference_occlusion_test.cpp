@@ -277,11 +277,12 @@ TEST(BentNormals, FlatFieldFacesStraightUpAndAFloorLeansAwayFromTheWall) {
     struct Case {
         const char* name;
         std::function<double(int, int)> height;
-        int channel;  ///< the byte that leans away: red for x, green for y (OpenGL style: image down)
+        int channel;  ///< the byte that tells the lean: red for x, green for y
+        bool higher;  ///< whether leaning away raises it (green rises towards the top of the image)
     };
     const Case cases[] = {
-        {"wall to the right", [&](int x, int) { return x >= n / 2 ? 1.0 : 0.0; }, 0},
-        {"wall below", [&](int, int y) { return y >= n / 2 ? 1.0 : 0.0; }, 1},
+        {"wall to the right", [&](int x, int) { return x >= n / 2 ? 1.0 : 0.0; }, 0, false},
+        {"wall below", [&](int, int y) { return y >= n / 2 ? 1.0 : 0.0; }, 1, true},
     };
     MapSettings clamped = s;
     clamped.seamless = false;
@@ -290,13 +291,17 @@ TEST(BentNormals, FlatFieldFacesStraightUpAndAFloorLeansAwayFromTheWall) {
         const Horizons h = horizons(Field(fieldOf(n, n, c.height)), n, n, clamped, true);
         const Bytes bytes = bentNormalBytes(h.bent, false);
         const std::size_t floor = 4 * static_cast<std::size_t>((n / 2 - 2) * n + (n / 2 - 2));
-        EXPECT_LT(bytes[floor + c.channel], 120);
+        if (c.higher) {
+            EXPECT_GT(bytes[floor + c.channel], 136);
+        } else {
+            EXPECT_LT(bytes[floor + c.channel], 120);
+        }
         EXPECT_EQ(bytes[floor + (1 - c.channel)], 128);
         // DirectX style mirrors green only.
         const Bytes mirrored = bentNormalBytes(h.bent, true);
         EXPECT_EQ(mirrored[floor], bytes[floor]);
         if (c.channel == 1) {
-            EXPECT_GT(mirrored[floor + 1], 136);
+            EXPECT_LT(mirrored[floor + 1], 120);
         } else {
             EXPECT_EQ(mirrored[floor + 1], 128);
         }
