@@ -8,7 +8,6 @@
 #include "pipeline/bake_result.h"
 #include "pipeline/export_maps.h"
 #include "pipeline/map_kind.h"
-#include "pipeline/map_settings.h"
 
 #include <QByteArray>
 #include <QString>
