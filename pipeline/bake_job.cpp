@@ -50,8 +50,10 @@ BakeJob makeBakeJob(MapKind kind, Words pixels, int width, int height, const Map
 }
 
 BakeJob makeBakeJob(MapKind kind, const SourcePixels& source, const MapSettings& settings) {
-    if (source.rgba16) return jobOf(kind, source.rgba16, source.width, source.height, settings);
-    return jobOf(kind, source.rgba, source.width, source.height, settings);
+    BakeJob job = source.rgba16 ? jobOf(kind, source.rgba16, source.width, source.height, settings)
+                                : jobOf(kind, source.rgba, source.width, source.height, settings);
+    if (source.surface) job.emplace("surface", source.surface);
+    return job;
 }
 
 BakeRequest readBakeJob(const BakeJob& job) {
@@ -66,6 +68,8 @@ BakeRequest readBakeJob(const BakeJob& job) {
     request.width = dimension(job, "w");
     request.height = dimension(job, "h");
     request.settings = entry<MapSettings>(job, "settings", "map settings");
+    // Only a normal-map source has one.
+    if (job.contains(std::string_view("surface"))) request.surface = entry<SurfaceHandle>(job, "surface", "a normal surface");
     return request;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -16,11 +17,12 @@ namespace corvane {
 
 /// A value of the bake job message. The alternatives beyond the five the job
 /// needs exist so that a wrongly typed entry can be expressed and refused.
-using BakeJobValue = std::variant<bool, std::int64_t, double, std::string, MapKind, Bytes, Words, MapSettings>;
+using SurfaceHandle = std::shared_ptr<const NormalSurface>;
+using BakeJobValue = std::variant<bool, std::int64_t, double, std::string, MapKind, Bytes, Words, MapSettings, SurfaceHandle>;
 
 /// The message sent to the background worker: "kind", "pixels", "w", "h",
-/// "settings". "pixels" is RGBA8 bytes, or RGBA16 words for a source with 16
-/// bits per channel.
+/// "settings", and "surface" for a source read as a normal map. "pixels" is
+/// RGBA8 bytes, or RGBA16 words for a source with 16 bits per channel.
 using BakeJob = std::map<std::string, BakeJobValue, std::less<>>;
 
 /// Raised by bakeTask for a missing or wrongly typed entry, before any computation.
@@ -37,9 +39,10 @@ struct BakeRequest {
     int width = 0;
     int height = 0;
     MapSettings settings;
+    SurfaceHandle surface;  ///< none for a picture
 
     /// The pixels as one value, for the bake.
-    SourcePixels source() const { return {pixels, pixels16, width, height}; }
+    SourcePixels source() const { return {pixels, pixels16, width, height, surface}; }
 };
 
 /// Builds the job. The pixels are shared, never written; the settings are copied.

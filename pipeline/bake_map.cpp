@@ -1,4 +1,7 @@
 #include "pipeline/map_pipeline.h"
+#include "pipeline/numeric.h"
+#include "pipeline/parallel.h"
+#include "pipeline/work_size.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -26,43 +29,72 @@ struct Shaped {
     Field shaped;
 };
 
-template <class View>
-Shaped shapeFromPixels(View rgba, int width, int height, bool invert, const MapSettings& s) {
-    Shaped out;
-    out.blurred = blurField(luminance(rgba, width, height, invert), width, height, s.seamless, s.blurRadius);
-    out.shaped = shapeLevels(out.blurred, s);
-    return out;
+// One minus each value, for a height that stands where an inverted luminance would.
+Field invertedField(const Field& field) {
+    ArrayBuilder<float> builder(field.size());
+    float* out = builder.data();
+    parallelFor(field.size(), detail::pixelsPerTask(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) out[i] = static_cast<float>(1 - static_cast<double>(field[i]));
+    });
+    return std::move(builder).finish();
 }
 
-// One chain per kind for both source depths; only the luminance tells them apart.
-template <class View>
-BakeResult bakeFrom(MapKind kind, View rgba, int width, int height, const MapSettings& s) {
+// One chain per kind for every source; `heightOf(invert)` is where the chains
+// start (a picture's luminance, or a normal map's integrated height) and
+// `normalsOf(shaped)` makes the normal map's bytes.
+template <class HeightOf, class NormalsOf>
+BakeResult bakeChain(MapKind kind, int width, int height, const MapSettings& s, HeightOf heightOf, NormalsOf normalsOf) {
     requireFiniteSettings(s);
+    const auto shape = [&](bool invert) {
+        Shaped out;
+        out.blurred = blurField(heightOf(invert), width, height, s.seamless, s.blurRadius);
+        out.shaped = shapeLevels(out.blurred, s);
+        return out;
+    };
     switch (kind) {
-        case MapKind::ao: {
-            // Raw luminance: no pre-blur and no levels for this kind.
-            const Field lum = luminance(rgba, width, height, s.invertHeight);
-            return BakeResult(width, height, ambientOcclusion(lum, width, height, s));
-        }
+        case MapKind::ao:
+            // Raw height: no pre-blur and no levels for this kind.
+            return BakeResult(width, height, ambientOcclusion(heightOf(s.invertHeight), width, height, s));
         case MapKind::height:
         case MapKind::bump:
-            return BakeResult(width, height, heightFromPixels(rgba, width, height, s));
+            return BakeResult(width, height, shape(s.invertHeight).shaped);
         case MapKind::normal: {
-            Field shaped = shapeFromPixels(rgba, width, height, s.invertHeight, s).shaped;
-            Bytes normals = normalFromHeight(shaped, width, height, s.directXGreen, s.slopeStrength);
+            Field shaped = shape(s.invertHeight).shaped;
+            Bytes normals = normalsOf(shaped);
             return BakeResult(width, height, std::move(shaped), std::move(normals));
         }
         case MapKind::roughness: {
             // Never inverted here: invertHeight sets the sense of the mapping instead.
-            const Field shaped = shapeFromPixels(rgba, width, height, false, s).shaped;
+            const Field shaped = shape(false).shaped;
             return BakeResult(width, height, roughnessFromHeight(shaped, s));
         }
         case MapKind::cavity: {
-            const Shaped steps = shapeFromPixels(rgba, width, height, s.invertHeight, s);
+            const Shaped steps = shape(s.invertHeight);
             return BakeResult(width, height, cavityFromHeight(steps.shaped, steps.blurred, s));
         }
     }
     throw std::invalid_argument("unknown map kind");
+}
+
+template <class View>
+BakeResult bakeFrom(MapKind kind, View rgba, int width, int height, const MapSettings& s) {
+    return bakeChain(
+        kind, width, height, s, [&](bool invert) { return luminance(rgba, width, height, invert); },
+        [&](const Field& shaped) { return normalFromHeight(shaped, width, height, s.directXGreen, s.slopeStrength); });
+}
+
+// A normal map read as one: its own vectors are the normal map, in the
+// convention the settings ask, and the height integrated from them starts
+// every other chain.
+BakeResult bakeFrom(MapKind kind, const NormalSurface& surface, const MapSettings& s) {
+    const SurfaceNormals& normals = surface.normals();
+    return bakeChain(
+        kind, normals.width, normals.height, s,
+        [&](bool invert) {
+            const Field& integrated = surface.height(s.seamless).height;
+            return invert ? invertedField(integrated) : integrated;
+        },
+        [&](const Field&) { return encodeNormals(normals, s.directXGreen); });
 }
 
 }  // namespace
@@ -77,12 +109,11 @@ BakeResult bakeMap(MapKind kind, WordView rgba, int width, int height, const Map
 
 namespace {
 
-template <class View>
-std::optional<BakeResult> cancellableBake(MapKind kind, View rgba, int width, int height, const MapSettings& settings,
-                                          const CancelToken& cancel) {
+template <class Bake>
+std::optional<BakeResult> cancellableBake(const CancelToken& cancel, Bake bake) {
     const CancelScope scope(cancel);
     try {
-        return bakeFrom(kind, rgba, width, height, settings);
+        return bake();
     } catch (const BakeCancelled&) {
         return std::nullopt;
     }
@@ -92,21 +123,23 @@ std::optional<BakeResult> cancellableBake(MapKind kind, View rgba, int width, in
 
 std::optional<BakeResult> bakeMap(MapKind kind, ByteView rgba, int width, int height, const MapSettings& settings,
                                   const CancelToken& cancel) {
-    return cancellableBake(kind, rgba, width, height, settings, cancel);
+    return cancellableBake(cancel, [&] { return bakeFrom(kind, rgba, width, height, settings); });
 }
 
 std::optional<BakeResult> bakeMap(MapKind kind, WordView rgba, int width, int height, const MapSettings& settings,
                                   const CancelToken& cancel) {
-    return cancellableBake(kind, rgba, width, height, settings, cancel);
+    return cancellableBake(cancel, [&] { return bakeFrom(kind, rgba, width, height, settings); });
 }
 
 BakeResult bakeMap(MapKind kind, const SourcePixels& source, const MapSettings& settings) {
+    if (source.surface) return bakeFrom(kind, *source.surface, settings);
     if (source.rgba16) return bakeMap(kind, source.rgba16.view(), source.width, source.height, settings);
     return bakeMap(kind, source.rgba.view(), source.width, source.height, settings);
 }
 
 std::optional<BakeResult> bakeMap(MapKind kind, const SourcePixels& source, const MapSettings& settings,
                                   const CancelToken& cancel) {
+    if (source.surface) return cancellableBake(cancel, [&] { return bakeFrom(kind, *source.surface, settings); });
     if (source.rgba16) return bakeMap(kind, source.rgba16.view(), source.width, source.height, settings, cancel);
     return bakeMap(kind, source.rgba.view(), source.width, source.height, settings, cancel);
 }

@@ -17,6 +17,7 @@
 #include "pipeline/cancel.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
+#include "pipeline/normal_surface.h"
 #include "pipeline/shared_array.h"
 
 #include <array>
@@ -105,9 +106,13 @@ struct SourcePixels {
     Words rgba16;  ///< none for an 8-bit source
     int width = 0;
     int height = 0;
+    /// For a source read as a normal map, its vectors and integrated heights,
+    /// which the bake then reads instead of the pixels; none for a picture.
+    std::shared_ptr<const NormalSurface> surface = {};
 };
 
-/// The one bake entry for a source: its 16-bit samples when it has them, else its bytes.
+/// The one bake entry for a source: a normal map's surface when it has one,
+/// else its 16-bit samples when it has them, else its bytes.
 BakeResult bakeMap(MapKind kind, const SourcePixels& source, const MapSettings& settings);
 std::optional<BakeResult> bakeMap(MapKind kind, const SourcePixels& source, const MapSettings& settings,
                                   const CancelToken& cancel);

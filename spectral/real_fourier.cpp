@@ -1,6 +1,7 @@
 #include "spectral/real_fourier.h"
 
 #include "pipeline/parallel.h"
+#include "spectral/fftw_planner.h"
 
 #include <fftw3.h>
 
@@ -14,33 +15,13 @@ namespace corvane {
 
 namespace {
 
-// FFTW's planner is not thread-safe; executing a plan is.
-std::mutex& plannerLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-// An array from fftw_malloc, aligned as FFTW's plans expect: plans are made
-// on such arrays and executed on others like them, so the alignment the plan
-// assumed always holds.
-template <class T>
-struct FftwArray {
-    explicit FftwArray(std::size_t count) : data(static_cast<T*>(fftw_malloc(std::max<std::size_t>(count, 1) * sizeof(T)))) {
-        if (!data) throw std::bad_alloc();
-    }
-    ~FftwArray() { fftw_free(data); }
-    FftwArray(const FftwArray&) = delete;
-    FftwArray& operator=(const FftwArray&) = delete;
-    T* data;
-};
+using spectral_detail::FftwArray;
+using spectral_detail::kColumnsPerGather;
+using spectral_detail::plannerLock;
 
 using Complex = std::complex<double>;
 
 fftw_complex* asFftw(Complex* values) { return reinterpret_cast<fftw_complex*>(values); }
-
-// Columns gathered into one task's scratch at a time: adjacent coefficients
-// of each row are read together, so the gather reads whole cache lines.
-constexpr std::size_t kColumnsPerGather = 8;
 
 }  // namespace
 
