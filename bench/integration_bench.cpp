@@ -10,7 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
+#include <string>
 
 namespace corvane::bench {
 namespace {
@@ -41,12 +43,15 @@ void integrate(benchmark::State& state, int size, IntegrationEdges edges, bool a
 void registerAll() {
     for (int size : {2048, 4096}) {
         for (bool allCores : {true, false}) {
-            const std::string cores = allCores ? "all" : "one";
-            const std::string at = "/" + std::to_string(size) + "/" + cores;
-            benchmark::RegisterBenchmark(("decode" + at).c_str(), decode, size, allCores)->Unit(benchmark::kMillisecond)->UseRealTime();
-            benchmark::RegisterBenchmark(("wrap" + at).c_str(), integrate, size, IntegrationEdges::wrap, allCores)
+            const auto named = [&](const char* step) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%s/%d/%s", step, size, allCores ? "all" : "one");
+                return std::string(text);
+            };
+            benchmark::RegisterBenchmark(named("decode").c_str(), decode, size, allCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(named("wrap").c_str(), integrate, size, IntegrationEdges::wrap, allCores)
                 ->Unit(benchmark::kMillisecond)->UseRealTime();
-            benchmark::RegisterBenchmark(("free" + at).c_str(), integrate, size, IntegrationEdges::free, allCores)
+            benchmark::RegisterBenchmark(named("free").c_str(), integrate, size, IntegrationEdges::free, allCores)
                 ->Unit(benchmark::kMillisecond)->UseRealTime();
         }
     }

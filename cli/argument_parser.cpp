@@ -163,7 +163,7 @@ struct OptionUse {
     /// A value that must follow: a run option's, an export option's text or number, a source setting's number.
     bool takesValue() const {
         if (option) return option->takesValue;
-        if (sourceRow) return sourceRow->isNumber();
+        if (sourceRow) return sourceRow->isNumber() || sourceRow->isChoice();
         return !std::holds_alternative<bool ExportOptions::*>(exportRow->member);
     }
     /// A flag whose value may be attached or follow, or be left out ("--orm",
@@ -318,6 +318,12 @@ void takeSourceSetting(const OptionUse& use, const QString& value, GivenSourceSe
     out.mark(row);
     if (const auto number = std::get_if<double SourceSettings::*>(&row.member)) {
         out.values.*(*number) = requireSourceNumber(row.flag, row, value);
+        return;
+    }
+    if (const auto choice = std::get_if<SourceKind SourceSettings::*>(&row.member)) {
+        const auto kind = sourceKindOrRefusal(value.toStdString());
+        if (const auto* refusal = std::get_if<std::string>(&kind)) fail(QStringLiteral("--%1: %2").arg(toQString(row.flag), toQString(*refusal)));
+        out.values.*(*choice) = std::get<SourceKind>(kind);
         return;
     }
     out.values.*std::get<bool SourceSettings::*>(row.member) = true;

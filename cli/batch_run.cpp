@@ -18,6 +18,7 @@
 #include "pipeline/map_pipeline.h"
 #include "pipeline/parallel.h"
 #include "prepare/prepare_source.h"
+#include "spectral/integrated_surface.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,7 +223,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 bool upToDate(const InputTarget& target, const std::vector<PlannedFile>& files, const std::string& recipe) {
     const std::optional<SourceIdentity> source = identifySource(target.input);
     if (!source) return false;
-    const QByteArray expected = provenanceJson(Provenance{*source, recipe, std::nullopt});
+    const QByteArray expected = provenanceJson(Provenance{*source, recipe, std::nullopt, std::nullopt});
     for (const PlannedFile& file : files) {
         const auto stored = readFileText(QDir(target.folder).filePath(file.fileName), kProvenanceKeyword);
         // What the bake measured is no input of it.
@@ -481,7 +482,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
             continue;
         }
         // Taken before the read: a source changed meanwhile is baked again next time.
-        Provenance provenance{identifySource(target.input).value_or(SourceIdentity{QFileInfo(target.input).fileName()}), recipe, std::nullopt};
+        Provenance provenance{identifySource(target.input).value_or(SourceIdentity{QFileInfo(target.input).fileName()}), recipe, std::nullopt, std::nullopt};
         std::optional<DecodedImage> source;
         std::exception_ptr decodeFailure;
         try {
@@ -497,12 +498,17 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         outcome.peakResidentBytes = decodePeak;
         std::vector<BakedMap> maps;
         PreparedSource prepared;
+        std::optional<double> heightRange;
         const bool baked = note(runWork(
                                     [&] {
                                         if (decodeFailure) std::rethrow_exception(decodeFailure);
                                         prepared = prepareInput(target.input, *source, options, err);
+                                        prepared.pixels = readAs(std::move(prepared.pixels), options.source.kind);
                                         // Everything is baked before anything is written, so a failing bake leaves no files.
                                         maps = bakeAll(target.input, prepared.pixels, options, err);
+                                        if (prepared.pixels.surface && std::ranges::count(options.kinds, MapKind::height)) {
+                                            heightRange = prepared.pixels.surface->height(settingsFor(MapKind::height, options).seamless).range;
+                                        }
                                     },
                                     target.input, err),
                                 outcome);
@@ -526,6 +532,7 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
         source.reset();
         prepared = {};
         provenance.seam = outcome.seam;
+        provenance.heightRange = heightRange;
         auto write = [target, maps = std::move(maps), kept = std::move(kept), exportOptions = options.exportOptions, provenance,
                       atOnce] {
             // The writing thread is one of the threads asked for, between its encodes too.

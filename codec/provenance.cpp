@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace corvane {
@@ -38,14 +40,19 @@ QByteArray provenanceJson(const Provenance& provenance) {
         whole.insert(QStringLiteral("seam"),
                      QJsonObject{{QStringLiteral("before"), provenance.seam->before}, {QStringLiteral("after"), provenance.seam->after}});
     }
+    if (provenance.heightRange) whole.insert(QStringLiteral("heightRange"), *provenance.heightRange);
     return QJsonDocument(whole).toJson(QJsonDocument::Compact);
 }
 
 QByteArray provenanceInputs(const QByteArray& stored) {
     const QJsonDocument document = QJsonDocument::fromJson(stored);
-    if (!document.isObject() || !document.object().contains(QStringLiteral("seam"))) return stored;
+    const auto measured = {QStringLiteral("seam"), QStringLiteral("heightRange")};
+    if (!document.isObject() ||
+        std::none_of(measured.begin(), measured.end(), [&](const QString& key) { return document.object().contains(key); })) {
+        return stored;
+    }
     QJsonObject inputs = document.object();
-    inputs.remove(QStringLiteral("seam"));
+    for (const QString& key : measured) inputs.remove(key);
     return QJsonDocument(inputs).toJson(QJsonDocument::Compact);
 }
 

@@ -45,14 +45,17 @@ struct Provenance {
     std::string recipe;
     /// What making the source tileable measured, when the recipe asked for it.
     std::optional<SeamScores> seam;
+    /// For a normal-map source, the real range of the height map's integrated
+    /// height (max − min, in pixel widths) that its 0..1 stands for.
+    std::optional<double> heightRange;
 };
 
 /// The provenance as one line of JSON, {"software", "source", "recipe"}, the
-/// recipe's object inside it as is, and "seam": {"before", "after"} when
-/// measured; equal provenances give equal bytes.
+/// recipe's object inside it as is, "seam": {"before", "after"} and
+/// "heightRange" when measured; equal provenances give equal bytes.
 QByteArray provenanceJson(const Provenance& provenance);
 
-/// Stored provenance JSON without what the bake measured (the seam scores):
+/// Stored provenance JSON without what the bake measured (the seam scores, the height range):
 /// what an up-to-date check compares with provenanceJson of a provenance
 /// that has none. Text that is no JSON object comes back as it is.
 QByteArray provenanceInputs(const QByteArray& stored);

@@ -90,10 +90,7 @@ BakeResult bakeFrom(MapKind kind, const NormalSurface& surface, const MapSetting
     const SurfaceNormals& normals = surface.normals();
     return bakeChain(
         kind, normals.width, normals.height, s,
-        [&](bool invert) {
-            const Field& integrated = surface.height(s.seamless).height;
-            return invert ? invertedField(integrated) : integrated;
-        },
+        [&](bool invert) { return surfaceHeight(surface, s.seamless, invert); },
         [&](const Field&) { return encodeNormals(normals, s.directXGreen); });
 }
 
@@ -142,6 +139,11 @@ std::optional<BakeResult> bakeMap(MapKind kind, const SourcePixels& source, cons
     if (source.surface) return cancellableBake(cancel, [&] { return bakeFrom(kind, *source.surface, settings); });
     if (source.rgba16) return bakeMap(kind, source.rgba16.view(), source.width, source.height, settings, cancel);
     return bakeMap(kind, source.rgba.view(), source.width, source.height, settings, cancel);
+}
+
+Field surfaceHeight(const NormalSurface& surface, bool seamless, bool invert) {
+    const Field& integrated = surface.height(seamless).height;
+    return invert ? invertedField(integrated) : integrated;
 }
 
 Bytes mapBytes(MapKind kind, const BakeResult& result) {

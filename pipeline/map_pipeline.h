@@ -117,6 +117,11 @@ BakeResult bakeMap(MapKind kind, const SourcePixels& source, const MapSettings& 
 std::optional<BakeResult> bakeMap(MapKind kind, const SourcePixels& source, const MapSettings& settings,
                                   const CancelToken& cancel);
 
+/// Where a normal-map source's chains start, as a picture's start from its
+/// luminance: the height integrated with the edges `seamless` asks, or one
+/// minus it when `invert`.
+Field surfaceHeight(const NormalSurface& surface, bool seamless, bool invert);
+
 /// The bytes a map of this kind shows: the normal map's RGBA, or the grey of its field.
 Bytes mapBytes(MapKind kind, const BakeResult& result);
 

@@ -25,6 +25,13 @@ const std::array kRows{
         "from the input's own occlusion, normals and broad fall-off, before\n"
         "the maps and the base colour file; colour ratios are kept",
         "De-light", 0, 1, 100, " %"},
+    SourceSettingRow{
+        "kind", &SourceSettings::kind, "source-kind", "KIND",
+        "read each input as an image whose brightness is the height (image,\n"
+        "the default) or as a tangent-space normal map with green up\n"
+        "(normal-gl) or down (normal-dx): its height is integrated from its\n"
+        "vectors and the normal map written is its own vectors",
+        "Read source as"},
 };
 
 // One decimal, rounded half away from zero as every number shown is.
@@ -45,6 +52,13 @@ const SourceSettingRow* findSourceSetting(std::string_view name) {
         if (row.name == name) return &row;
     }
     return nullptr;
+}
+
+std::variant<SourceKind, std::string> sourceKindOrRefusal(std::string_view text) {
+    if (const auto kind = sourceKindFromName(text)) return *kind;
+    std::string names;
+    for (const SourceKindTexts& entry : kSourceKinds) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    return "unknown source kind '" + std::string(text) + "' (" + names + ")";
 }
 
 std::optional<std::string> sourceSettingRefusal(const SourceSettingRow& row, double value) {

@@ -7,6 +7,8 @@
 // there. With every step off nothing is computed: the maps and the base
 // colour file are baked from the source's own bytes.
 
+#include "pipeline/source_kind.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +26,9 @@ struct SourceSettings {
     double blendWidth = 0.15;
     /// How much of the estimated lighting to divide out of the colour, 0 to 1.
     double delight = 0;
+    /// How the pixels are read: a picture, or a normal map whose height is
+    /// integrated from its vectors. Changes no pixel.
+    SourceKind kind = SourceKind::image;
 
     /// Whether any step changes the pixels; false: the source is baked as it is.
     bool changesPixels() const { return makeTileable || delight > 0; }
@@ -45,9 +50,10 @@ struct SeamScores {
 /// "4.8 → 1.1": both scores to one decimal, as every front end shows them.
 std::string seamText(const SeamScores& seam);
 
-/// One source setting: its type is its member's (a switch or a number in [min, max]).
+/// One source setting: its type is its member's (a switch, a number in
+/// [min, max], or a choice of kSourceKinds by name).
 struct SourceSettingRow {
-    using Member = std::variant<bool SourceSettings::*, double SourceSettings::*>;
+    using Member = std::variant<bool SourceSettings::*, double SourceSettings::*, SourceKind SourceSettings::*>;
 
     std::string_view name;  ///< the settings file's key and the member's name: "makeTileable"
     Member member;
@@ -71,12 +77,17 @@ struct SourceSettingRow {
     std::string_view enabledBy = {};
 
     bool isNumber() const { return std::holds_alternative<double SourceSettings::*>(member); }
+    bool isChoice() const { return std::holds_alternative<SourceKind SourceSettings::*>(member); }
 };
 
 /// Every source setting, in the order help and panel show them.
 std::span<const SourceSettingRow> sourceSettingRows();
 /// The row called `name`, or null.
 const SourceSettingRow* findSourceSetting(std::string_view name);
+/// The kind called `text`, or why it is none: "unknown source kind 'x'
+/// (image, normal-gl, normal-dx)".
+std::variant<SourceKind, std::string> sourceKindOrRefusal(std::string_view text);
+
 /// Why `value` cannot be the number `row` holds ("0.7 is not from 0.02 to
 /// 0.5", "not a finite number"), or nothing.
 std::optional<std::string> sourceSettingRefusal(const SourceSettingRow& row, double value);

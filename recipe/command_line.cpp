@@ -56,6 +56,9 @@ std::vector<std::string> recipeArguments(const Recipe& recipe) {
                     const SourceSettingRow* value = row.valueRow.empty() ? nullptr : findSourceSetting(row.valueRow);
                     if (value) words.push_back(flag + '=' + shortestText(recipe.source.*std::get<double SourceSettings::*>(value->member)));
                     else words.push_back(flag);
+                } else if constexpr (std::is_same_v<decltype(member), SourceKind SourceSettings::*>) {
+                    if (recipe.source.*member == SourceSettings{}.*member) return;
+                    words.push_back(flag + '=' + std::string(name(recipe.source.*member)));
                 } else {
                     if (recipe.source.*member == SourceSettings{}.*member) return;
                     words.push_back(flag + '=' + shortestText(recipe.source.*member));

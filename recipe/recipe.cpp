@@ -208,6 +208,11 @@ SourceSettings readSource(const QJsonObject& object) {
                     const double number = numberAt(it.value(), path);
                     if (const auto refusal = sourceSettingRefusal(*row, number)) refuse(path + ": " + *refusal);
                     source.*member = number;
+                } else if constexpr (std::is_same_v<decltype(member), SourceKind SourceSettings::*>) {
+                    if (!it.value().isString()) refuse(path + ": " + described(it.value()) + " is not a text");
+                    const auto kind = sourceKindOrRefusal(it.value().toString().toStdString());
+                    if (const auto* refusal = std::get_if<std::string>(&kind)) refuse(path + ": " + *refusal);
+                    source.*member = std::get<SourceKind>(kind);
                 } else {
                     source.*member = truthAt(it.value(), path);
                 }
@@ -275,7 +280,9 @@ std::string recipeJson(const Recipe& recipe) {
             std::visit(
                 [&](auto member) {
                     const auto& value = recipe.source.*member;
-                    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>) source.member(row.name, jsonTruth(value));
+                    using Value = std::decay_t<decltype(value)>;
+                    if constexpr (std::is_same_v<Value, bool>) source.member(row.name, jsonTruth(value));
+                    else if constexpr (std::is_same_v<Value, SourceKind>) source.member(row.name, jsonString(name(value)));
                     else source.member(row.name, jsonNumber(value, row.name));
                 },
                 row.member);

@@ -14,6 +14,12 @@ namespace corvane {
 /// make: nothing is computed before that.
 std::shared_ptr<const NormalSurface> makeNormalSurface(const SourcePixels& source, SourceKind kind);
 
+/// `surface` reduced by a whole `factor`, for previews of a large source:
+/// its vectors and heights are the means of the factor × factor boxes they
+/// cover (a last part-box at the right or bottom edge, as reduceByBox), the
+/// vectors renormalised. Each is made from the full surface when first asked.
+std::shared_ptr<const NormalSurface> reducedSurface(std::shared_ptr<const NormalSurface> surface, int factor);
+
 /// `source` as a bake of `kind` reads it: with its surface for a normal-map
 /// kind, without one for an image.
 SourcePixels readAs(SourcePixels source, SourceKind kind);

@@ -2,6 +2,7 @@
 
 #include "pipeline/map_pipeline.h"
 #include "pipeline/proxy.h"
+#include "spectral/integrated_surface.h"
 #include "studio/background.h"
 
 #include <QLoggingCategory>
@@ -40,7 +41,9 @@ Pixels reduced(const DisplayImage& source, int factor) {
     Pixels p;
     p.width = reducedLength(source.width(), factor);
     p.height = reducedLength(source.height(), factor);
-    if (source.rgba16) p.rgba16 = reduceByBox(source.rgba16.view(), source.width(), source.height(), factor);
+    // A normal map's bake reads its surface alone, which reduces on its own.
+    if (source.surface) p.surface = reducedSurface(source.surface, factor);
+    else if (source.rgba16) p.rgba16 = reduceByBox(source.rgba16.view(), source.width(), source.height(), factor);
     else p.rgba = reduceByBox(source.rgba.view(), source.width(), source.height(), factor);
     return p;
 }
@@ -55,7 +58,10 @@ struct LivePreview::Proxies {
     /// The full source's luminance, plain and inverted, for occlusion previews.
     std::array<std::optional<Field>, 2> luminance;
 
-    Field luminanceOf(const DisplayImage& source, bool invert) {
+    Field luminanceOf(const DisplayImage& source, const MapSettings& settings) {
+        const bool invert = settings.invertHeight;
+        // A normal map's height stands where a picture's luminance does; its surface keeps it.
+        if (source.surface) return surfaceHeight(*source.surface, settings.seamless, invert);
         std::lock_guard lock(mutex);
         std::optional<Field>& known = luminance[invert ? 1 : 0];
         if (!known) {
@@ -66,7 +72,7 @@ struct LivePreview::Proxies {
     }
 
     Pixels of(const DisplayImage& source, int factor) {
-        if (factor == 1) return Pixels{source.rgba, source.rgba16, source.width(), source.height()};
+        if (factor == 1) return source.pixels();
         std::lock_guard lock(mutex);
         auto it = byFactor.find(factor);
         if (it == byFactor.end()) it = byFactor.emplace(factor, reduced(source, factor)).first;
@@ -137,6 +143,9 @@ void LivePreview::request(const DisplayImage& source, MapKind kind, const MapSet
     job->factor = factorFor(kind, static_cast<std::uint64_t>(source.width()) * static_cast<std::uint64_t>(source.height()));
     // Cancels the preview that runs now; it returns within one band of its work.
     job->token = generations_.next();
+    // Reduced copies serve one reading of the source: read anew, they are made anew.
+    if (source.surface != proxiedSurface_) proxies_ = std::make_shared<Proxies>();
+    proxiedSurface_ = source.surface;
     job->proxies = proxies_;
     if (kind == MapKind::ao && exactOcclusion) {
         // Another exact map (a new bake, or another source) is another anchor.
@@ -272,7 +281,7 @@ LivePreview::Outcome LivePreview::bakeOcclusion(Job job) {
                     bakeMap(MapKind::ao, pixels, settingsAtReduction(job.settings, job.factor), job.token);
                 if (result) ao = result->field();
             } else {
-                const Field lum = job.proxies->luminanceOf(job.source, job.settings.invertHeight);
+                const Field lum = job.proxies->luminanceOf(job.source, job.settings);
                 ao = ambientOcclusionSampled(lum, job.source.width(), job.source.height(), job.settings, job.factor);
             }
             if (!job.token.cancelled()) outcome.image = imageFromRgba(mapBytes(MapKind::ao, BakeResult(width, height, ao)), width, height);

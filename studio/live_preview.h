@@ -97,6 +97,7 @@ private:
     SerialPool previewPool_;
     BakeGenerations generations_;
     std::shared_ptr<Proxies> proxies_;
+    std::shared_ptr<const NormalSurface> proxiedSurface_;  ///< the surface proxies_ were made for
     /// The exact occlusion map on show, which previews rescale; none before one.
     std::shared_ptr<ExactOcclusionAnchor> occlusionAnchor_;
     std::unique_ptr<Job> pending_;

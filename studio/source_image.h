@@ -20,11 +20,14 @@ struct DisplayImage {
     /// A source with 16 bits per channel keeps them here (premultiplied
     /// RGBA16) for its bakes; the picture and histogram still use `rgba`.
     Words rgba16;
+    /// A source read as a normal map: its vectors and integrated heights,
+    /// which its bakes read instead of the pixels; none for a picture.
+    std::shared_ptr<const NormalSurface> surface = {};
 
     int width() const { return image.width(); }
     int height() const { return image.height(); }
     /// What a bake reads, shared with this image.
-    SourcePixels pixels() const { return {rgba, rgba16, width(), height()}; }
+    SourcePixels pixels() const { return {rgba, rgba16, width(), height(), surface}; }
 };
 
 /// Wraps `rgba` (width × height × 4 bytes) as a displayable image without

@@ -4,9 +4,11 @@
 #include "codec/map_export.h"
 #include "codec/source_file.h"
 #include "pipeline/map_pipeline.h"
+#include "pipeline/normal_map_guess.h"
 #include "pipeline/style_presets.h"
 #include "recipe/command_line.h"
 #include "recipe/recipe_file.h"
+#include "spectral/integrated_surface.h"
 #include "studio/background.h"
 #include "studio/example_assets.h"
 
@@ -38,6 +40,7 @@ struct StudioPageState::BakeRun {
     std::vector<MapKind> kinds;
     bool keepsView = false;
     std::uint64_t sourceSerial = 0;  ///< the count of source() the bake reads
+    SourceKind kind = SourceKind::image;  ///< how it reads it
     Bytes origin;                    ///< the source as read, of which `source` is made
     bool all = false;
     bool superseded = false;  ///< a new source came in before the bake ended
@@ -210,6 +213,9 @@ static QString withNote(QString status, const QString& note) {
 void StudioPageState::adopt(LoadedSource loaded, const QString& name, const QString& fileName, const QString& path,
                             const QString& note) {
     std::optional<DisplayImage> previous = std::exchange(source_, std::move(loaded.picture));
+    sourceLooksNormal_ = nameSaysNormalMap(fileName.toStdString()) &&
+                         pixelsLookLikeNormalMap(source_->rgba.view(), source_->width(), source_->height());
+    offeredKind_ = nameSaysDirectX(fileName.toStdString()) ? SourceKind::normalDx : SourceKind::normalGl;
     // The old source's preparation goes with it; this one's starts below.
     releaseInBackground(pool(), std::exchange(prepared_, std::nullopt), std::exchange(preparedFrom_, {}));
     preparedSeam_.reset();
@@ -261,8 +267,9 @@ QFuture<void> StudioPageState::startBake(std::vector<MapKind> kinds, bool all, b
     run->all = all;
     run->keepsView = keepsView;
     // The whole bake reads this image, even if another source is adopted meanwhile.
-    run->source = *source();
+    run->source = *bakedSource();
     run->sourceSerial = sourceSerial_;
+    run->kind = sourceSettings_.kind;
     run->origin = source_->rgba;
     run->done.start();
     QFuture<void> done = run->done.future();
@@ -318,6 +325,7 @@ void StudioPageState::store(const std::shared_ptr<BakeRun>& run, MapKind kind, P
     }
     releaseInBackground(pool(), std::exchange(output, std::move(prepared.output)));
     bakedSerial_[index(kind)] = run->sourceSerial;
+    bakedKind_[index(kind)] = run->kind;
     preview_->exactShown(kind, run->sentEdit);
     if (!run->all) {
         status_ = toQString(label(kind)) + QStringLiteral(" complete. Preview or export PNG.");
@@ -442,7 +450,16 @@ Provenance StudioPageState::exportProvenance(const ExportOptions& options) const
     baked.exportOptions = options;
     // The source steps as the source the maps read was made with.
     baked.source = prepared_ ? preparedFrom_.settings : SourceSettings{};
-    return Provenance{sourceIdentity_, recipeJson(baked), prepared_ ? preparedSeam_ : std::nullopt};
+    baked.source.kind = sourceSettings_.kind;
+    Provenance provenance{sourceIdentity_, recipeJson(baked), prepared_ ? preparedSeam_ : std::nullopt, std::nullopt};
+    // As corvane-bake records it: the height map's range, when it was baked from a normal map.
+    const KindOutput& height = outputs_[index(MapKind::height)];
+    if (height.pixels && isNormalMap(bakedKind_[index(MapKind::height)])) {
+        if (const std::optional<DisplayImage> read = bakedSource(); read && read->surface) {
+            provenance.heightRange = read->surface->height(height.bakedWith.seamless).range;
+        }
+    }
+    return provenance;
 }
 
 Recipe StudioPageState::recipe() const {
@@ -632,7 +649,7 @@ void StudioPageState::settingsEdited() {
     if (kind_ == MapKind::ao && exact.pixels && exact.pixels->grey) {
         exactOcclusion = ExactOcclusion{exact.pixels->bytes, exact.pixels->width, exact.pixels->height, exact.bakedWith};
     }
-    preview_->request(*source(), kind_, settings, edit_, std::move(exactOcclusion));
+    preview_->request(*bakedSource(), kind_, settings, edit_, std::move(exactOcclusion));
 }
 
 // ---- The source's steps ---------------------------------------------------
@@ -644,7 +661,8 @@ bool StudioPageState::preparedIsCurrent() const {
 }
 
 bool StudioPageState::isStale(MapKind kind) const {
-    return outputs_[index(kind)].bakedWith != settings_[index(kind)] || bakedSerial_[index(kind)] != sourceSerial_;
+    return outputs_[index(kind)].bakedWith != settings_[index(kind)] || bakedSerial_[index(kind)] != sourceSerial_ ||
+           bakedKind_[index(kind)] != sourceSettings_.kind;
 }
 
 QFuture<void> StudioPageState::ensurePrepared() {
@@ -732,6 +750,36 @@ void StudioPageState::setSourceTruth(bool SourceSettings::*field, bool value) {
     ++edit_;
     announce();
     ensurePrepared();
+}
+
+std::optional<DisplayImage> StudioPageState::bakedSource() const {
+    std::optional<DisplayImage> read = source();
+    if (!read) return read;
+    const SourceKind kind = sourceSettings_.kind;
+    if (!isNormalMap(kind)) {
+        read->surface = nullptr;
+    } else {
+        if (!surface_ || !surfaceFrom_.isSameArray(read->rgba) || surfaceKind_ != kind) {
+            // Nothing is computed here: the surface integrates on the first bake that asks.
+            surface_ = makeNormalSurface(read->pixels(), kind);
+            surfaceFrom_ = read->rgba;
+            surfaceKind_ = kind;
+        }
+        read->surface = surface_;
+    }
+    return read;
+}
+
+void StudioPageState::setSourceKind(SourceKind kind) {
+    if (kind == sourceSettings_.kind) return;
+    commitStep();
+    sourceSettings_.kind = kind;
+    ++edit_;
+    // The previews' reduced copies were made for the other reading.
+    preview_->forgetSource();
+    commitStep();
+    setStatus(QStringLiteral("Source read as ") + toQString(label(kind)) + QStringLiteral("."));
+    rebakeFromNewSource();
 }
 
 void StudioPageState::sourceReleased() {

@@ -4,6 +4,7 @@
 #include "pipeline/export_maps.h"
 #include "pipeline/map_kind.h"
 #include "pipeline/map_settings.h"
+#include "pipeline/source_kind.h"
 #include "pipeline/source_settings.h"
 #include "prepare/prepare_source.h"
 #include "recipe/recipe.h"
@@ -58,6 +59,16 @@ public:
     const std::optional<DisplayImage>& originalSource() const { return source_; }
     /// What is done to the source before its maps (make tileable, de-light).
     const SourceSettings& sourceSettings() const { return sourceSettings_; }
+    /// How the source's pixels are read: a picture, or a normal map of either convention.
+    SourceKind sourceKind() const { return sourceSettings_.kind; }
+    /// True while the source is read as a picture although its file's name
+    /// and its pixels say it is a normal map: the window offers to read it as one.
+    bool offersNormalMap() const { return sourceLooksNormal_ && sourceSettings_.kind == SourceKind::image; }
+    /// The convention the offer reads it in: DirectX when the file's name says so, else OpenGL.
+    SourceKind offeredSourceKind() const { return offeredKind_; }
+    /// source() as the bakes read it: with its normal surface when read as a
+    /// normal map (made once per source and kind, then kept).
+    std::optional<DisplayImage> bakedSource() const;
     /// Whether source() is the prepared source (a step is on and its result is in).
     bool sourcePrepared() const { return prepared_.has_value(); }
     /// The seam scores of the prepared source, when it was made tileable.
@@ -201,6 +212,9 @@ public:
     /// The release of a source setting: one undo step, and every kind with a
     /// map re-bakes from the prepared source.
     void sourceReleased();
+    /// Reads the source (this one and those loaded later) as `kind`: one
+    /// undo step, and every kind with a map re-bakes.
+    void setSourceKind(SourceKind kind);
     /// Off, settings edits show nothing until the exact map is baked.
     void setLivePreview(bool on);
 
@@ -292,6 +306,15 @@ private:
     /// Counts changes of source(); each kind remembers the count it was baked at.
     std::uint64_t sourceSerial_ = 0;
     std::array<std::uint64_t, kMapKindCount> bakedSerial_{};
+    /// How the source was read for each kind's map.
+    std::array<SourceKind, kMapKindCount> bakedKind_{};
+    /// The source's file name and pixels say normal map.
+    bool sourceLooksNormal_ = false;
+    SourceKind offeredKind_ = SourceKind::normalGl;
+    /// The normal surface of the source read as a normal map, and what it was made from.
+    mutable std::shared_ptr<const NormalSurface> surface_;
+    mutable Bytes surfaceFrom_;
+    mutable SourceKind surfaceKind_ = SourceKind::image;
     std::shared_ptr<PreparationCache> preparationCache_ = std::make_shared<PreparationCache>();
     QString sourceName_;
     QString sourcePath_;

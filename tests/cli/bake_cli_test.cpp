@@ -11,6 +11,7 @@
 #include "pipeline/export_maps.h"
 #include "pipeline/naming_presets.h"
 #include "prepare/prepare_source.h"
+#include "spectral/integrated_surface.h"
 #include "tests/support/tiling_fixtures.h"
 #include "tests/support/format_files.h"
 #include "tests/support/hill.h"
@@ -518,6 +519,8 @@ TEST_F(BakeCli, UsageErrorsExitWithTwoOnOneLineAndWriteNothing) {
     };
     const Case cases[] = {
         {{"-k", "albedo", "in.png"}, "unknown kind 'albedo' (kinds: ao, height, normal, bump, roughness, cavity)"},
+        {{"--source-kind", "normal", "in.png"}, "--source-kind: unknown source kind 'normal' (image, normal-gl, normal-dx)"},
+        {{"in.png", "--source-kind"}, "option --source-kind needs a value"},
         {{"--set", "bogus=1", "in.png"}, "unknown field 'bogus'"},
         {{"--preset", "Hard", "in.png"}, "unknown preset 'Hard'"},
         {{"--preset", "soft", "in.png"}, "unknown preset 'soft'"},
@@ -832,6 +835,7 @@ TEST_F(BakeCli, UpdateSkipsAnInputOnlyWhileEachOfItsFilesIsCurrent) {
          {}},
         {"the source is made tileable", {}, {QStringLiteral("--make-tileable")}},
         {"the source is de-lit", {}, {QStringLiteral("--delight"), QStringLiteral("0.5")}},
+        {"the source is read as a normal map", {}, {QStringLiteral("--source-kind"), QStringLiteral("normal-gl")}},
         {"a file is missing", [&] { QFile::remove(path(QStringLiteral("out/orm-map.png"))); }, {}},
         {"a file was made by something else", [&] { test::writeFileBytes(path(QStringLiteral("out/roughness-map.png")), test::noisePng(12, 10, 1)); }, {}},
         // Opened to read its provenance, a FIFO waited for a writer forever.
@@ -921,6 +925,33 @@ TEST_F(BakeCli, MakeTileableBakesThePreparedSourceAndTellsTheSeamScores) {
     QStringList wider = arguments;
     wider[0] = QStringLiteral("--make-tileable=0.3");
     EXPECT_TRUE(bake(QStringList{QStringLiteral("-u")} + wider).errLines().value(0).startsWith(QStringLiteral("[1/1] photo.png: 7 maps")));
+}
+
+// A normal map read as one: every map comes from the height integrated from
+// its vectors, the normal map is its own vectors in the switch's convention,
+// and the files record the reading and the height's real range.
+TEST_F(BakeCli, ANormalMapSourceBakesEveryKindFromItsIntegratedHeight) {
+    const int size = 40;
+    const BakeResult hillNormals = bakeMap(MapKind::normal, fixtures::hillImage(size), size, size, MapSettings::defaults(MapKind::normal));
+    const QImage image(hillNormals.rgba().data(), size, size, size * 4, QImage::Format_RGBA8888);
+    const QString input = writeInput(QStringLiteral("hill_normal.png"), test::encodeWithQt(image));
+    const QStringList arguments{QStringLiteral("--source-kind"), QStringLiteral("normal-gl"), QStringLiteral("-o"), QStringLiteral("out"), input};
+    const BakeRun run = bake(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const SourcePixels read = readAs(decodeImageFile(path(input)).pixels(), SourceKind::normalGl);
+    for (MapKind kind : kAllKinds) {
+        expectMap(QStringLiteral("out/") + mapName(kind), mapBytes(kind, bakeMap(kind, read, MapSettings::defaults(kind))).toVector(), size, size);
+    }
+    const auto stored = findPngText(test::readFileBytes(path(QStringLiteral("out/height-map.png"))), kProvenanceKeyword);
+    ASSERT_TRUE(stored);
+    const QJsonObject provenance = QJsonDocument::fromJson(*stored).object();
+    EXPECT_EQ(provenance[QStringLiteral("recipe")][QStringLiteral("source")][QStringLiteral("kind")].toString(), QStringLiteral("normal-gl"));
+    EXPECT_EQ(provenance[QStringLiteral("heightRange")].toDouble(),
+              read.surface->height(MapSettings::defaults(MapKind::height).seamless).range);
+    EXPECT_GT(provenance[QStringLiteral("heightRange")].toDouble(), 0);
+    // The range is measured, no input: the same command is up to date.
+    EXPECT_EQ(bake(QStringList{QStringLiteral("-u")} + arguments).errLines().value(0), QStringLiteral("[1/1] hill_normal.png: up to date"));
 }
 
 TEST_F(BakeCli, UpdateSkipsTheFilesOfEveryFormatWhileTheyAreCurrent) {

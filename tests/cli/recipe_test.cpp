@@ -46,6 +46,7 @@ Recipe tunedRecipe() {
     recipe.source.makeTileable = true;
     recipe.source.blendWidth = 0.1 + 0.2;
     recipe.source.delight = 1.0 / 3.0;
+    recipe.source.kind = SourceKind::normalDx;
     return recipe;
 }
 
@@ -75,7 +76,7 @@ TEST(Recipe, EveryDoubleAndTextReadsBackToTheBit) {
     EXPECT_EQ(recipeJson(Recipe()).find("\"source\""), std::string::npos);
     Recipe delitOnly;
     delitOnly.source.delight = 0.25;
-    EXPECT_NE(recipeJson(delitOnly).find("\"source\": {\n    \"makeTileable\": false,\n    \"blendWidth\": 0.15,\n    \"delight\": 0.25\n  }"),
+    EXPECT_NE(recipeJson(delitOnly).find("\"source\": {\n    \"makeTileable\": false,\n    \"blendWidth\": 0.15,\n    \"delight\": 0.25,\n    \"kind\": \"image\"\n  }"),
               std::string::npos)
         << recipeJson(delitOnly);
     EXPECT_EQ(readRecipe(recipeJson(delitOnly)), delitOnly);
@@ -150,6 +151,8 @@ TEST(Recipe, RefusesWhatItCannotUseWithOneLineNamingTheField) {
         {head + R"("source": {"delight": "1"}})", R"(source.delight: "1" is not a number)"},
         {head + R"("source": {"tileable": true}})", R"(unknown field "source.tileable")"},
         {head + R"("source": []})", "source: a list is not an object"},
+        {head + R"("source": {"kind": "normal"}})", "source.kind: unknown source kind 'normal' (image, normal-gl, normal-dx)"},
+        {head + R"("source": {"kind": 1}})", "source.kind: 1 is not a text"},
         {head + "\"ma\\nps\": 1}", "unknown field \"ma\xef\xbf\xbdps\""},
     };
     for (const auto& [json, reason] : cases) {

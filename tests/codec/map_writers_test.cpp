@@ -198,7 +198,7 @@ TEST(MapWriters, EveryFormatCarriesTheProvenanceWhereTheReaderFindsIt) {
     const Pixels grey = mapPixels(6, 4);
     const std::vector<MapForExport> maps{{MapKind::ao, Bytes(grey), Field(std::vector<float>(24, 0.5f)), 6, 4},
                                          {MapKind::roughness, Bytes(grey), Field(std::vector<float>(24, 0.25f)), 6, 4}};
-    const Provenance provenance{{QStringLiteral("wall.png"), 1234, 5678}, R"({"format":"corvane-recipe"})", std::nullopt};
+    const Provenance provenance{{QStringLiteral("wall.png"), 1234, 5678}, R"({"format":"corvane-recipe"})", std::nullopt, std::nullopt};
     const QByteArray expected = provenanceJson(provenance);
     QTemporaryDir dir;
     for (const MapFileFormatInfo& info : mapFileFormats()) {

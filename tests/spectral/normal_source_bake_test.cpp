@@ -102,5 +102,23 @@ TEST(NormalMapSource, SixteenBitVectorsAreReadAtSixteenBits) {
     EXPECT_LT(height.height[7], height.height[0]);  // red above half faces right: the left half falls
 }
 
+TEST(NormalMapSource, ReducedSurfaceHoldsTheBoxMeansOfTheFullOne) {
+    const SourcePixels full = readAs(hillNormalMap(false), SourceKind::normalGl);
+    const int factor = 3;  // 64 is no multiple: the last boxes are part-boxes
+    const SourcePixels reduced{{}, {}, 22, 22, reducedSurface(full.surface, factor)};
+    const Field& fullHeight = full.surface->height(true).height;
+    const Field& reducedHeight = reduced.surface->height(true).height;
+    ASSERT_EQ(reducedHeight.size(), 22u * 22u);
+    double sum = 0;
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) sum += fullHeight[static_cast<std::size_t>(y) * kSize + 3 + x];
+    }
+    EXPECT_FLOAT_EQ(reducedHeight[1], static_cast<float>(sum / 9));
+    EXPECT_FLOAT_EQ(reducedHeight[21], static_cast<float>((fullHeight[63] + fullHeight[64 + 63] + fullHeight[128 + 63]) / 3.0));
+    for (MapKind kind : kAllMapKinds) {
+        EXPECT_EQ(bakeMap(kind, reduced, MapSettings::defaults(kind)).field().size(), 22u * 22u) << name(kind);
+    }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -110,7 +110,7 @@ TEST_F(Export, AnExportedMapTellsTheSourceFileSettingsAndOptionsThatMadeIt) {
     waitFor(state().exportMap());
     const QByteArray png = readFileBytes(path);
     EXPECT_EQ(findPngText(png, "Software"), softwareText());
-    const Provenance expected{*identifySource(source), recipeJson(state().recipe()), std::nullopt};
+    const Provenance expected{*identifySource(source), recipeJson(state().recipe()), std::nullopt, std::nullopt};
     EXPECT_EQ(findPngText(png, kProvenanceKeyword), provenanceJson(expected));
     EXPECT_TRUE(provenanceJson(expected).contains("\"name\":\"wall.png\""));
 

@@ -1,12 +1,14 @@
 #include "ui/panel/settings_panel.h"
 #include "codec/qt_text.h"
 
+#include "pipeline/source_kind.h"
 #include "pipeline/style_presets.h"
 #include "studio/example_assets.h"
 #include "studio/studio_page_state.h"
 #include "ui/theme/button_styles.h"
 #include "ui/controls/histogram_view.h"
 #include "ui/controls/map_chip.h"
+#include "ui/controls/panel_drop_down.h"
 #include "ui/controls/section_label.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/switch.h"
@@ -31,28 +33,12 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <optional>
 
 namespace corvane {
 
 namespace {
-
-// The preset drop-down ignores the wheel unless it has focus: turning the
-// wheel over it while scrolling the panel would otherwise apply presets and
-// start bakes. The ignored event scrolls the panel instead.
-class PresetBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override {
-        if (!hasFocus()) {
-            event->ignore();
-            return;
-        }
-        QComboBox::wheelEvent(event);
-    }
-};
 
 // The panel's buttons take focus from the keyboard only (a click leaves no
 // focus ring behind), and Return presses them as Space does.
@@ -341,6 +327,13 @@ QWidget* SettingsPanel::buildSource(QWidget* parent) {
     names->addWidget(sourceName_, 1);
     names->addWidget(sourceInfo_, 0, Qt::AlignRight | Qt::AlignVCenter);
     rows->addLayout(names);
+    // Shown only while the file looks like a normal map read as a picture; it never switches by itself.
+    normalMapOffer_ = new QPushButton(QStringLiteral("This looks like a normal map — read it as one"), block);
+    styleChip(*normalMapOffer_);
+    keyboardReady(*normalMapOffer_);
+    normalMapOffer_->setVisible(false);
+    connect(normalMapOffer_, &QPushButton::clicked, this, [this] { state_.setSourceKind(state_.offeredSourceKind()); });
+    rows->addWidget(normalMapOffer_);
     // The steps on the source before every map, under its name while shown.
     sourceGroup_ = new SourceGroup(state_, *sourceStepsButton_, block);
     rows->addWidget(sourceGroup_);
@@ -366,7 +359,7 @@ QWidget* SettingsPanel::buildPresetRow(QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    presetBox_ = new PresetBox(row);
+    presetBox_ = new PanelDropDown(row);
     presetBox_->setFocusPolicy(Qt::StrongFocus);
     presetBox_->addItem(QStringLiteral("Custom"));
     for (const StylePreset& preset : stylePresets()) presetBox_->addItem(toQString(preset.name));
@@ -435,6 +428,7 @@ void SettingsPanel::rebuild() {
     sourceName_->setText(state_.sourceName());
     sourceInfo_->setText(state_.sourceInfo());
     sourceGroup_->rebuild();
+    normalMapOffer_->setVisible(state_.offersNormalMap());
 
     for (MapKind k : kAllMapKinds) chip(k).present(k == kind, state_.hasResult(k));
     const QString resetText = QStringLiteral("Reset ") + toQString(shortLabel(kind)) + QStringLiteral(" settings");

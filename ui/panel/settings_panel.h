@@ -49,6 +49,8 @@ public:
     SourceGroup& sourceGroup() const { return *sourceGroup_; }
     MapChip& chip(MapKind kind) const { return *chips_[static_cast<std::size_t>(index(kind))]; }
     QComboBox& presetBox() const { return *presetBox_; }
+    /// The one-line offer to read a source that looks like a normal map as one.
+    QPushButton& normalMapOffer() const { return *normalMapOffer_; }
     QToolButton& resetButton() const { return *resetButton_; }
     QLabel& groupHeading() const { return *groupHeading_; }
     Slider& slider(SliderId id) const { return *sliders_[rowIndex(id)]; }
@@ -88,6 +90,7 @@ private:
     QLabel* sourceInfo_ = nullptr;
     SourceGroup* sourceGroup_ = nullptr;
     QToolButton* sourceStepsButton_ = nullptr;
+    QPushButton* normalMapOffer_ = nullptr;
     std::array<MapChip*, kMapKindCount> chips_{};
     QComboBox* presetBox_ = nullptr;
     QToolButton* resetButton_ = nullptr;

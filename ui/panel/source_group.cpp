@@ -2,13 +2,18 @@
 
 #include "codec/qt_text.h"
 #include "studio/studio_page_state.h"
+#include "pipeline/source_kind.h"
+#include "ui/controls/panel_drop_down.h"
+#include "ui/controls/section_label.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/switch.h"
 #include "ui/theme/theme.h"
 
+#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -23,7 +28,8 @@ QString valueText(const SourceSettingRow& row, double value) {
 QString groupName() {
     QStringList names;
     for (const SourceSettingRow& row : sourceSettingRows()) {
-        if (row.enabledBy.empty()) names << toQString(row.label);
+        // How the source is read is no step on it: its row is there once the group is open.
+        if (row.enabledBy.empty() && !row.isChoice()) names << toQString(row.label);
     }
     return names.join(QStringLiteral(" · "));
 }
@@ -43,6 +49,8 @@ SourceGroup::SourceGroup(StudioPageState& state, QToolButton& button, QWidget* p
                     [this, field = *number, scale = row.panelScale](double position) { state_.setSourceNumber(field, position / scale); });
             connect(slider, &Slider::released, this, [this] { state_.sourceReleased(); });
             control = slider;
+        } else if (const auto choice = std::get_if<SourceKind SourceSettings::*>(&row.member)) {
+            control = makeChoice(row);
         } else {
             auto* toggle = new Switch(this);
             connect(toggle, &Switch::toggled, this, [this, field = std::get<bool SourceSettings::*>(row.member)](bool on) {
@@ -62,14 +70,39 @@ SourceGroup::SourceGroup(StudioPageState& state, QToolButton& button, QWidget* p
     button_.setFocusPolicy(Qt::TabFocus);
     connect(&button_, &QToolButton::clicked, this, [this] {
         // While a step is on the rows stay: they show what the maps are made from.
-        if (state_.sourceSettings().changesPixels()) return;
+        if (state_.sourceSettings().changesPixels() || isNormalMap(state_.sourceSettings().kind)) return;
         open_ = !open_;
         rebuild();
     });
     rebuild();
 }
 
-bool SourceGroup::expanded() const { return open_ || state_.sourceSettings().changesPixels(); }
+// The label over the drop-down, as a slider's over its track.
+QWidget* SourceGroup::makeChoice(const SourceSettingRow& row) {
+    auto* box = new QWidget(this);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* label = new QLabel(toQString(row.label), box);
+    label->setFont(theme::font(13, QFont::Medium));
+    theme::setTextColour(*label, theme::onSurface);
+    kindBox_ = new PanelDropDown(box);
+    kindBox_->setFocusPolicy(Qt::StrongFocus);
+    kindBox_->setAccessibleName(toQString(row.label));
+    for (const SourceKindTexts& entry : kSourceKinds) kindBox_->addItem(toQString(entry.label));
+    dropdownDecoration(*kindBox_);
+    label->setBuddy(kindBox_);
+    connect(kindBox_, &QComboBox::activated, this,
+            [this](int entry) { state_.setSourceKind(kSourceKinds[static_cast<std::size_t>(entry)].kind); });
+    layout->addWidget(label);
+    layout->addWidget(kindBox_);
+    return box;
+}
+
+bool SourceGroup::expanded() const {
+    // A normal map read as one keeps its row in view too: every map depends on it.
+    return open_ || state_.sourceSettings().changesPixels() || isNormalMap(state_.sourceSettings().kind);
+}
 
 Switch* SourceGroup::switchOf(std::string_view name) const {
     const SourceSettingRow* row = findSourceSetting(name);
@@ -94,7 +127,11 @@ void SourceGroup::rebuild() {
         if (!row.enabledBy.empty()) rowShown = settings.*std::get<bool SourceSettings::*>(findSourceSetting(row.enabledBy)->member);
         rows_[i]->setVisible(rowShown);
         if (!rowShown) continue;
-        if (const auto number = std::get_if<double SourceSettings::*>(&row.member)) {
+        if (const auto choice = std::get_if<SourceKind SourceSettings::*>(&row.member)) {
+            const SourceKind kind = settings.**choice;
+            const auto entry = std::find_if(kSourceKinds.begin(), kSourceKinds.end(), [&](const SourceKindTexts& e) { return e.kind == kind; });
+            kindBox_->setCurrentIndex(static_cast<int>(entry - kSourceKinds.begin()));
+        } else if (const auto number = std::get_if<double SourceSettings::*>(&row.member)) {
             const double value = settings.**number;
             static_cast<Slider*>(rows_[i])->present(toQString(row.label), valueText(row, value), value * row.panelScale,
                                                     row.min * row.panelScale, row.max * row.panelScale);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+class QComboBox;
 class QToolButton;
 
 namespace corvane {
@@ -34,13 +35,18 @@ public:
     Switch* switchOf(std::string_view name) const;
     Slider* sliderOf(std::string_view name) const;
     QToolButton& button() const { return button_; }
+    /// The "Read source as" drop-down.
+    QComboBox& kindBox() const { return *kindBox_; }
     /// Whether the rows show: opened, or a step is on.
     bool expanded() const;
 
 private:
     StudioPageState& state_;
     QToolButton& button_;
+    QWidget* makeChoice(const SourceSettingRow& row);
+
     std::vector<QWidget*> rows_;  ///< one per row of sourceSettingRows()
+    QComboBox* kindBox_ = nullptr;
     bool open_ = false;
 };
 

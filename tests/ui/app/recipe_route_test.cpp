@@ -2,18 +2,23 @@
 // the copied command line and through a saved settings file.
 
 #include "tests/ui/app/page_fixture.h"
+#include "tests/support/hill.h"
 #include "tests/support/test_images.h"
 
+#include "pipeline/map_pipeline.h"
 #include "ui/controls/slider.h"
 #include "ui/panel/settings_panel.h"
+#include "ui/panel/source_group.h"
 #include "ui/shell/menu_bar.h"
 #include "ui/shell/page_actions.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -96,6 +101,42 @@ TEST_F(RecipeRoute, ADraggedValueBakesTheSameBytesInCorvaneBake) {
     ASSERT_TRUE(spinUntil([&] { return QFile::exists(path(QStringLiteral("tuned.corvane.json"))); }));
     ASSERT_NO_FATAL_FAILURE(runInShell(QStringLiteral("corvane-bake -q --settings tuned.corvane.json -o recipe wall.png")));
     expectSameFiles(QStringLiteral("window"), QStringLiteral("recipe"), 8);
+}
+
+// A normal map opened in the window is offered as one, never switched to by
+// itself; read as one, its maps reach corvane-bake byte for byte through the
+// copied command line.
+TEST_F(RecipeRoute, ANormalMapTakenUpFromTheOfferBakesTheSameBytesInCorvaneBake) {
+    const int size = 40;
+    const BakeResult hill = bakeMap(MapKind::normal, fixtures::hillImage(size), size, size, MapSettings::defaults(MapKind::normal));
+    const QString input = path(QStringLiteral("rock_normal.png"));
+    writeFileBytes(input, encodeWithQt(QImage(hill.rgba().data(), size, size, size * 4, QImage::Format_RGBA8888)));
+    waitFor(state().loadFile(input));
+    SettingsPanel& panel = page().panel();
+    EXPECT_EQ(state().sourceKind(), SourceKind::image);
+    ASSERT_TRUE(panel.normalMapOffer().isVisible());
+    EXPECT_EQ(panel.normalMapOffer().text(), QStringLiteral("This looks like a normal map — read it as one"));
+
+    QTest::mouseClick(&panel.normalMapOffer(), Qt::LeftButton);
+    EXPECT_EQ(state().sourceKind(), SourceKind::normalGl);
+    EXPECT_FALSE(panel.normalMapOffer().isVisible());
+    EXPECT_EQ(panel.sourceGroup().kindBox().currentText(), QStringLiteral("Normal map, OpenGL (Y+)"));
+    bake(true);
+    dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(path(QStringLiteral("window"))));
+    QDir(tempDir.path()).mkdir(QStringLiteral("window"));
+    waitFor(state().exportAll());
+
+    QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+    const QString line = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(line.contains(QStringLiteral("--source-kind=normal-gl"))) << line.toStdString();
+    ASSERT_NO_FATAL_FAILURE(runInShell(line + QStringLiteral(" -q -o copied")));
+    expectSameFiles(QStringLiteral("window"), QStringLiteral("copied"), 6);
+
+    // Read as a picture again from the list, the offer is back.
+    panel.sourceGroup().kindBox().setCurrentIndex(0);
+    emit panel.sourceGroup().kindBox().activated(0);
+    EXPECT_EQ(state().sourceKind(), SourceKind::image);
+    EXPECT_TRUE(panel.normalMapOffer().isVisible());
 }
 
 }  // namespace
