@@ -70,7 +70,7 @@ SourceGroup::SourceGroup(StudioPageState& state, QToolButton& button, QWidget* p
     button_.setFocusPolicy(Qt::TabFocus);
     connect(&button_, &QToolButton::clicked, this, [this] {
         // While a step is on the rows stay: they show what the maps are made from.
-        if (state_.sourceSettings().changesPixels() || isNormalMap(state_.sourceSettings().kind)) return;
+        if (state_.sourceSettings().changesPixels()) return;
         open_ = !open_;
         rebuild();
     });
@@ -99,10 +99,7 @@ QWidget* SourceGroup::makeChoice(const SourceSettingRow& row) {
     return box;
 }
 
-bool SourceGroup::expanded() const {
-    // A normal map read as one keeps its row in view too: every map depends on it.
-    return open_ || state_.sourceSettings().changesPixels() || isNormalMap(state_.sourceSettings().kind);
-}
+bool SourceGroup::expanded() const { return open_ || state_.sourceSettings().changesPixels(); }
 
 Switch* SourceGroup::switchOf(std::string_view name) const {
     const SourceSettingRow* row = findSourceSetting(name);
@@ -120,6 +117,10 @@ void SourceGroup::rebuild() {
     setVisible(shown);
     button_.setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
     button_.setAccessibleDescription(shown ? QStringLiteral("Hides the source steps") : QStringLiteral("Shows the source steps"));
+    // The reading shows in the drop-down whether the rows are open or not.
+    const auto entry = std::find_if(kSourceKinds.begin(), kSourceKinds.end(),
+                                    [&](const SourceKindTexts& e) { return e.kind == settings.kind; });
+    kindBox_->setCurrentIndex(static_cast<int>(entry - kSourceKinds.begin()));
     if (!shown) return;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const SourceSettingRow& row = sourceSettingRows()[i];
@@ -127,15 +128,11 @@ void SourceGroup::rebuild() {
         if (!row.enabledBy.empty()) rowShown = settings.*std::get<bool SourceSettings::*>(findSourceSetting(row.enabledBy)->member);
         rows_[i]->setVisible(rowShown);
         if (!rowShown) continue;
-        if (const auto choice = std::get_if<SourceKind SourceSettings::*>(&row.member)) {
-            const SourceKind kind = settings.**choice;
-            const auto entry = std::find_if(kSourceKinds.begin(), kSourceKinds.end(), [&](const SourceKindTexts& e) { return e.kind == kind; });
-            kindBox_->setCurrentIndex(static_cast<int>(entry - kSourceKinds.begin()));
-        } else if (const auto number = std::get_if<double SourceSettings::*>(&row.member)) {
+        if (const auto number = std::get_if<double SourceSettings::*>(&row.member)) {
             const double value = settings.**number;
             static_cast<Slider*>(rows_[i])->present(toQString(row.label), valueText(row, value), value * row.panelScale,
                                                     row.min * row.panelScale, row.max * row.panelScale);
-        } else {
+        } else if (!row.isChoice()) {  // the choice is set above, open or not
             static_cast<Switch*>(rows_[i])->present(toQString(row.label), settings.*std::get<bool SourceSettings::*>(row.member));
         }
     }

@@ -49,6 +49,16 @@ protected:
         ASSERT_EQ(shell.exitCode(), 0) << line.toStdString() << "\n" << shell.readAllStandardError().toStdString();
     }
 
+    /// Bakes every kind, exports them all into "window" and copies the command line, which it returns.
+    QString exportAllAndCopyTheCommandLine() {
+        bake(true);
+        dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(path(QStringLiteral("window"))));
+        QDir(tempDir.path()).mkdir(QStringLiteral("window"));
+        waitFor(state().exportAll());
+        QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+        return QGuiApplication::clipboard()->text();
+    }
+
     /// The two folders hold the same files with the same bytes.
     void expectSameFiles(const QString& expected, const QString& actual, qsizetype count) {
         const QStringList files = QDir(path(expected)).entryList(QDir::Files, QDir::Name);
@@ -82,13 +92,7 @@ TEST_F(RecipeRoute, ADraggedValueBakesTheSameBytesInCorvaneBake) {
     options.metalness = 0.25;
     options.compression = "fast";
     ASSERT_FALSE(state().setExportOptions(options));
-    bake(true);
-    dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(path(QStringLiteral("window"))));
-    QDir(tempDir.path()).mkdir(QStringLiteral("window"));
-    waitFor(state().exportAll());
-
-    QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+Shift+C")));
-    const QString line = QGuiApplication::clipboard()->text();
+    const QString line = exportAllAndCopyTheCommandLine();
     const QRegularExpressionMatch set = QRegularExpression(QStringLiteral("--set ao\\.searchRadius=(\\S+)")).match(line);
     ASSERT_TRUE(set.hasMatch()) << line.toStdString();
     EXPECT_EQ(set.captured(1).toDouble(), radius) << "the exact value, not the one shown";
@@ -121,13 +125,7 @@ TEST_F(RecipeRoute, ANormalMapTakenUpFromTheOfferBakesTheSameBytesInCorvaneBake)
     EXPECT_EQ(state().sourceKind(), SourceKind::normalGl);
     EXPECT_FALSE(panel.normalMapOffer().isVisible());
     EXPECT_EQ(panel.sourceGroup().kindBox().currentText(), QStringLiteral("Normal map, OpenGL (Y+)"));
-    bake(true);
-    dialogs->folderAnswers.push_back(ScriptedDialogs::chosen(path(QStringLiteral("window"))));
-    QDir(tempDir.path()).mkdir(QStringLiteral("window"));
-    waitFor(state().exportAll());
-
-    QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+Shift+C")));
-    const QString line = QGuiApplication::clipboard()->text();
+    const QString line = exportAllAndCopyTheCommandLine();
     EXPECT_TRUE(line.contains(QStringLiteral("--source-kind=normal-gl"))) << line.toStdString();
     ASSERT_NO_FATAL_FAILURE(runInShell(line + QStringLiteral(" -q -o copied")));
     expectSameFiles(QStringLiteral("window"), QStringLiteral("copied"), 6);
