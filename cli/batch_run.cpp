@@ -82,6 +82,14 @@ PreparedSource prepareInput(const QString& input, const DecodedImage& source, co
     return prepared;
 }
 
+// The prepared source read as the options ask (a picture, or a normal map),
+// and for a normal map whose height is baked, the height's real range its files record.
+std::optional<double> readAsAsked(PreparedSource& prepared, const BakeOptions& options) {
+    prepared.pixels = readAs(std::move(prepared.pixels), options.source.kind);
+    if (!prepared.pixels.surface || std::ranges::count(options.kinds, MapKind::height) == 0) return std::nullopt;
+    return prepared.pixels.surface->height(settingsFor(MapKind::height, options).seamless).range;
+}
+
 std::vector<BakedMap> bakeAll(const QString& input, const SourcePixels& source, const BakeOptions& options,
                               std::ostream& err) {
     std::vector<BakedMap> maps;
@@ -345,11 +353,12 @@ InputResult bakeInputHere(const InputTarget& target, const BatchContext& batch) 
         outcome.status = InputStatus::upToDate;
     } else {
         Provenance provenance{identifySource(target.input).value_or(SourceIdentity{QFileInfo(target.input).fileName()}),
-                              batch.recipe, std::nullopt};
+                              batch.recipe, std::nullopt, std::nullopt};
         const WorkResult work = runWork(
             [&] {
                 std::optional<DecodedImage> source = decodeQuietly(target.input, batch.budget());
                 PreparedSource prepared = prepareInput(target.input, *source, options, lines);
+                provenance.heightRange = readAsAsked(prepared, options);
                 const std::vector<BakedMap> maps = bakeAll(target.input, prepared.pixels, options, lines);
                 outcome.seam = prepared.seam;
                 provenance.seam = prepared.seam;
@@ -503,12 +512,9 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
                                     [&] {
                                         if (decodeFailure) std::rethrow_exception(decodeFailure);
                                         prepared = prepareInput(target.input, *source, options, err);
-                                        prepared.pixels = readAs(std::move(prepared.pixels), options.source.kind);
+                                        heightRange = readAsAsked(prepared, options);
                                         // Everything is baked before anything is written, so a failing bake leaves no files.
                                         maps = bakeAll(target.input, prepared.pixels, options, err);
-                                        if (prepared.pixels.surface && std::ranges::count(options.kinds, MapKind::height)) {
-                                            heightRange = prepared.pixels.surface->height(settingsFor(MapKind::height, options).seamless).range;
-                                        }
                                     },
                                     target.input, err),
                                 outcome);
