@@ -47,7 +47,7 @@ struct Provenance {
     std::optional<SeamScores> seam;
     /// For a normal-map source, the real range of the height map's integrated
     /// height (max − min, in pixel widths) that its 0..1 stands for.
-    std::optional<double> heightRange;
+    std::optional<double> heightRange = std::nullopt;
 };
 
 /// The provenance as one line of JSON, {"software", "source", "recipe"}, the
