@@ -103,7 +103,7 @@ QByteArray encode(const MapImage& image, const WriteOptions& options) {
 MapWriter tiffWriter() {
     MapWriter writer;
     writer.format = MapFileFormat::tiff;
-    writer.signatures = {QByteArray("II*"), QByteArray("MM")};
+    writer.signatures = {QByteArray("II*\0", 4), QByteArray("MM\0*", 4)};  // little- and big-endian
     writer.layouts = {PixelLayout::rgba8, PixelLayout::rgb8, PixelLayout::grey16, PixelLayout::rgb16};
     writer.encodeBytesPerPixel = 9;  // the packed rows and their deflated strips (8.5)
     writer.encode = &encode;

@@ -233,6 +233,13 @@ TEST(MapWriters, EveryFormatCarriesTheProvenanceWhereTheReaderFindsIt) {
     EXPECT_FALSE(lying(tga.size() - 26 - 1, '\x7f'));  // the provenance's length past the end
     test::writeFileBytes(dir.filePath(QStringLiteral("cut.tga")), tga.left(tga.size() - 30));
     EXPECT_FALSE(readFileText(dir.filePath(QStringLiteral("cut.tga")), kProvenanceKeyword));
+    // A TGA's first bytes are no signature: one that happens to start with
+    // TIFF's "MM" is still read as the TGA it is.
+    QByteArray mm = tga;
+    mm[0] = 'M';
+    mm[1] = 'M';
+    test::writeFileBytes(dir.filePath(QStringLiteral("mm.tga")), mm);
+    EXPECT_EQ(readFileText(dir.filePath(QStringLiteral("mm.tga")), kProvenanceKeyword), expected);
     test::writeFileBytes(dir.filePath(QStringLiteral("plain.tga")), encodeTga(grey, 6, 4));
     EXPECT_FALSE(readFileText(dir.filePath(QStringLiteral("plain.tga")), kProvenanceKeyword));
     EXPECT_FALSE(readFileText(dir.filePath(QStringLiteral("missing.exr")), kProvenanceKeyword));
