@@ -1,6 +1,7 @@
 #include "cli/bake_options.h"
 
 #include "cli/standard_input.h"
+#include "recipe/source_stem.h"
 
 #include <QFileInfo>
 
@@ -40,10 +41,9 @@ Recipe recipeOf(const BakeOptions& options) {
 
 QString sourceStem(const QString& input) {
     if (isStandardInput(input)) return QString::fromLatin1(kStandardInputStem);
-    const QFileInfo info(input);
-    // ".png" has no base name; its own name stands in.
-    const QString stem = info.completeBaseName();
-    return stem.isEmpty() ? info.fileName() : stem;
+    // A path with no file name ("deep/") has no stem, and is refused where the stem must name a folder.
+    const QString fileName = QFileInfo(input).fileName();
+    return fileName.isEmpty() ? QString() : fileSourceStem(fileName);
 }
 
 }  // namespace corvane::cli

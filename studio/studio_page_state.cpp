@@ -8,6 +8,7 @@
 #include "pipeline/style_presets.h"
 #include "recipe/command_line.h"
 #include "recipe/recipe_file.h"
+#include "recipe/source_stem.h"
 #include "spectral/integrated_surface.h"
 #include "studio/background.h"
 #include "studio/example_assets.h"
@@ -183,24 +184,6 @@ QFuture<void> StudioPageState::loadWith(std::function<QByteArray()> readBytes, c
         loadFailed(name, currentExceptionText(), note);
         if (!path.isEmpty()) emit fileFailed(path);
     });
-}
-
-// {source} in export names: a file's name without its last extension when the
-// source is shown under that file's name, otherwise the shown name in lower
-// case with every run of other characters as one '-' ("Example · Brick
-// colour" → "example-brick-colour").
-static QString sourceStemOf(const QString& name, const QString& fileName) {
-    if (!fileName.isEmpty() && name == fileName) {
-        const QString stem = QFileInfo(fileName).completeBaseName();
-        if (!stem.isEmpty()) return stem;
-    }
-    QString stem;
-    for (const QChar c : name.toLower()) {
-        if (c.isLetterOrNumber()) stem += c;
-        else if (!stem.isEmpty() && !stem.endsWith(u'-')) stem += u'-';
-    }
-    while (stem.endsWith(u'-')) stem.chop(1);
-    return stem.isEmpty() ? QStringLiteral("source") : stem;
 }
 
 // The note of a load (files it ignored) follows its status text as a sentence of its own.

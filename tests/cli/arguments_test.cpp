@@ -166,7 +166,7 @@ TEST(CliLayout, SeveralInputsGetSubfoldersThatMustNotCoincide) {
     ASSERT_EQ(two.size(), 3u);
     EXPECT_EQ(two[0].folder, QStringLiteral("out/brick.v2"));
     EXPECT_EQ(two[1].folder, QStringLiteral("out/wood"));
-    EXPECT_EQ(two[2].folder, QStringLiteral("out/.png"));
+    EXPECT_EQ(two[2].folder, QStringLiteral("out/png"));  // as the window names its maps
 
     // Case-insensitive file systems would merge these two.
     EXPECT_THROW(planTargets(words({"a/Brick.png", "b/brick.jpg"}), QStringLiteral("out")), UsageError);

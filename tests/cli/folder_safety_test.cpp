@@ -368,15 +368,15 @@ TEST_F(FolderSafety, NoInputNameWritesOutsideTheOutputFolder) {
                                .arg(QString::fromUtf8(c.shown)));
         EXPECT_EQ(filesBelow(dir_.path()), before);
     }
-    // A hidden stem is a name like any other, inside the folder.
+    // ".png" has no stem: its name's letters stand in, as in the window, so no hidden folder or file is made.
     const BakeRun hidden = bake({"-q", "-o", "deep/out", "a.png", ".png"});
     ASSERT_EQ(hidden.exitCode, 0) << hidden.err.toStdString();
     for (const QString& file : filesBelow(dir_.path())) {
         if (!before.contains(file)) {
-            EXPECT_TRUE(file.startsWith("deep/out/a/") || file.startsWith("deep/out/.png/")) << file.toStdString();
+            EXPECT_TRUE(file.startsWith("deep/out/a/") || file.startsWith("deep/out/png/")) << file.toStdString();
         }
     }
-    EXPECT_EQ(setIn("deep/out/.png").size(), 6u);
+    EXPECT_EQ(setIn("deep/out/png").size(), 6u);
 }
 
 TEST_F(FolderSafety, NamesAPatternGivesAreCheckedBeforeAnyInputIsRead) {
