@@ -1,6 +1,7 @@
 #include "host/file_dialogs.h"
 
 #include "codec/image_formats.h"
+#include "pipeline/export_maps.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,8 +19,18 @@ QString patternsOf(const QStringList& extensions) {
     return patterns.join(u' ');
 }
 
-// The save dialog offers the five extensions maps have always been saved under.
-QString saveFilter() { return QStringLiteral("Images (%1)").arg(patternsOf(imageFileExtensions())); }
+// The save dialog shows the files of the format about to be written (told by
+// the suggested name's extension), so the ones an export would replace are in view.
+QStringList saveFilters(const QString& suggestedName) {
+    const QString suffix = QLatin1Char('.') + QFileInfo(suggestedName).suffix().toLower();
+    for (const MapFileFormatInfo& info : mapFileFormats()) {
+        if (suffix == QString::fromUtf8(info.extension.data(), static_cast<qsizetype>(info.extension.size()))) {
+            return {QStringLiteral("%1 (*%2)").arg(QString::fromUtf8(info.label.data(), static_cast<qsizetype>(info.label.size())), suffix),
+                    QStringLiteral("All files (*)")};
+        }
+    }
+    return {QStringLiteral("All files (*)")};
+}
 
 // Shows the dialog without a nested event loop and answers through a future:
 // the chosen path, or nothing when the user cancels.
@@ -93,7 +104,7 @@ QFuture<std::optional<QString>> FileDialogs::saveImage(const QString& title, con
     auto* dialog = new QFileDialog(window_, title);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setNameFilter(saveFilter());
+    dialog->setNameFilters(saveFilters(suggestedName));
     startIn(dialog, kExportFolder);
     dialog->selectFile(suggestedName);  // in the folder the dialog starts in
     return askFrom(dialog, kExportFolder);

@@ -10,10 +10,6 @@
 
 namespace corvane {
 
-QStringList imageFileExtensions() {
-    return {QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("png")};
-}
-
 namespace {
 
 // Assets are compiled into the application as Qt resources under their asset path.

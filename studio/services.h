@@ -23,9 +23,6 @@ class QThreadPool;
 
 namespace corvane {
 
-/// The extensions every file dialog offers.
-QStringList imageFileExtensions();
-
 /// The file dialogs. Each answers a path, or nothing when the user cancels.
 /// A failure of the dialog itself is reported as a failed future.
 class DialogService {

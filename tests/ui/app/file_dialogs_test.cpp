@@ -52,12 +52,23 @@ TEST_F(HostFileDialogs, OpenOffersEverySupportedImageAndAllFiles) {
     cancel(answer);
 }
 
-TEST_F(HostFileDialogs, SaveKeepsTheFiveImageExtensions) {
-    const QFuture<std::optional<QString>> answer = dialogs.saveImage(QStringLiteral("Export Normal map"), QStringLiteral("normal.png"));
-    ASSERT_NE(openDialog(), nullptr);
-    EXPECT_EQ(openDialog()->windowTitle(), "Export Normal map");
-    EXPECT_EQ(openDialog()->nameFilters(), QStringList{"Images (*.bmp *.gif *.jpeg *.jpg *.png)"});
-    cancel(answer);
+// The filter shows the files of the format about to be written, those an export would replace among them.
+TEST_F(HostFileDialogs, SaveShowsTheFilesOfTheChosenFormat) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"normal-map.png", "PNG (*.png)"},
+        {"normal-map.tga", "TGA (*.tga)"},
+        {"normal-map.tif", "TIFF (*.tif)"},
+        {"normal-map.exr", "OpenEXR (*.exr)"},
+    };
+    for (const auto& [name, filter] : cases) {
+        SCOPED_TRACE(name);
+        const QFuture<std::optional<QString>> answer = dialogs.saveImage(QStringLiteral("Export Normal map"), QString::fromUtf8(name));
+        ASSERT_NE(openDialog(), nullptr);
+        EXPECT_EQ(openDialog()->windowTitle(), "Export Normal map");
+        EXPECT_EQ(openDialog()->nameFilters(), (QStringList{QString::fromUtf8(filter), "All files (*)"}));
+        cancel(answer);
+        delete openDialog();  // as deleteLater would, before the next dialog is looked for
+    }
 }
 
 // Each dialog starts in the folder last used with it, in this run or an
