@@ -33,9 +33,11 @@ constexpr std::uint16_t premultiplyChannel16(std::uint32_t colour, std::uint32_t
 }
 
 /// A float sample as data: clamped to [0, 1], × 255, rounded half away from
-/// zero with the fraction taken exactly; NaN is 0. For Radiance HDR and float TIFF.
-inline std::uint8_t eightBitsOfFloat(float value) {
-    const double v = value > 0 ? (value < 1 ? static_cast<double>(value) : 1.0) : 0.0;
+/// zero with the fraction taken exactly; NaN is 0. For Radiance HDR and float
+/// TIFF; a 64-bit sample is given as the double it is, never rounded to a
+/// float first (which would move values just below a half-way point up a level).
+inline std::uint8_t eightBitsOfFloat(double value) {
+    const double v = value > 0 ? (value < 1 ? value : 1.0) : 0.0;
     const double scaled = v * 255;
     const auto whole = static_cast<unsigned>(scaled);
     return static_cast<std::uint8_t>(whole + (scaled - whole >= 0.5 ? 1 : 0));

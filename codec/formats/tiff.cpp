@@ -5,6 +5,7 @@
 
 #include "codec/codec_error.h"
 #include "codec/formats/qt_reader.h"
+#include "codec/premultiply.h"
 #include "codec/tiff_memory.h"
 
 #include <QFloat16>
@@ -207,7 +208,12 @@ private:
         const bool inverted = !alpha && layout_.photometric == PHOTOMETRIC_MINISWHITE;
         if (layout_.isFloat()) {
             const double v = floatSample(samples, index, layout_.bits);
-            reinterpret_cast<float*>(line)[at] = static_cast<float>(inverted ? 1 - v : v);
+            const double value = inverted ? 1 - v : v;
+            // The frame holds floats: a double becomes the float of its
+            // 8-bit level, clamped and rounded as the double it is, which the
+            // float rule then gives back exactly.
+            reinterpret_cast<float*>(line)[at] =
+                layout_.bits == 64 ? static_cast<float>(eightBitsOfFloat(value)) / 255.0f : static_cast<float>(value);
         } else if (layout_.bits >= 16) {
             std::uint32_t v = integerSample(samples, index, layout_.bits);
             if (layout_.bits == 32) v = static_cast<std::uint32_t>((static_cast<std::uint64_t>(v) + 32768) / 65537);  // to 16 bits

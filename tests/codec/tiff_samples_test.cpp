@@ -30,6 +30,7 @@ Pixels expectedOf(const TiffLayout& layout, const std::vector<double>& samples) 
     for (std::size_t p = 0; p < samples.size() / layout.channels; ++p) {
         const auto eight = [&](double v) -> unsigned {
             if (layout.floats && layout.bits == 16) return eightBitsOfFloat(static_cast<float>(qfloat16(static_cast<float>(v))));
+            if (layout.floats && layout.bits == 64) return eightBitsOfFloat(v);
             if (layout.floats) return eightBitsOfFloat(static_cast<float>(v));
             if (layout.bits == 32) return eightBitsOf(static_cast<std::uint16_t>((static_cast<std::uint64_t>(v) + 32768) / 65537));
             return layout.bits == 16 ? eightBitsOf(static_cast<std::uint16_t>(v)) : static_cast<unsigned>(v);
@@ -42,7 +43,19 @@ Pixels expectedOf(const TiffLayout& layout, const std::vector<double>& samples) 
     return out;
 }
 
+// Doubles just below a half-way point between two levels, which a float rounds onto or past it.
+std::vector<double> doublesBelowHalfLevels() {
+    std::vector<double> found;
+    for (int level = 0; level < 255 && found.size() < 6; ++level) {
+        double v = (level + 0.5) / 255;
+        for (int step = 0; step < 64 && eightBitsOfFloat(v) != level; ++step) v = std::nextafter(v, 0.0);
+        if (eightBitsOfFloat(v) == level && eightBitsOfFloat(static_cast<float>(v)) == level + 1) found.push_back(v);
+    }
+    return found;
+}
+
 TEST(CodecTiff, SampleKindsQtCannotReadDecodeToTheirPixels) {
+    ASSERT_EQ(doublesBelowHalfLevels().size(), 6u);  // a 3 × 2 grey picture of them
     const std::vector<double> greyAlpha8{10, 255, 200, 128, 77, 0, 255, 64, 3, 1, 128, 200};
     const std::vector<double> floatsGrey{0.5, 0.2, 1.7, -1, 0.00196, 0.998};
     const std::vector<double> floatsGreyAlpha{0.5, 1, 0.2, 0.5, 1.7, 0.25, -1, 1, 0.75, 0, 0.3, 1e30};
@@ -60,6 +73,7 @@ TEST(CodecTiff, SampleKindsQtCannotReadDecodeToTheirPixels) {
         {"grey, float64", {3, 2, 1, 64, true}, floatsGrey},
         {"grey + alpha, float32", {3, 2, 2, 32, true}, floatsGreyAlpha},
         {"RGB, float64", {3, 2, 3, 64, true}, floatsRgb},
+        {"grey, float64, a hair below half-way points", {3, 2, 1, 64, true}, doublesBelowHalfLevels()},
         {"grey, uint32", {3, 2, 1, 32}, words},
         {"grey + alpha, float32, tiles, one plane per channel", {3, 2, 2, 32, true, true, true}, floatsGreyAlpha},
         {"grey, float32, strips, one plane per channel, wide", {40, 2, 1, 32, true, false, true},
