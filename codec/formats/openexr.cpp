@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace corvane {
 
@@ -64,13 +65,15 @@ private:
 bool probe(const EncodedImage& image) { return image.bytes.startsWith(QByteArray("\x76\x2f\x31\x01", 4)); }
 
 struct Channels {
-    bool colour = false;  ///< R, G and B (any of them), else Y
+    bool colour = false;    ///< two or more of R, G and B
+    const char* grey = "Y";  ///< else the one channel read as grey: Y, or a lone R, G or B
     bool alpha = false;
 };
 
 Channels channelsOf(const Imf::Header& header) {
     const Imf::ChannelList& list = header.channels();
     Channels channels;
+    std::vector<const char*> colours;
     for (const char* name : {"R", "G", "B", "Y", "A"}) {
         const Imf::Channel* channel = list.findChannel(name);
         if (!channel) continue;
@@ -78,10 +81,15 @@ Channels channelsOf(const Imf::Header& header) {
         if (name[0] == 'A') {
             channels.alpha = true;
         } else if (name[0] != 'Y') {
-            channels.colour = true;
+            colours.push_back(name);
         }
     }
-    if (!channels.colour && !list.findChannel("Y")) corrupt(QStringLiteral("an OpenEXR file without R, G, B or Y channels"));
+    const bool luminance = list.findChannel("Y") != nullptr;
+    if (colours.empty() && !luminance) corrupt(QStringLiteral("an OpenEXR file without R, G, B or Y channels"));
+    // Terrain and compositing tools write one-channel data as a lone R (or
+    // G, or B): grey, as most readers show it, not a colour.
+    if (colours.size() == 1 && !luminance) channels.grey = colours.front();
+    else channels.colour = !colours.empty();
     return channels;
 }
 
@@ -142,13 +150,13 @@ QImage decode(const EncodedImage& image, const ImageHeader& size, std::uint64_t)
             buffer.insert("G", slice(1, 0.0));
             buffer.insert("B", slice(2, 0.0));
         } else {
-            buffer.insert("Y", slice(0, 0.0));
+            buffer.insert(channels.grey, slice(0, 0.0));
         }
         buffer.insert("A", slice(3, 1.0));
         Imf::InputPart part(file, 0);
         part.setFrameBuffer(buffer);
         part.readPixels(window.min.y, window.max.y);
-        if (!channels.colour) {  // grey: Y in red, copied to green and blue
+        if (!channels.colour) {  // grey: in red, copied to green and blue
             for (int y = 0; y < frame.height(); ++y) {
                 auto* row = reinterpret_cast<float*>(frame.scanLine(y));
                 for (int x = 0; x < frame.width(); ++x) row[4 * x + 1] = row[4 * x + 2] = row[4 * x];

@@ -94,6 +94,22 @@ TEST(CodecOpenExr, EveryLayoutDecodesAsThePngOfItsPixels) {
     EXPECT_EQ(decodeImageFile(translucent).rgba.toVector(), (Pixels{128, 64, 26, 128, 128, 64, 26, 128}));
 }
 
+// One-channel data written as a lone R, G or B is grey, as a lone Y is; two
+// colour channels are still colour.
+TEST(CodecOpenExr, ALoneColourChannelIsGreyAsALoneY) {
+    const std::vector<float> heights{0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.1f};
+    const std::vector<std::uint8_t> grey = decodeImageBytes(test::uncompressedExr(3, 2, {{"Y", heights}})).rgba.toVector();
+    ASSERT_EQ(grey.size(), 24u);
+    EXPECT_EQ(grey[4 * 2], 128);  // 0.5 in every channel
+    EXPECT_EQ(grey[4 * 2 + 1], 128);
+    for (const char* lone : {"R", "G", "B"}) {
+        SCOPED_TRACE(lone);
+        EXPECT_EQ(decodeImageBytes(test::uncompressedExr(3, 2, {{lone, heights}})).rgba.toVector(), grey);
+    }
+    const std::vector<std::uint8_t> two = decodeImageBytes(test::uncompressedExr(3, 2, {{"G", heights}, {"R", heights}})).rgba.toVector();
+    EXPECT_EQ(two[4 * 2 + 2], 0) << "no blue in a file of red and green";
+}
+
 TEST(CodecPfm, GreyAndColourInEitherByteOrderDecodeAsThePngOfTheirPixels) {
     const QString magick = tool("convert-im6.q16");
     const QString oiiotool = tool("oiiotool");
