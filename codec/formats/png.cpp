@@ -54,7 +54,25 @@ bool hasExif(QByteArrayView file) {
     return anyChunkBeforePixels(file, [](QByteArrayView type) { return type == "eXIf"; });
 }
 
+// Whether a chunk claims more bytes than the file has left: a cut or hostile
+// file. Both readers (libpng here, and Qt's reader for the files that fall
+// back to it) would allocate a text chunk's claim before finding it short.
+bool chunkRunsPastTheEnd(QByteArrayView file) {
+    // Without its header chunk the file is no PNG to measure; the readers say what it is.
+    if (bytes::be(file, 8, 4) != 13u || file.size() < 16 || file.sliced(12, 4) != "IHDR") return false;
+    qsizetype at = kPngSignature.size();
+    while (at < file.size()) {
+        const auto length = bytes::be(file, at, 4);
+        if (!length || static_cast<bytes::Size>(file.size() - at) < 12 + *length) return true;
+        if (file.sliced(at + 4, 4) == "IEND") return false;
+        at += 12 + static_cast<qsizetype>(*length);
+    }
+    return false;
+}
+
 ImageHeader header(const EncodedImage& image) {
+    // Before any reader sees the file, its header included.
+    if (chunkRunsPastTheEnd(image.bytes)) throw CodecError(QString(), QStringLiteral("truncated or corrupt image"));
     if (!hasSixteenBitColourKey(image.bytes)) return qtImageHeader(image);
     ImageHeader header;
     header.width = static_cast<qint64>(*bytes::be(image.bytes, 16, 4));

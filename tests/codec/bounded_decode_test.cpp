@@ -63,6 +63,26 @@ TEST(CodecBounds, APicClaimingMoreRowsThanItsBytesIsRefusedBeforeItsBuffer) {
     EXPECT_EQ(decodeImageBytes(test::picFile(test::patternPixels(40, 30), 40, 30)).width, 40);
 }
 
+TEST(CodecBounds, APngChunkClaimingMoreThanTheFileIsRefusedBeforeAnyBuffer) {
+    // A tiny PNG whose text chunk claims 1 GiB: the readers would allocate
+    // the claim before finding the file short.
+    if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit cannot be tried under AddressSanitizer";
+    const QByteArray whole = test::noisePng(4, 4, 4);
+    QByteArray claim = whole.left(33);                       // signature and IHDR
+    claim.append(QByteArray("\x40\x00\x00\x00tEXtComment\0x", 15));  // 1 GiB claimed, 7 bytes there
+    claim.append(whole.mid(33));                             // the pixels and IEND after it
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    const rlimit limit{static_cast<rlim_t>(addressSpaceInUse() + (512ull << 20)), saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    const QString reason = reasonOf([&] { decodeImageBytes(claim, MemoryBudget{64ull << 30, 0}); });
+    const QString cut = reasonOf([&] { decodeImageBytes(whole.left(whole.size() - 20), MemoryBudget{64ull << 30, 0}); });
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_EQ(reason, QStringLiteral("truncated or corrupt image"));
+    EXPECT_EQ(cut, QStringLiteral("truncated or corrupt image"));
+    EXPECT_EQ(decodeImageBytes(whole).width, 4);
+}
+
 TEST(CodecBounds, AJpegOfThousandsOfEmptySegmentsIsRefusedBeforeLibjpegReadsIt) {
     // libjpeg's time grows with the square of the saved segments (60,000
     // take most of a minute); real files carry a few dozen.
@@ -79,8 +99,10 @@ TEST(CodecBounds, AJpegOfThousandsOfEmptySegmentsIsRefusedBeforeLibjpegReadsIt) 
 }
 
 TEST(CodecBounds, QtsBareReadFailureLeadsWithTheCommonReasonAndTheFormats) {
-    const QByteArray png = test::noisePng(64, 64, 4);
-    const QString reason = reasonOf([&] { decodeImageBytes(png.left(png.size() / 2)); });
+    // Whole, its chunks all there, but the compressed pixels damaged halfway.
+    QByteArray png = test::noisePng(64, 64, 4);
+    for (qsizetype i = png.size() / 2; i < png.size() / 2 + 64; ++i) png[i] = static_cast<char>(png[i] ^ 0x5a);
+    const QString reason = reasonOf([&] { decodeImageBytes(png); });
     EXPECT_EQ(reason, QStringLiteral("unsupported or corrupt image (Unable to read image data; formats read: ") +
                           readableImageFormatNames() + u')');
 }
