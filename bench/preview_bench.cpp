@@ -75,11 +75,11 @@ double percentile(std::vector<double> values, double p) {
 // The slider each kind's drag moves: one whose cost does not change with its value.
 SliderId draggedSlider(MapKind kind) {
     switch (kind) {
-    case MapKind::ao: return SliderId::aoIntensity;
-    case MapKind::normal: return SliderId::slopeStrength;
-    case MapKind::roughness:
-    case MapKind::cavity: return SliderId::contrast;
-    default: return SliderId::detailScale;
+        case MapKind::ao: return SliderId::aoIntensity;
+        case MapKind::normal: return SliderId::slopeStrength;
+        case MapKind::roughness:
+        case MapKind::cavity: return SliderId::contrast;
+        default: return SliderId::detailScale;
     }
 }
 

@@ -55,21 +55,21 @@ std::optional<double> ValueEditor::parse(QString text, const QString& unit) {
 bool ValueEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_) {
         switch (event->type()) {
-        case QEvent::ShortcutOverride:
-            // Every key is the editor's: digits and letters type, none picks a map or a view.
-            event->accept();
-            return false;
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                tryAccept();
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                close();
-                return true;
-            }
-            break;
+            case QEvent::ShortcutOverride:
+                // Every key is the editor's: digits and letters type, none picks a map or a view.
+                event->accept();
+                return false;
+            case QEvent::KeyPress: {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                    tryAccept();
+                    return true;
+                }
+                if (key == Qt::Key_Escape) {
+                    close();
+                    return true;
+                }
+                break;
         }
         case QEvent::FocusOut:
             close();

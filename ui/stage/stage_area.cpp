@@ -168,45 +168,45 @@ stage::StageContent StageArea::stageChild() const {
         return content;
     }
     switch (state_.view()) {
-    case StageView::source:
-        if (state_.source()) {
-            content.kind = Kind::image;
-            content.image = state_.source()->image;
-            content.copies = tiled_ ? 3 : 1;
-        } else {
-            content.text = QStringLiteral("Load a texture or an example");
-        }
-        break;
-    case StageView::map:
-        if (const StudioPageState::ShownMap map = state_.shownMap(state_.kind()); map.image) {
-            content.kind = Kind::image;
-            content.image = map.image->image;
-            content.size = map.size;
-            content.live = map.preview;
-            content.copies = tiled_ ? 3 : 1;
-        } else {
-            content.text = QStringLiteral("Generate ") + toQString(label(state_.kind())) + QStringLiteral(" to see the map");
-        }
-        break;
-    case StageView::lit: {
-        content.kind = Kind::lit;
-        stage::LitInputs& lit = content.lit;
-        if (state_.litProgram()) lit.program = state_.litProgram()->fragmentSource;
-        lit.colourImage = imageOf(state_.source());
-        lit.reliefImage = imageOf(state_.shownMap(MapKind::bump));
-        if (lit.reliefImage.isNull()) {
-            // The normal map is read by the convention it was baked with, not the panel's current switch.
-            const StudioPageState::ShownMap normal = state_.shownMap(MapKind::normal);
-            lit.reliefImage = imageOf(normal);
-            lit.directXGreen = normal.bakedWith.directXGreen;
-        }
-        lit.occlusionImage = imageOf(state_.shownMap(MapKind::ao));
-        lit.factorA = state_.litFactorA();
-        lit.factorB = state_.litFactorB();
-        lit.factorC = state_.litFactorC();
-        lit.lightPos = state_.lightPos();
-        lit.copies = tiled_ ? 3 : 1;
-        break;
+        case StageView::source:
+            if (state_.source()) {
+                content.kind = Kind::image;
+                content.image = state_.source()->image;
+                content.copies = tiled_ ? 3 : 1;
+            } else {
+                content.text = QStringLiteral("Load a texture or an example");
+            }
+            break;
+        case StageView::map:
+            if (const StudioPageState::ShownMap map = state_.shownMap(state_.kind()); map.image) {
+                content.kind = Kind::image;
+                content.image = map.image->image;
+                content.size = map.size;
+                content.live = map.preview;
+                content.copies = tiled_ ? 3 : 1;
+            } else {
+                content.text = QStringLiteral("Generate ") + toQString(label(state_.kind())) + QStringLiteral(" to see the map");
+            }
+            break;
+        case StageView::lit: {
+            content.kind = Kind::lit;
+            stage::LitInputs& lit = content.lit;
+            if (state_.litProgram()) lit.program = state_.litProgram()->fragmentSource;
+            lit.colourImage = imageOf(state_.source());
+            lit.reliefImage = imageOf(state_.shownMap(MapKind::bump));
+            if (lit.reliefImage.isNull()) {
+                // The normal map is read by the convention it was baked with, not the panel's current switch.
+                const StudioPageState::ShownMap normal = state_.shownMap(MapKind::normal);
+                lit.reliefImage = imageOf(normal);
+                lit.directXGreen = normal.bakedWith.directXGreen;
+            }
+            lit.occlusionImage = imageOf(state_.shownMap(MapKind::ao));
+            lit.factorA = state_.litFactorA();
+            lit.factorB = state_.litFactorB();
+            lit.factorC = state_.litFactorC();
+            lit.lightPos = state_.lightPos();
+            lit.copies = tiled_ ? 3 : 1;
+            break;
     }
     case StageView::view3d:
         content.kind = Kind::view3d;
@@ -255,16 +255,16 @@ QString StageArea::caption() const {
         return QStringLiteral("Source | ") + toQString(label(state_.kind())) + QStringLiteral(" · drag the divider to compare");
     }
     switch (state_.view()) {
-    case StageView::source:
-        if (state_.sourceInfo().isEmpty()) return QStringLiteral("Input");
-        if (state_.sourcePrepared()) return preparedCaption() + QStringLiteral(" · ") + state_.sourceInfo();
-        return QStringLiteral("Source · ") + state_.sourceInfo();
-    case StageView::lit:
-        return QStringLiteral("Lit material preview · click or drag to move the light");
-    case StageView::view3d: {
-        QString text = QStringLiteral("3D · drag to turn, Shift+drag to move the light, wheel to zoom");
-        if (const QString missing = stage::missingMapsText(view3dInputs()); !missing.isEmpty()) text += QStringLiteral(" · ") + missing;
-        return text;
+        case StageView::source:
+            if (state_.sourceInfo().isEmpty()) return QStringLiteral("Input");
+            if (state_.sourcePrepared()) return preparedCaption() + QStringLiteral(" · ") + state_.sourceInfo();
+            return QStringLiteral("Source · ") + state_.sourceInfo();
+        case StageView::lit:
+            return QStringLiteral("Lit material preview · click or drag to move the light");
+        case StageView::view3d: {
+            QString text = QStringLiteral("3D · drag to turn, Shift+drag to move the light, wheel to zoom");
+            if (const QString missing = stage::missingMapsText(view3dInputs()); !missing.isEmpty()) text += QStringLiteral(" · ") + missing;
+            return text;
     }
     case StageView::map:
         break;
@@ -285,12 +285,12 @@ bool StageArea::showsPreview() const {
     };
     if (showsMapBeside3D()) return state_.shownMap(state_.kind()).preview || materialPreview();
     switch (state_.view()) {
-    case StageView::source: return false;
-    case StageView::map: return state_.shownMap(state_.kind()).preview;
-    case StageView::lit: {
-        // The lit view reads its relief and occlusion whatever kind is selected.
-        const MapKind relief = state_.shownMap(MapKind::bump).image ? MapKind::bump : MapKind::normal;
-        return state_.shownMap(relief).preview || state_.shownMap(MapKind::ao).preview;
+        case StageView::source: return false;
+        case StageView::map: return state_.shownMap(state_.kind()).preview;
+        case StageView::lit: {
+            // The lit view reads its relief and occlusion whatever kind is selected.
+            const MapKind relief = state_.shownMap(MapKind::bump).image ? MapKind::bump : MapKind::normal;
+            return state_.shownMap(relief).preview || state_.shownMap(MapKind::ao).preview;
     }
     case StageView::view3d: return materialPreview();
     }

@@ -76,25 +76,25 @@ void StageSurface::present(const StageContent& content) {
     content_ = content;
 
     switch (content_.kind) {
-    case StageContent::Kind::text:
-        // The picture would only keep an image alive that the page no longer shows here.
-        picture_.clear();
-        splitPicture_.clear();
-        break;
-    case StageContent::Kind::image:
-        if (before.kind == StageContent::Kind::image && before.copies != content_.copies) {
-            zoom_.retile(frame(), QSizeF(content_.framedSize()), content_.copies > 1);
-        }
-        if (content_.view3dBeside) view3d_->present(content_.view3d);
-        if (content_.view3dBeside != before.view3dBeside) placeGlViews();
-        preparePicture();  // paints when the picture changes
-        break;
-    case StageContent::Kind::lit:
-        lit_->present(content_.lit);
-        break;
-    case StageContent::Kind::view3d:
-        view3d_->present(content_.view3d);
-        break;
+        case StageContent::Kind::text:
+            // The picture would only keep an image alive that the page no longer shows here.
+            picture_.clear();
+            splitPicture_.clear();
+            break;
+        case StageContent::Kind::image:
+            if (before.kind == StageContent::Kind::image && before.copies != content_.copies) {
+                zoom_.retile(frame(), QSizeF(content_.framedSize()), content_.copies > 1);
+            }
+            if (content_.view3dBeside) view3d_->present(content_.view3d);
+            if (content_.view3dBeside != before.view3dBeside) placeGlViews();
+            preparePicture();  // paints when the picture changes
+            break;
+        case StageContent::Kind::lit:
+            lit_->present(content_.lit);
+            break;
+        case StageContent::Kind::view3d:
+            view3d_->present(content_.view3d);
+            break;
     }
     const bool lit = content_.kind == StageContent::Kind::lit;
     if (lit_->isVisible() != lit) lit_->setVisible(lit);
@@ -351,14 +351,14 @@ void StageSurface::paintEvent(QPaintEvent*) {
     // corners the backdrop is transparent and the page shows.
     p.drawPixmap(0, 0, checker_.backdrop(size(), devicePixelRatioF()));
     switch (content_.kind) {
-    case StageContent::Kind::text:
-        paintPlaceholder(p, marginsIn(imageArea()), content_.text);
-        return;
-    case StageContent::Kind::lit:
-    case StageContent::Kind::view3d:
-        return;  // the view above draws itself
-    case StageContent::Kind::image:
-        break;
+        case StageContent::Kind::text:
+            paintPlaceholder(p, marginsIn(imageArea()), content_.text);
+            return;
+        case StageContent::Kind::lit:
+        case StageContent::Kind::view3d:
+            return;  // the view above draws itself
+        case StageContent::Kind::image:
+            break;
     }
     const ImageLayout placed = layout();
     if (placed.isEmpty()) return;

@@ -150,20 +150,20 @@ Mesh plane(const Cuts& cuts) {
 
 std::string_view shapeLabel(Shape shape) {
     switch (shape) {
-    case Shape::sphere: return "Sphere";
-    case Shape::plane: return "Plane";
-    case Shape::cube: return "Cube";
-    case Shape::cylinder: return "Cylinder";
+        case Shape::sphere: return "Sphere";
+        case Shape::plane: return "Plane";
+        case Shape::cube: return "Cube";
+        case Shape::cylinder: return "Cylinder";
     }
     return {};
 }
 
 Mesh makeMesh(Shape shape, const Cuts& cuts) {
     switch (shape) {
-    case Shape::sphere: return sphere(cuts);
-    case Shape::plane: return plane(cuts);
-    case Shape::cube: return cube(cuts);
-    case Shape::cylinder: return cylinder(cuts);
+        case Shape::sphere: return sphere(cuts);
+        case Shape::plane: return plane(cuts);
+        case Shape::cube: return cube(cuts);
+        case Shape::cylinder: return cylinder(cuts);
     }
     return {};
 }
