@@ -18,8 +18,6 @@ constexpr std::array<MapKindTexts, kMapKindCount> kTexts{{
 
 const MapKindTexts& texts(MapKind kind) { return kTexts.at(static_cast<std::size_t>(index(kind))); }
 
-std::string savedFileName(MapKind kind) { return std::string(fileStem(kind)) + ".png"; }
-
 std::string mapFileName(MapKind kind) { return std::string(fileStem(kind)) + "-map.png"; }
 
 std::optional<MapKind> mapKindFromName(std::string_view text) {

@@ -35,8 +35,6 @@ inline std::string_view fileStem(MapKind kind) { return texts(kind).fileStem; }
 inline std::string_view hint(MapKind kind) { return texts(kind).hint; }
 inline std::string_view settingsHeading(MapKind kind) { return texts(kind).settingsHeading; }
 
-/// The name the save dialog suggests for a kind's map: fileStem + ".png".
-std::string savedFileName(MapKind kind);
 /// The name a kind's map has when written with the others into one folder:
 /// fileStem + "-map.png".
 std::string mapFileName(MapKind kind);

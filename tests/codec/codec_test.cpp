@@ -3,7 +3,7 @@
 #include "codec/image_decoder.h"
 #include "codec/image_formats.h"
 #include "codec/memory_budget.h"
-#include "codec/payload_size.h"
+#include "codec/formats/image_format.h"
 #include "codec/writers/png_writer.h"
 #include "tests/support/format_files.h"
 #include "tests/support/test_images.h"
@@ -205,7 +205,8 @@ TEST(CodecPayload, RowsOfKnownSizeMustAllBePresent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(payloadIsShort(c.format, c.bytes), c.isShort);
+        const ImageFormat& record = imageFormatForQtKey(c.format);
+        EXPECT_EQ(record.isShort && record.isShort(c.bytes), c.isShort);
     }
 }
 

@@ -15,16 +15,15 @@ TEST(MapKind, TextsFollowTheFixedOrder) {
         const char* label;
         const char* shortLabel;
         const char* fileStem;
-        const char* savedName;
         const char* mapName;
     };
     const Row rows[] = {
-        {MapKind::ao, "Ambient occlusion", "AO", "ambient-occlusion", "ambient-occlusion.png", "ambient-occlusion-map.png"},
-        {MapKind::height, "Height map", "Height", "height", "height.png", "height-map.png"},
-        {MapKind::normal, "Normal map", "Normal", "normal", "normal.png", "normal-map.png"},
-        {MapKind::bump, "Bump map", "Bump", "bump", "bump.png", "bump-map.png"},
-        {MapKind::roughness, "Roughness", "Rough", "roughness", "roughness.png", "roughness-map.png"},
-        {MapKind::cavity, "Cavity / AO", "Cavity", "cavity", "cavity.png", "cavity-map.png"},
+        {MapKind::ao, "Ambient occlusion", "AO", "ambient-occlusion", "ambient-occlusion-map.png"},
+        {MapKind::height, "Height map", "Height", "height", "height-map.png"},
+        {MapKind::normal, "Normal map", "Normal", "normal", "normal-map.png"},
+        {MapKind::bump, "Bump map", "Bump", "bump", "bump-map.png"},
+        {MapKind::roughness, "Roughness", "Rough", "roughness", "roughness-map.png"},
+        {MapKind::cavity, "Cavity / AO", "Cavity", "cavity", "cavity-map.png"},
     };
     for (int i = 0; i < kMapKindCount; ++i) {
         const Row& row = rows[i];
@@ -33,7 +32,6 @@ TEST(MapKind, TextsFollowTheFixedOrder) {
         EXPECT_EQ(label(row.kind), row.label);
         EXPECT_EQ(shortLabel(row.kind), row.shortLabel);
         EXPECT_EQ(fileStem(row.kind), row.fileStem);
-        EXPECT_EQ(savedFileName(row.kind), row.savedName);
         EXPECT_EQ(mapFileName(row.kind), row.mapName);
         EXPECT_EQ(mapKindFromName(name(row.kind)), row.kind);
     }

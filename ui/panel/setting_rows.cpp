@@ -108,7 +108,6 @@ const std::vector<SwitchRow>& switchRows() { return tables().switches; }
 std::size_t rowIndex(SliderId id) { return indexOf(sliderRows(), id.field); }
 std::size_t rowIndex(SwitchId id) { return indexOf(switchRows(), id.field); }
 const SliderRow& sliderRow(SliderId id) { return sliderRows()[rowIndex(id)]; }
-const SwitchRow& switchRow(SwitchId id) { return switchRows()[rowIndex(id)]; }
 
 QString sliderValueText(const SliderRow& row, double fieldValue) {
     const double shown = std::round(fieldValue * row.scale);  // halves away from zero

@@ -88,9 +88,8 @@ inline constexpr SwitchId SwitchId::seamless{&MapSettings::seamless};
 inline constexpr SwitchId SwitchId::invertHeight{&MapSettings::invertHeight};
 inline constexpr SwitchId SwitchId::referenceQuality{&MapSettings::referenceQuality};
 
-/// The slider or switch row of a field; raises std::logic_error for a field the panel has no row for.
+/// The slider row of a field; raises std::logic_error for a field the panel has no row for.
 const SliderRow& sliderRow(SliderId id);
-const SwitchRow& switchRow(SwitchId id);
 /// Its position in sliderRows() or switchRows().
 std::size_t rowIndex(SliderId id);
 std::size_t rowIndex(SwitchId id);

@@ -75,8 +75,6 @@ QFont font(double pixels, int weight) {
     return f;
 }
 
-QString fontFamily() { return loadedFamily(); }
-
 QString css(QRgb argb) {
     if (qAlpha(argb) == 255) return colour(argb).name(QColor::HexRgb).toUpper();
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(qRed(argb)).arg(qGreen(argb)).arg(qBlue(argb)).arg(qAlpha(argb));

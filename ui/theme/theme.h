@@ -75,7 +75,4 @@ QFont font(double pixels, int weight = QFont::Normal);
 /// Loads the bundled font and sets the palette and style of the whole application.
 void applyTheme(QApplication& app);
 
-/// The family name of the bundled font ("Inter"), once applyTheme has loaded it.
-QString fontFamily();
-
 }  // namespace corvane::theme
