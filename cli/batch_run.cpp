@@ -458,7 +458,10 @@ bool bakeInputs(const std::vector<InputTarget>& targets, const BakeOptions& opti
     for (MapKind kind : options.kinds) keptBytesPerPixel += exportReadsField(kind, options.exportOptions, bakedDirectX) ? 4 : 0;
     // The base colour file is written from the source, which then stays until its write.
     if (options.exportOptions.writesBaseColour()) keptBytesPerPixel += 4;
-    const BatchContext batch{options, recipeJson(recipeOf(options)), keptBytesPerPixel, encodeBytesPerPixel(options.exportOptions)};
+    // As the files record it: an option that changes none of their bytes is left at its default.
+    Recipe made = recipeOf(options);
+    made.exportOptions = optionsThatShapeBytes(made.exportOptions);
+    const BatchContext batch{options, recipeJson(made), keptBytesPerPixel, encodeBytesPerPixel(options.exportOptions)};
     const std::string& recipe = batch.recipe;
     peaks.take();
     for (std::size_t index = 0; index < targets.size(); ++index) {

@@ -70,6 +70,19 @@ bool exportReadsField(MapKind kind, const ExportOptions& options, bool bakedDire
     return false;
 }
 
+bool compressionChangesBytes(const ExportOptions& options) {
+    const MapFileFormat format = fileFormatOf(options);
+    // The extra pictures beside the maps (base colour, packed ORM, mask map) are in the extras' format.
+    const bool extras = options.writesBaseColour() || options.orm || options.maskMap;
+    return mapWriter(format).compresses || (extras && mapWriter(extraFileFormat(format)).compresses);
+}
+
+ExportOptions optionsThatShapeBytes(const ExportOptions& options) {
+    ExportOptions shaping = options;
+    if (!compressionChangesBytes(options)) shaping.compression = ExportOptions{}.compression;
+    return shaping;
+}
+
 std::optional<std::string> exportOptionsProblem(const ExportOptions& options) {
     for (const ExportOptionRow& row : exportOptionRows()) {
         if (const auto text = std::get_if<std::string ExportOptions::*>(&row.member)) {

@@ -70,6 +70,15 @@ std::optional<std::string> exportOptionsProblem(const ExportOptions& options);
 /// reads PNG and JPEG textures alone, so its maps must be PNG.
 std::optional<std::string> materialFormatProblem(const ExportOptions& options);
 
+/// Whether the compression choice changes any file an export under `options`
+/// writes: the maps' writer's, or that of the extra files beside them.
+bool compressionChangesBytes(const ExportOptions& options);
+
+/// The options as a file's provenance records them: those that change its
+/// bytes, the others at their defaults (a TGA set's compression), so that an
+/// update bakes again only what would come out different.
+ExportOptions optionsThatShapeBytes(const ExportOptions& options);
+
 /// The map's file in the options' format: 16-bit grey for height and bump
 /// when the options ask for it (PNG colour type 0, or TIFF), and with
 /// depth16All for every grey map and the normal map as 16-bit RGB (colour

@@ -430,7 +430,7 @@ Provenance StudioPageState::exportProvenance(const ExportOptions& options) const
     for (MapKind kind : kAllMapKinds) {
         if (outputs_[index(kind)].pixels) baked[kind] = outputs_[index(kind)].bakedWith;
     }
-    baked.exportOptions = options;
+    baked.exportOptions = optionsThatShapeBytes(options);
     // The source steps as the source the maps read was made with.
     baked.source = prepared_ ? preparedFrom_.settings : SourceSettings{};
     baked.source.kind = sourceSettings_.kind;

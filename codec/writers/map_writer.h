@@ -13,6 +13,7 @@
 // 3. layouts and floatFields: what it can hold. encode is handed only those
 //    layouts; with floatFields, the grey maps come as their float fields.
 //    sixteenBitRefusal: why it refuses 16-bit maps (empty: it takes them).
+//    compresses: whether the compression choice changes its bytes.
 // 4. encode: the file's bytes, in memory, from pixels rows top to bottom (or
 //    a grey field), carrying options.texts where readText finds them again.
 //    Raises CodecError (without a path) for a size or layout it cannot hold,
@@ -93,6 +94,8 @@ struct MapWriter {
     bool floatFields = false;
     std::string sixteenBitRefusal;
     int encodeBytesPerPixel = 0;
+    /// Whether WriteOptions::compression changes its bytes (PNG's alone).
+    bool compresses = false;
 
     QByteArray (*encode)(const MapImage& image, const WriteOptions& options) = nullptr;
     std::optional<QByteArray> (*readText)(QFile& file, const std::string& keyword) = nullptr;

@@ -196,6 +196,7 @@ MapWriter pngWriter() {
     writer.signatures = {kPngSignature.toByteArray()};
     writer.layouts = {PixelLayout::rgba8, PixelLayout::rgb8, PixelLayout::grey16, PixelLayout::rgb16};
     writer.encodeBytesPerPixel = 8;  // the filtered rows and the deflated file (7.7 at 4096², 15 threads)
+    writer.compresses = true;
     writer.encode = &encode;
     writer.readText = static_cast<std::optional<QByteArray> (*)(QFile&, const std::string&)>(&readPngText);
     return writer;

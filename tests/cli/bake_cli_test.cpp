@@ -885,6 +885,28 @@ TEST_F(BakeCli, UpdateSkipsAnInputOnlyWhileEachOfItsFilesIsCurrent) {
     }
 }
 
+// The compression changes PNG files alone: a TGA or TIFF set is current
+// whatever it is, an OpenEXR set with its PNG extras is not.
+TEST_F(BakeCli, UpdateBakesAgainOnlyWhereTheCompressionChangesAFile) {
+    const QString input = writeInput(QStringLiteral("wall.png"), test::noisePng(12, 10, 31));
+    const struct {
+        const char* format;
+        bool orm;
+        bool again;
+    } cases[] = {{"tga", false, false}, {"tiff", true, false}, {"exr", false, false}, {"exr", true, true}, {"png", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + (c.orm ? " with the packed file" : ""));
+        QStringList arguments{QStringLiteral("-k"), QStringLiteral("ao"), QStringLiteral("-k"), QStringLiteral("roughness"),
+                              QStringLiteral("--format"), QString::fromLatin1(c.format), QStringLiteral("-o"),
+                              QStringLiteral("out-%1-%2").arg(QString::fromLatin1(c.format)).arg(c.orm), input};
+        if (c.orm) arguments.prepend(QStringLiteral("--orm"));
+        ASSERT_EQ(bake(arguments).exitCode, 0);
+        const BakeRun run = bake(QStringList{QStringLiteral("-u"), QStringLiteral("--compression"), QStringLiteral("fast")} + arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.errLines().value(0) == QStringLiteral("[1/1] wall.png: up to date"), !c.again) << run.err.toStdString();
+    }
+}
+
 // A photo that does not tile: its line, report and files tell the seam
 // scores, and every map and the base colour file come from the prepared source.
 TEST_F(BakeCli, MakeTileableBakesThePreparedSourceAndTellsTheSeamScores) {

@@ -60,6 +60,7 @@ ExportOptionsDialog::ExportOptionsDialog(const ExportOptions& options, QString s
             auto* box = new QCheckBox(toQString(row.dialogLabel), this);
             box->setChecked(options.*(*truth));
             form->addRow(QString(), box);
+            connect(box, &QCheckBox::toggled, this, &ExportOptionsDialog::offerWhatFits);
             editor = box;
         } else {
             auto* spin = new QDoubleSpinBox(this);
@@ -111,7 +112,8 @@ void ExportOptionsDialog::addPatternHelpers(QFormLayout& form) {
 }
 
 // A switch the other choices leave no room for (16-bit height and bump in
-// a TGA) is not offered, and counts as off.
+// a TGA) is not offered, and counts as off; a choice that changes no file is
+// greyed out.
 void ExportOptionsDialog::offerWhatFits() {
     const ExportOptions chosen = shownOptions();
     for (std::size_t i = 0; i < editors_.size(); ++i) {
@@ -122,6 +124,8 @@ void ExportOptionsDialog::offerWhatFits() {
         with.*(*truth) = true;
         editors_[i]->setEnabled(!exportOptionsProblem(with));
     }
+    // The compression changes PNG files alone: with none written, it is greyed out.
+    if (auto* compression = findChild<QComboBox*>(QStringLiteral("compression"))) compression->setEnabled(compressionChangesBytes(chosen));
 }
 
 ExportOptions ExportOptionsDialog::options() const {

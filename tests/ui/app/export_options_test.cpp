@@ -192,6 +192,24 @@ TEST_F(ExportOptionsMenu, APatternThatCannotNameTheFilesKeepsTheDialogOpen) {
     EXPECT_FALSE(settings.contains(QStringLiteral("export/namePattern")));
 }
 
+// The compression changes PNG files alone: the dialog greys it out for a
+// set that writes none, and offers it again when the packed file beside
+// OpenEXR maps is a PNG.
+TEST(ExportOptionsDialogRows, CompressionIsOfferedWhereItChangesAFile) {
+    const std::pair<const char*, bool> formats[] = {{"png", true}, {"tga", false}, {"tiff", false}, {"exr", false}};
+    for (const auto& [format, offered] : formats) {
+        SCOPED_TRACE(format);
+        ExportOptions options;
+        options.fileFormat = format;
+        ExportOptionsDialog dialog(options, QStringLiteral("brick"));
+        auto* compression = dialog.findChild<QComboBox*>(QStringLiteral("compression"));
+        ASSERT_NE(compression, nullptr);
+        EXPECT_EQ(compression->isEnabled(), offered);
+        dialog.findChild<QCheckBox*>(QStringLiteral("orm"))->click();
+        EXPECT_EQ(compression->isEnabled(), offered || std::string_view(format) == "exr");
+    }
+}
+
 // Every row of the table has its editor in the dialog, named after it, that
 // shows and returns its member, and a key of its own it is remembered under.
 TEST(ExportOptionRows, EachHasAnEditorAndAKeyOfItsOwn) {
