@@ -123,10 +123,7 @@ Bytes bentNormalBytes(const Field& bent, bool directXGreen) {
         // OpenGL style: green towards the top of the image, against image y.
         const double y = directXGreen ? static_cast<double>(bent[3 * i + 1]) : -static_cast<double>(bent[3 * i + 1]);
         const double z = bent[3 * i + 2];
-        out[4 * i] = detail::toByte((x * 0.5 + 0.5) * 255);
-        out[4 * i + 1] = detail::toByte((y * 0.5 + 0.5) * 255);
-        out[4 * i + 2] = detail::toByte((z * 0.5 + 0.5) * 255);
-        out[4 * i + 3] = 255;
+        detail::encodeUnitVector(x, y, z, out + 4 * i);
     }
     return std::move(builder).finish();
 }

@@ -102,10 +102,7 @@ Bytes encodeNormals(const SurfaceNormals& normals, bool directXGreen) {
             const double x = xyz[3 * i];
             const double y = directXGreen ? -static_cast<double>(xyz[3 * i + 1]) : xyz[3 * i + 1];
             const double z = xyz[3 * i + 2];
-            out[4 * i] = detail::toByte((x * 0.5 + 0.5) * 255);
-            out[4 * i + 1] = detail::toByte((y * 0.5 + 0.5) * 255);
-            out[4 * i + 2] = detail::toByte((z * 0.5 + 0.5) * 255);
-            out[4 * i + 3] = 255;
+            detail::encodeUnitVector(x, y, z, out + 4 * i);
         }
     });
     return std::move(builder).finish();

@@ -30,6 +30,15 @@ inline std::uint8_t toByte(double v) {
     return static_cast<std::uint8_t>(whole + (v - whole >= 0.5 ? 1 : 0));
 }
 
+/// A unit vector as the four bytes of a normal-map pixel: each component
+/// from −1..1 to 0..255, alpha 255. The caller has chosen the green's sense.
+inline void encodeUnitVector(double x, double y, double z, std::uint8_t* rgba) {
+    rgba[0] = toByte((x * 0.5 + 0.5) * 255);
+    rgba[1] = toByte((y * 0.5 + 0.5) * 255);
+    rgba[2] = toByte((z * 0.5 + 0.5) * 255);
+    rgba[3] = 255;
+}
+
 // clamp01 and luma are static: the vector kernels, compiled once per
 // instruction set, use them too, and one shared inline copy could be the one
 // built for an instruction set the machine lacks.
